@@ -12,26 +12,55 @@ inline double limit(double x, double lo, double hi) {
   return x > hi ? hi : x;
 }
 
-template <int N>
-void phaserRun(FilterVoiceState* state, float* lane, int frames, double target, double feedback) {
+// One lane's work for a block, worked out once per block.
+struct PhaserJob {
+  FilterVoiceState* state;
+  float* lane;
+  double a, da;     // allpass coefficient and its step per sample
+  double g, dg;     // output gain and its step per sample
+  double fb;        // feedback
+};
+
+PhaserJob phaserPrepare(FilterVoiceState* state, float* lane, int frames, double target, double feedback) {
   for (int i = 0; i < frames; i += 20) lane[i] += 1e-10f;
-  const double fb = std::isnan(feedback) ? 0.0 : limit(feedback, -allpassPhaserFeedbackLimit, allpassPhaserFeedbackLimit);
+  PhaserJob job;
+  job.state = state;
+  job.lane = lane;
+  job.fb = std::isnan(feedback) ? 0.0 : limit(feedback, -allpassPhaserFeedbackLimit, allpassPhaserFeedbackLimit);
   const double c = limit(state->currentIndex, 0.0, allpassPhaserTopIndex);
   const double t = limit(target, 0.0, allpassPhaserTopIndex);
-  double a = dspTableLookupLerp(static_cast<float>(c));
-  const double da = (dspTableLookupLerp(static_cast<float>(t)) - a) / frames;
-  const double g1 = allpassPhaserGain(fb);
-  double g = state->gainRampStart;
-  if (!std::isfinite(g)) g = 0.0;
-  const double dg = (g1 - g) / frames;
+  job.a = dspTableLookupLerp(static_cast<float>(c));
+  job.da = (dspTableLookupLerp(static_cast<float>(t)) - job.a) / frames;
+  const double g1 = allpassPhaserGain(job.fb);
+  job.g = std::isfinite(state->gainRampStart) ? state->gainRampStart : 0.0;
+  job.dg = (g1 - job.g) / frames;
   state->gainRampStart = static_cast<float>(g1);
   state->currentIndex = static_cast<float>(t);
+  return job;
+}
 
+// Stage memory back into the lane state (cleared when a non-finite input poisoned it).
+template <int N>
+void phaserStore(FilterVoiceState* state, const double* y, const double* w) {
+  bool finite = true;
+  for (int k = 0; k < N; ++k) finite = finite && std::isfinite(y[k]) && std::isfinite(w[k]);
+  for (int k = 0; k < N; ++k) {
+    state->memA[k] = finite ? static_cast<float>(y[k]) : 0.0f;
+    state->memA[N + k] = finite ? static_cast<float>(w[k]) : 0.0f;
+  }
+}
+
+// The per-sample loop of one lane, N stages.
+template <int N>
+void phaserRun(const PhaserJob& job, int frames) {
   double y[N], w[N];
   for (int k = 0; k < N; ++k) {
-    y[k] = state->memA[k];
-    w[k] = state->memA[N + k];
+    y[k] = job.state->memA[k];
+    w[k] = job.state->memA[N + k];
   }
+  double a = job.a, g = job.g;
+  const double fb = job.fb;
+  float* lane = job.lane;
   for (int i = 0; i < frames; ++i) {
     const double x = lane[i];
     double v = x + fb * y[N - 1];
@@ -42,22 +71,92 @@ void phaserRun(FilterVoiceState* state, float* lane, int frames, double target, 
       v = out;
     }
     lane[i] = static_cast<float>((x + y[N - 1]) * g);
+    a += job.da;
+    g += job.dg;
+  }
+  phaserStore<N>(job.state, y, w);
+}
+
+// The same loop for two lanes side by side in one 128-bit vector of doubles: the stages of a lane form
+// a long chain of dependent operations, two independent chains overlap. Same operations in the same
+// order as phaserRun, so each lane's results are identical to the lane run alone.
+typedef double Pair __attribute__((vector_size(16)));
+
+template <int N>
+void phaserRunPair(const PhaserJob* jobs, int frames) {
+  Pair y[N], w[N];
+  for (int h = 0; h < 2; ++h)
+    for (int k = 0; k < N; ++k) {
+      y[k][h] = jobs[h].state->memA[k];
+      w[k][h] = jobs[h].state->memA[N + k];
+    }
+  Pair a = {jobs[0].a, jobs[1].a}, g = {jobs[0].g, jobs[1].g};
+  const Pair da = {jobs[0].da, jobs[1].da}, dg = {jobs[0].dg, jobs[1].dg}, fb = {jobs[0].fb, jobs[1].fb};
+  float* lane0 = jobs[0].lane;
+  float* lane1 = jobs[1].lane;
+  for (int i = 0; i < frames; ++i) {
+    const Pair x = {lane0[i], lane1[i]};
+    Pair v = x + fb * y[N - 1];
+    for (int k = 0; k < N; ++k) {
+      const Pair out = a * (v - y[k]) + w[k];
+      w[k] = v;
+      y[k] = out;
+      v = out;
+    }
+    const Pair result = (x + y[N - 1]) * g;
+    lane0[i] = static_cast<float>(result[0]);
+    lane1[i] = static_cast<float>(result[1]);
     a += da;
     g += dg;
   }
-  bool finite = true;
-  for (int k = 0; k < N; ++k) finite = finite && std::isfinite(y[k]) && std::isfinite(w[k]);
-  for (int k = 0; k < N; ++k) {
-    state->memA[k] = finite ? static_cast<float>(y[k]) : 0.0f;
-    state->memA[N + k] = finite ? static_cast<float>(w[k]) : 0.0f;
+  for (int h = 0; h < 2; ++h) {
+    double ys[N], ws[N];
+    for (int k = 0; k < N; ++k) {
+      ys[k] = y[k][h];
+      ws[k] = w[k][h];
+    }
+    phaserStore<N>(jobs[h].state, ys, ws);
   }
+}
+
+template <int N>
+void phaserRunAll(const PhaserJob* jobs, int count, int frames) {
+  int i = 0;
+  for (; i + 2 <= count; i += 2) phaserRunPair<N>(jobs + i, frames);
+  for (; i < count; ++i) phaserRun<N>(jobs[i], frames);
+}
+
+void phaserRunJobs(int stages, const PhaserJob* jobs, int count, int frames) {
+  switch (stages) {
+    case 2: phaserRunAll<2>(jobs, count, frames); break;
+    case 4: phaserRunAll<4>(jobs, count, frames); break;
+    case 8: phaserRunAll<8>(jobs, count, frames); break;
+    default: break;
+  }
+}
+
+double laneFeedback(Engine* engine, const FilterRecord* record, const FilterVoiceState* state) {
+  return static_cast<double>(record->feedback) * filterModMultiplier(engine, record, state, 15);
 }
 
 void phaserKernel(int stages, Engine* engine, FilterRecord* record, FilterVoiceState* state, float* lane,
                   std::int16_t frames) {
   if (!engine || !record || !state || !lane || frames < 1) return;
-  const double fb = static_cast<double>(record->feedback) * filterModMultiplier(engine, record, state, 15);
-  allpassPhaserLane(stages, state, lane, frames, filterTargetIndexAtRate(engine, record, state), fb);
+  allpassPhaserLane(stages, state, lane, frames, filterTargetIndexAtRate(engine, record, state),
+                    laneFeedback(engine, record, state));
+}
+
+// The per-block routine: the common walk, each lane prepared, then the lanes run in pairs.
+void phaserRender(int stages, Engine* engine, FilterRecord* record, std::int16_t filter, std::int16_t frames) {
+  FilterLaneRef lanes[filterMaxLanes];
+  const int count = filterGatherLanes(engine, record, filter, frames, lanes);
+  if (count <= 0) return;
+  PhaserJob jobs[filterMaxLanes];
+  for (int i = 0; i < count; ++i)
+    jobs[i] = phaserPrepare(lanes[i].state, lanes[i].buffer, frames,
+                            filterTargetIndexAtRate(engine, record, lanes[i].state),
+                            laneFeedback(engine, record, lanes[i].state));
+  phaserRunJobs(stages, jobs, count, frames);
 }
 
 }  // namespace
@@ -73,13 +172,9 @@ double allpassPhaserGain(double feedback) {
 
 void allpassPhaserLane(int stages, FilterVoiceState* state, float* lane, int frames, double target,
                        double feedback) {
-  if (!state || !lane || frames < 1) return;
-  switch (stages) {
-    case 2: phaserRun<2>(state, lane, frames, target, feedback); break;
-    case 4: phaserRun<4>(state, lane, frames, target, feedback); break;
-    case 8: phaserRun<8>(state, lane, frames, target, feedback); break;
-    default: break;
-  }
+  if (!state || !lane || frames < 1 || (stages != 2 && stages != 4 && stages != 8)) return;
+  const PhaserJob job = phaserPrepare(state, lane, frames, target, feedback);
+  phaserRunJobs(stages, &job, 1, frames);
 }
 
 void allpassProcess2(Engine* engine, FilterRecord* record, FilterVoiceState* state, float* lane,
@@ -98,13 +193,13 @@ void allpassProcess8(Engine* engine, FilterRecord* record, FilterVoiceState* sta
 }
 
 void filterRenderAllpass2(Engine* engine, FilterRecord* record, std::int16_t filter, std::int16_t frames) {
-  filterRunLanes(engine, record, filter, frames, allpassProcess2);
+  phaserRender(2, engine, record, filter, frames);
 }
 
 void filterRenderAllpass4(Engine* engine, FilterRecord* record, std::int16_t filter, std::int16_t frames) {
-  filterRunLanes(engine, record, filter, frames, allpassProcess4);
+  phaserRender(4, engine, record, filter, frames);
 }
 
 void filterRenderAllpass8(Engine* engine, FilterRecord* record, std::int16_t filter, std::int16_t frames) {
-  filterRunLanes(engine, record, filter, frames, allpassProcess8);
+  phaserRender(8, engine, record, filter, frames);
 }
