@@ -14,8 +14,7 @@ struct ChannelOscRecord;
 struct WaveRecord;
 
 // Render routine of one oscillator type: every active voice of the channel into its voice buffer.
-typedef void (*OscRenderRoutine)(Engine* engine, ChannelOscRecord* record, std::int16_t channel,
-                                 std::int16_t frames);
+typedef void (*OscRenderRoutine)(Engine* engine, ChannelOscRecord* record, std::int16_t channel, std::int16_t frames);
 extern OscRenderRoutine OscRenderTable[8];
 
 // 256 interpolation weights i / 256, followed by the index ramp 0.0 .. 65535.0 (oscIndexRamp).
@@ -25,7 +24,6 @@ extern float* const oscIndexRamp;
 extern float oscGrainWindow[1024];
 const float* dspConstTable();
 void oscBuildGrainWindow();
-
 
 const float oscIncrementMax = 510.79998779296875f;   // about 22 kHz at 44,100 Hz
 const float oscGainFloor = 1.0000000195414814e-24f;  // gains below count as 0
@@ -37,8 +35,7 @@ double oscVoicePitchB(Engine* engine, const ChannelOscRecord* record, const OscV
 // Amplitude target of the voice, 0..1.
 double oscVoiceGain(Engine* engine, const ChannelOscRecord* record, const OscVoiceState* state);
 // Seeds the channel's oscillator state of the voice for a note (legato 1: a mono voice glides).
-void oscVoiceStart(Engine* engine, std::int16_t channel, std::int16_t voice, std::int16_t note,
-                   std::uint8_t legato);
+void oscVoiceStart(Engine* engine, std::int16_t channel, std::int16_t voice, std::int16_t note, std::uint8_t legato);
 // 2^(Trans / 12), Trans limited to 0..48 semitones.
 double oscSpreadRatio(const ChannelOscRecord* record);
 // Unison detune of unison voice k: 1, 1/t, t, 1/t^2, t^2 ... for spread ratio t.
@@ -46,8 +43,8 @@ double oscUnisonSpread(int k, double t);
 
 // Band-limited table for an increment (caller at twice the rate passes half its increment):
 // the plain wave up to 1.0, then level 0 (up to 2.0) .. level 7 (above 128).
-const float* oscPickTable(Engine* engine, const ChannelOscRecord* record, float increment,
-                          std::int16_t waveId, int waveB);
+const float* oscPickTable(Engine* engine, const ChannelOscRecord* record, float increment, std::int16_t waveId,
+                          int waveB);
 // Level chosen for an increment: -1 for the plain wave, else 0..7.
 // The first level L with increment <= 2^(L + 1), found from the float's bits: exponent e and a
 // mantissa m place it in [2^e, 2^(e+1)), so the smallest power of two at or above it is 2^e when
@@ -67,12 +64,12 @@ void oscRebuildChannelTables(Engine* engine, std::int16_t channel);
 void oscBuildBandLimitedTable(int level, const WaveRecord* source, float* destination);
 
 // Amplitude stage: multiplies the raw block in place along the channel's amplitude envelope.
-void oscApplyAmplitude(Engine* engine, const ChannelOscRecord* record, OscVoiceState* state, float scale,
-                       float* buffer, std::int16_t frames);
-void oscApplyAmplitudeArgs(Engine* engine, const ChannelOscRecord* record, OscVoiceState* state,
-                           float scale, float* buffer, std::int16_t frames);
-void oscApplyAmplitudeStereo(Engine* engine, const ChannelOscRecord* record, OscVoiceState* state,
-                             float scale, float* buffer, std::int16_t frames);
+void oscApplyAmplitude(Engine* engine, const ChannelOscRecord* record, OscVoiceState* state, float scale, float* buffer,
+                       std::int16_t frames);
+void oscApplyAmplitudeArgs(Engine* engine, const ChannelOscRecord* record, OscVoiceState* state, float scale,
+                           float* buffer, std::int16_t frames);
+void oscApplyAmplitudeStereo(Engine* engine, const ChannelOscRecord* record, OscVoiceState* state, float scale,
+                             float* buffer, std::int16_t frames);
 
 // Two level curves of a block, each stepping on from its start value by a fixed step per frame (the
 // first frame already one step on): the per-frame levels of a two-wave mix.
@@ -97,18 +94,22 @@ void oscClearVoiceBuffer(Engine* engine, std::int16_t channel, std::int16_t voic
 // first): a voice without a buffer on the channel is passed over and, with `silenceRule`, a voice the
 // channel is silent for gets zeros. Returns the voice's state with its voice index set, and the voice
 // and its buffer; null when no voice is left.
-OscVoiceState* oscNextVoice(Engine* engine, const ChannelOscRecord* record, std::int16_t channel,
-                            std::int16_t frames, bool silenceRule, std::int16_t* voice, float** buffer);
+OscVoiceState* oscNextVoice(Engine* engine, const ChannelOscRecord* record, std::int16_t channel, std::int16_t frames,
+                            bool silenceRule, std::int16_t* voice, float** buffer);
 // A phase reduced into [0, 1024): phase - 1024 floor(phase / 1024) rounded to float; non-finite
 // values, and a rounding that reaches 1024, give 0. Phases within one turn of the table are reduced
 // inline by the same arithmetic (floor 0, 1 or -1); the rest by oscWrapPhaseSlow.
 float oscWrapPhaseSlow(double phase);
 inline float oscWrapPhase(double phase) {
   double p;
-  if (phase > 0.0 && phase < 1024.0) p = phase;
-  else if (phase >= 1024.0 && phase < 2048.0) p = phase - 1024.0;
-  else if (phase >= -1024.0 && phase < -1e-290) p = phase + 1024.0;   // no underflow in phase / 1024
-  else return oscWrapPhaseSlow(phase);
+  if (phase > 0.0 && phase < 1024.0)
+    p = phase;
+  else if (phase >= 1024.0 && phase < 2048.0)
+    p = phase - 1024.0;
+  else if (phase >= -1024.0 && phase < -1e-290)
+    p = phase + 1024.0;  // no underflow in phase / 1024
+  else
+    return oscWrapPhaseSlow(phase);
   // p lies in [0, 1024) here, so its float is at least 0: only a rounding up to 1024 is caught.
   const float f = static_cast<float>(p);
   return f < 1024.0f ? f : 0.0f;
@@ -124,30 +125,30 @@ struct OscUnisonBlock {
   ChannelOscRecord* record;
   std::int16_t channel;
   std::int16_t frames;
-  int unit;                 // the record's unit (modulation rows, band-limited tables)
-  int unison;               // unison voices 1..8
-  float scale;              // 2 / (unison + 1): the unison sum's gain
-  double spread;            // spread ratio t of "Trans"
-  bool bandLimited;         // oversampled rendering from the band-limited tables
-  int count;                // samples rendered per voice: frames, or 2 x frames when oversampled
+  int unit;          // the record's unit (modulation rows, band-limited tables)
+  int unison;        // unison voices 1..8
+  float scale;       // 2 / (unison + 1): the unison sum's gain
+  double spread;     // spread ratio t of "Trans"
+  bool bandLimited;  // oversampled rendering from the band-limited tables
+  int count;         // samples rendered per voice: frames, or 2 x frames when oversampled
   std::int16_t waveA;
   std::int16_t waveB;
-  const float* plainA;      // the plain waves, 1024 samples
+  const float* plainA;  // the plain waves, 1024 samples
   const float* plainB;
 };
 
 // One voice to render.
 struct OscUnisonVoice {
   std::int16_t voice;
-  float* buffer;            // the voice's buffer of the channel
-  float* out;               // where the raw samples go (buffer or oversampling area), count zeros
+  float* buffer;  // the voice's buffer of the channel
+  float* out;     // where the raw samples go (buffer or oversampling area), count zeros
   OscVoiceState* state;
-  const float* mod;         // the voice's modulation row of the unit
-  double incA;              // increments of wave A and wave B (table samples per output sample)
+  const float* mod;  // the voice's modulation row of the unit
+  double incA;       // increments of wave A and wave B (table samples per output sample)
   double incB;
-  double depth;             // "Rand trans" x modulation 36, semitones
-  double shiftA;            // phase offset of wave A: 2048 x modulation 3 + phase A - 1024
-  double detune[oscUnisonMax];   // detune factor per unison voice (oscDoubleDetune)
+  double depth;                 // "Rand trans" x modulation 36, semitones
+  double shiftA;                // phase offset of wave A: 2048 x modulation 3 + phase A - 1024
+  double detune[oscUnisonMax];  // detune factor per unison voice (oscDoubleDetune)
 };
 
 // Checks the arguments and prepares the block; bandLimited is honoured only when allowed (the
