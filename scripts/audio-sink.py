@@ -16,6 +16,39 @@ BYTES_PER_SAMPLE = {"S8": 1, "U8": 1, "S16_LE": 2, "S16_BE": 2, "S24_3LE": 3, "S
                     "S32_LE": 4, "FLOAT_LE": 4, "FLOAT64_LE": 8}
 
 
+class Output:
+    """The sound file. A write that fails (a full disk) drops the sound, said once in one line, and the
+    stream is still taken at its pace, so that the program that plays never waits on it."""
+
+    def __init__(self, name, failed=False):
+        self.name = name
+        self.failed = failed
+        self.file = None
+        self._try(lambda: setattr(self, "file", open(name, "wb", buffering=0)))
+
+    def _try(self, action):
+        try:
+            action()
+        except OSError as error:
+            if not self.failed:
+                self.failed = True
+                sys.stderr.write("Morvane's sound cannot be written to %s (%s): it is dropped until it can be written again.\n"
+                                 % (self.name, error.strerror or error))
+                sys.stderr.flush()
+
+    def write(self, data):
+        if self.file is not None:
+            self._try(lambda: self.file.write(data))
+
+    def close(self):
+        if self.file is not None:
+            self._try(self.file.close)
+            self.file = None
+
+    def replace(self, previous):
+        self._try(lambda: os.replace(self.name, previous))
+
+
 def main(argv):
     if len(argv) < 5:
         sys.stderr.write(__doc__)
@@ -27,7 +60,7 @@ def main(argv):
     segment_cap = max(frame, int(minutes * 60 * per_second) // frame * frame)
     name = os.path.join(folder, "out-%d-%d-%s.raw" % (rate, channels, fmt))
     previous = name[:-4] + ".prev.raw"
-    out = open(name, "wb")
+    out = Output(name)
     written = 0          # bytes in the current file
     total = 0            # bytes taken since the start, for pacing
     start = time.monotonic()
@@ -44,8 +77,8 @@ def main(argv):
             written += len(part)
             if written >= segment_cap:
                 out.close()
-                os.replace(name, previous)
-                out = open(name, "wb")
+                out.replace(previous)
+                out = Output(name, out.failed)
                 written = 0
         ahead = total / per_second - (time.monotonic() - start)
         if ahead > 0.05:
