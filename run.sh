@@ -14,15 +14,16 @@
 # in build/run/, apart from the tests'.
 #
 # This script only makes sure python3 is there and hands over to scripts/run_supervisor.py, which does
-# the rest. Ctrl+C and TERM are counted here from the first line: the supervisor runs in a session of
-# its own (no signal of the terminal reaches it or anything it starts), and every signal this script
-# gets is passed on to it as the whole history so far ("ITI...": Ctrl+C, TERM), one line each time on
-# a pipe, so that a repeated line costs nothing and none is lost, however close together they come.
+# the rest. Ctrl+C, TERM and HUP are counted here from the first line: the supervisor runs in a session
+# of its own (no signal of the terminal reaches it or anything it starts), and every signal this script
+# gets is passed on to it as the whole history so far ("ITH...": Ctrl+C, TERM, the terminal's close),
+# one line each time on a pipe, so that a repeated line costs nothing and none is lost.
 signals=
 channel=
 pass_on() { [ -z "$channel" ] || printf '%s\n' "$signals" >&"$channel"; } 2>/dev/null
 trap 'signals+=I; pass_on; end_install' INT
 trap 'signals+=T; pass_on; end_install' TERM
+trap 'signals+=H; pass_on; end_install' HUP   # (the terminal closed: passed on as such, never as a Ctrl+C)
 trap '' PIPE   # (a supervisor that has ended reads no more; the script goes on to its end)
 cd "$(dirname "$0")" || exit 1
 for arg in "$@"; do
@@ -44,11 +45,10 @@ if ! command -v "$python" >/dev/null; then
   wait "$install_pid"; status=$?
   install_pid=
   if [ -n "$signals" ]; then
-    name=Ctrl+C; [ "${signals:0:1}" = T ] && name=TERM
+    case ${signals:0:1} in I) name=Ctrl+C status=130 ;; T) name=TERM status=143 ;; *) name="its terminal closed" status=129 ;; esac
     echo
     echo "The start is stopped ($name during the build): Morvane was not started."
-    [ "$name" = TERM ] && exit 143
-    exit 130
+    exit "$status"
   fi
   python=/usr/bin/python3
   if [ "$status" != 0 ] || [ ! -x "$python" ]; then

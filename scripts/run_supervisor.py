@@ -28,12 +28,18 @@ import sys
 import time
 
 SRC_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-SIGNAL_NAMES = {"I": "Ctrl+C", "T": "TERM"}
-STOP_STATUS = {"I": 130, "T": 143}
+# What run.sh and this process are told, one letter each: Ctrl+C, TERM, and the terminal's close (HUP). A
+# closed terminal stops a start, and starts a close as the close box does, but it is never a second Ctrl+C:
+# nothing is thrown away without the user's word.
+SIGNAL_NAMES = {"I": "Ctrl+C", "T": "TERM", "H": "its terminal closed"}
+STOP_STATUS = {"I": 130, "T": 143, "H": 129}
+CLOSE_SIGNALS = "IT"   # the letters that count towards the second and third signal of a close
 STEP_GRACE_S = 5.0     # how long a stopped command may take to end after TERM
 STOPPING_LIMIT_S = 10  # how long MorvaneClose --stopping may take to say what is lost
 CLOSER_END_S = 15      # how long the close step under way may take to end once Morvane has ended
 SERVER_END_S = 60      # how long the Wine server may take to end (it writes the settings as it does)
+RUN_MARK_KEY = r"HKCU\Software\MorvaneRun"  # run.sh's own mark, written after Morvane ends (see end_of_morvane)
+DISK_FULL_BYTES = 1 << 20   # less free space than this: the disk is full
 WHERE_BUILD = "during the build"
 WHERE_SETUP = "while Wine set up its folder"
 WHERE_BEFORE = "before Morvane was started"
@@ -57,6 +63,7 @@ class Child:
         self.process = subprocess.Popen(argv, start_new_session=True, **popen)
         self.pid = self.process.pid
         self.status = None
+        self.started = start_time(self.pid)
         try:
             self.pidfd = os.pidfd_open(self.pid)
         except (AttributeError, OSError):
@@ -82,6 +89,49 @@ class Child:
             pass
 
 
+class Found:
+    """A process an earlier run started and left running (not a child of this one), known by its number and
+    its start time (a later process given the same number is not it). Its status is not known: 0 once it
+    has ended."""
+
+    def __init__(self, pid, started):
+        self.pid = pid
+        self.started = started
+        self.status = None
+        try:
+            self.pidfd = os.pidfd_open(pid)
+        except (AttributeError, OSError):
+            self.pidfd = None
+
+    @staticmethod
+    def of(field, name=None):
+        """The process a run.state field ("PID START") names, when it still runs (and is called `name`)."""
+        words = (field or "").split()
+        if len(words) != 2 or not words[0].isdigit() or not running(int(words[0]), words[1]):
+            return None
+        if name and read_text("/proc/%s/comm" % words[0]).strip() != name:
+            return None
+        return Found(int(words[0]), words[1])
+
+    @property
+    def done(self):
+        if self.status is None and not running(self.pid, self.started):
+            self.status = 0
+            if self.pidfd is not None:
+                os.close(self.pidfd)
+                self.pidfd = None
+        return self.status is not None
+
+    def signal_group(self, sig):
+        """Sends `sig` to its session (every process of a run leads one); nothing once it has ended."""
+        if self.done:
+            return
+        try:
+            os.killpg(self.pid, sig)
+        except OSError:
+            pass
+
+
 class Events:
     """The one place the supervisor waits: signals (the channel and its own), children's ends, typed lines."""
 
@@ -93,7 +143,7 @@ class Events:
         self._selector = selectors.DefaultSelector()
         self._wake, wake_w = os.pipe2(os.O_NONBLOCK | os.O_CLOEXEC)
         signal.set_wakeup_fd(wake_w, warn_on_full_buffer=False)
-        for sig in (signal.SIGINT, signal.SIGTERM):
+        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
             signal.signal(sig, lambda *_: None)  # (counted from the wakeup descriptor)
         self._selector.register(self._wake, selectors.EVENT_READ, "wake")
         self._channel = channel_fd
@@ -157,6 +207,8 @@ class Events:
                 self.signals += "I"
             elif number == signal.SIGTERM:
                 self.signals += "T"
+            elif number == signal.SIGHUP:
+                self.signals += "H"
 
     def _take_channel(self):
         try:
@@ -228,14 +280,28 @@ class Supervisor:
         self.server_up = False
         self.xvfb = None
         self.lock = None
+        self.build_lock = None
         self.state_file = None
-        # The close, once Morvane runs
+        self.build_name = None
+        self.note_32bit = ""
+        self.exe = None
+        self.closer_exe = None
+        self.wine_audio = None
+        self.audio_mode = None
+        self.managed = "Y"
+        # The close, once Morvane runs (or one an earlier run left running is closed)
         self.morvane = None
         self.closer = None
+        self.closer_text = b""
+        self.closer_env = None  # (the display of an earlier run's Morvane)
+        self.told = ""
         self.closing = None  # asking, unasked (the second signal) or stopped (the third)
         self.stopped = False  # Morvane was stopped (killed): what was lost is said already
+        self.said_saved = False  # a line said that its settings are saved, before they were written
+        self.due = None  # (when, what): what the close does next unless Morvane ends first
         self.view = []
         self.handled = 0
+        self.ended = []  # close steps that were told to end
 
     # ---- the start's commands
 
@@ -294,6 +360,24 @@ class Supervisor:
         child.signal_group(signal.SIGTERM)
         self.wait_for(child, STEP_GRACE_S, until_signal=True)
 
+    def wait_end(self, process, seconds, until_signal=False):
+        """Waits until `process` (a Child or a Found) ends, `seconds` pass or (`until_signal`) another
+        signal comes. True when it has ended."""
+        seen = len(self.ev.signals)
+        end = time.monotonic() + seconds
+        while not process.done and time.monotonic() < end and not (until_signal and len(self.ev.signals) > seen):
+            self.ev.watch(process)
+            self.ev.poll(end - time.monotonic())
+        return process.done
+
+    def stop_process(self, process):
+        """TERM to its session, KILL once it has had STEP_GRACE_S or at the next signal (a stopped process
+        ends only so); returns once it has ended, 5 s after the KILL at most."""
+        process.signal_group(signal.SIGTERM)
+        if not self.wait_end(process, STEP_GRACE_S, until_signal=True):
+            process.signal_group(signal.SIGKILL)
+            self.wait_end(process, 5)
+
     def quiet_wine(self, *args, may_fail=False):
         return self.step(["wine", *args], "the Wine command 'wine %s'" % " ".join(args), quiet=True,
                          may_fail=may_fail)
@@ -318,8 +402,16 @@ class Supervisor:
 
     def start(self):
         args = self.args
+        # The run's folder is taken first, and what an earlier run of it left running is ended, before
+        # anything is built: a second start of the folder is refused at once, and never builds.
+        self.take_run_dir()
         self.decide_machine()
         build_dir = os.path.join("build", self.build_name)
+        self.exe = os.path.join(build_dir, "source", "app", "Morvane.exe")
+        self.closer_exe = os.path.join(build_dir, "source", "app", "MorvaneClose.exe")
+        self.check_stop()
+        self.end_leftovers()
+        self.write_state()
         if self.build_name == "win64":
             say("Morvane starts its 64-bit build under 64-bit Wine: %s." % self.note_32bit)
             arch = "x86_64"
@@ -328,18 +420,18 @@ class Supervisor:
         self.check_stop()
         if args["build"]:
             self.where = WHERE_BUILD
+            self.take_build(build_dir)
             self.step(["scripts/deps.sh"], "the installation of what is missing (scripts/deps.sh)")
             os.environ.update(CCACHE_BASEDIR=SRC_DIR, CCACHE_NOHASHDIR="1")
-            os.makedirs("build", exist_ok=True)
             self.step(["cmake", "-S", ".", "-B", build_dir, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
                        "-DMINGW_ARCH=" + arch, "-DCMAKE_TOOLCHAIN_FILE=%s/cmake/toolchain-mingw64.cmake" % SRC_DIR],
                       "the build's configuration (cmake)", hide_stdout=True)
             self.step(["cmake", "--build", build_dir, "-j%d" % os.cpu_count(), "--target", "Morvane", "MorvaneClose"],
                       "the build (cmake --build)")
+            self.build_lock.close()
+            self.build_lock = None
             self.where = WHERE_BEFORE
         self.check_stop()
-        self.exe = os.path.join(build_dir, "source", "app", "Morvane.exe")
-        self.closer_exe = os.path.join(build_dir, "source", "app", "MorvaneClose.exe")
         if not os.path.isfile(self.exe):
             raise StartFailed("the build did not make %s" % self.exe)
         if arch == "i686":
@@ -349,7 +441,6 @@ class Supervisor:
                 say("of scripts/deps.sh above.")
                 return 1
 
-        self.take_run_dir()
         self.choose_audio()
         self.choose_display()
         self.set_up_prefix()
@@ -386,41 +477,97 @@ class Supervisor:
         with open(os.path.join(self.run_dir, "run.pid"), "w") as f:
             f.write("%d\n" % self.args["run_pid"])
         self.prefix = os.path.join(self.run_dir, "wineprefix")
+        self.state_file = os.path.join(self.run_dir, "run.state")
         os.environ.update(WINEPREFIX=self.prefix, WINEARCH="win64", WINEDEBUG="-all",
                           WINEDLLOVERRIDES="mscoree,mshtml=")  # (no Mono or Gecko installer prompts)
-        self.end_leftovers()
-        self.state_file = os.path.join(self.run_dir, "run.state")
-        self.write_state()
 
-    def end_leftovers(self):
-        """What a run that was killed outright left running (its supervisor could not end it) ends first:
-        its virtual display, and its Wine server with its Morvane."""
-        state = os.path.join(self.run_dir, "run.state")
-        try:
-            with open(state) as f:
-                fields = dict(line.split(" ", 1) for line in f.read().split("\n") if " " in line)
-        except OSError:
-            return
-        xvfb = fields.get("xvfb", "").strip()
-        ended = []
-        if xvfb.isdigit() and read_text("/proc/%s/comm" % xvfb).strip() == "Xvfb":
+    def take_build(self, build_dir):
+        """The build folder, one build at a time: a run of another folder that builds it meanwhile is
+        waited for (two builds in one folder at once break it for good)."""
+        os.makedirs("build", exist_ok=True)
+        self.build_lock = open(os.path.join("build", ".%s.build-lock" % os.path.basename(build_dir)), "a")
+        waiting = False
+        while True:
             try:
-                os.kill(int(xvfb), signal.SIGTERM)
-                ended.append("its virtual display")
+                fcntl.flock(self.build_lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                return
             except OSError:
                 pass
+            if not waiting:
+                waiting = True
+                say("Another ./run.sh is building %s: this start waits for that build to end." % build_dir)
+            self.ev.poll(0.2)
+            self.check_stop()
+
+    def end_leftovers(self):
+        """What a run of this folder that was stopped outright left running (its supervisor could not end
+        it) ends first: its Morvane closes as its close box does (what it asks is asked here), then its
+        Wine server and its virtual display end. The lines say what was found and what became of it."""
+        fields = {}
+        for line in read_text(self.state_file).split("\n"):
+            if " " in line:
+                key, value = line.split(" ", 1)
+                fields[key] = value
+        if not fields:
+            return
+        morvane = Found.of(fields.get("morvane"))
+        xvfb = Found.of(fields.get("xvfb"), "Xvfb")
+        if morvane is not None:
+            self.close_leftover(morvane, fields)
+        ended = []
         if os.path.isdir(self.prefix) and self.end_server():
-            ended.insert(0, "its Wine server and the Morvane it ran")
-        os.unlink(state)
+            ended.append("its Wine server")
+        if xvfb is not None:
+            self.stop_process(xvfb)
+            ended.append("its virtual display")
+        os.unlink(self.state_file)
         if ended:
             say("An earlier run of this folder was stopped outright and left %s running: ended now." %
                 " and ".join(ended))
+        self.check_stop()  # (a signal during the earlier run's close stops this start as well)
+
+    def close_leftover(self, morvane, fields):
+        """An earlier run's Morvane, found running: closed as its close box does, on the display it runs
+        on (its questions typed here when that one is virtual), every signal acting as in a run."""
+        display = fields.get("display", "").strip()
+        say("An earlier run of this folder was stopped outright and left Morvane running: it closes as its "
+            "close box does.")
+        self.closer_env = dict(os.environ, DISPLAY=display) if display else None
+        self.view = []
+        if fields.get("managed", "").strip() == "N" and display:
+            self.view = ["--unseen", display] + (["--typed"] if is_terminal_or_pipe(0) else [])
+        self.morvane = morvane
+        self.handled = len(self.ev.signals)
+        if os.path.isfile(self.closer_exe):
+            self.begin_close()
+        else:
+            say("Its close program (%s) is not there: it is stopped; its settings are not saved." % self.closer_exe)
+            self.kill_morvane()
+        self.supervise()
+        on_disk = self.end_of_morvane()
+        if on_disk and not self.stopped:
+            say("The earlier run's Morvane has closed; its settings are saved.")
+        elif not on_disk and (self.said_saved or not self.stopped):
+            say("The earlier run's Morvane has ended, but its settings could not be saved: %s." % self.write_failure(),
+                err=True)
+        self.morvane = None
+        self.closing = None
+        self.stopped = False
+        self.said_saved = False
+        self.closer_env = None
+        self.view = []
 
     def write_state(self):
+        """run.state: the processes of this run (number and start time), for a later start to end them
+        should this supervisor be killed outright."""
         with open(self.state_file, "w") as f:
-            f.write("supervisor %d\n" % os.getpid())
+            f.write("supervisor %d %s\n" % (os.getpid(), start_time(os.getpid())))
             if self.xvfb is not None:
-                f.write("xvfb %d\n" % self.xvfb.pid)
+                f.write("xvfb %d %s\n" % (self.xvfb.pid, self.xvfb.started))
+            if os.environ.get("DISPLAY"):
+                f.write("display %s\nmanaged %s\n" % (os.environ["DISPLAY"], self.managed))
+            if self.morvane is not None:
+                f.write("morvane %d %s\n" % (self.morvane.pid, self.morvane.started))
 
     def choose_audio(self):
         if self.args["audio_file"]:
@@ -488,18 +635,24 @@ class Supervisor:
         say("  To see it, point a VNC server at it (for example: x11vnc -display %s); Ctrl+C here closes Morvane."
             % display)
         self.managed = "N"  # (no window manager on the virtual display)
+        self.write_state()
 
     def set_up_prefix(self):
         """The Wine folder: made once, then its audio driver and window handling set for this run. A
         set-up stopped half way is undone, so the next start makes it anew."""
         prefix = self.prefix
-        self.undo_prefix = not os.path.isdir(prefix)  # (a folder this start makes is undone until ready)
-        os.makedirs(prefix, exist_ok=True)
+        ready = os.path.join(prefix, ".morvane-ready")
         # A Wine server of the folder that runs already (one that lingers a few seconds after a Wine
         # command of the folder) keeps the desktop it made for another display, or none, where Morvane
         # could make no window and would end at once: it ends first, and the run starts its own.
         self.end_server()
         self.check_stop()
+        if os.path.isdir(prefix) and not os.path.isfile(ready):
+            # A set-up an earlier start did not finish (it was killed outright): made anew, not set up over.
+            say("An earlier start left Wine's folder %s half set up: it is made anew." % prefix)
+            shutil.rmtree(prefix, ignore_errors=True)
+        self.undo_prefix = not os.path.isdir(prefix)  # (a folder this start makes is undone until ready)
+        os.makedirs(prefix, exist_ok=True)
         self.server_up = True
         self.step(["wineserver", "-p"], "the Wine server (wineserver -p)", quiet=True, may_fail=True)
         if not os.path.isfile(os.path.join(prefix, ".morvane-ready")):
@@ -547,13 +700,40 @@ class Supervisor:
                 self.view.append("--typed")
         self.check_stop()
         self.morvane = Child(["wine", self.exe], stdin=subprocess.DEVNULL)
+        self.write_state()
         # From here on every signal is the close's (the launch's own moment included).
         self.where = None
+        self.supervise()
+        status = self.morvane.status
+        on_disk = self.end_of_morvane()
+        if self.stopped:
+            if self.said_saved and not on_disk:
+                say("Its settings could not be saved after all: %s." % self.write_failure(), err=True)
+            return 1
+        if status == 0:
+            if not on_disk:
+                say("Morvane has closed, but its settings could not be saved: %s." % self.write_failure(), err=True)
+                return 1
+            if self.closing:
+                say("Morvane has closed; its settings are saved.")
+            else:
+                say("Morvane was closed in its window; its settings are saved.")
+            return 0
+        # Ended by itself, not as a close ends (Wine could not start it, or it failed): never silently.
+        say("Morvane has ended with status %d (a failure of Wine or of Morvane); its settings may not be saved."
+            % status, err=True)
+        return status if status < 126 else 1
+
+    def supervise(self):
+        """Until Morvane ends: the close's steps, the answers typed and the signals, each as it comes."""
         while not self.morvane.done:
             self.ev.watch(self.morvane, self.closer)
-            self.take_closer_output(self.ev.poll(None, self.closer_fds()))
+            timeout = None if self.due is None else max(0.0, self.due[0] - time.monotonic())
+            self.take_closer_output(self.ev.poll(timeout, self.closer_fds()))
             if self.morvane.done:
                 break
+            if self.due is not None and time.monotonic() >= self.due[0]:
+                self.act_now()
             if self.closer is not None and self.closer.done:
                 code = self.closer.status
                 self.take_closer_output(self.closer_fds(), final=True)
@@ -566,32 +746,39 @@ class Supervisor:
                 self.view = self.view[:2]  # no more input: nothing is typed
             while self.handled < len(self.ev.signals):
                 self.handled += 1
-                self.on_signal()
-        status = self.morvane.status
+                self.on_signal(self.ev.signals[self.handled - 1])
+
+    def end_of_morvane(self):
+        """Morvane has ended: what the close step under way said last, then the Wine server ends, which
+        writes the settings to disk. True when they reached it: a mark written into the registry after
+        Morvane had ended is in the file the server wrote."""
         if self.closer is not None:  # the step under way ends with Morvane: what it said
             self.wait_for(self.closer, CLOSER_END_S, fds=self.closer_fds, take=self.take_closer_output)
             self.take_closer_output(self.closer_fds(), final=True)
             self.closer = None
+        self.due = None
         self.ev.reading = False
-        # The Wine server writes the settings to disk as it ends. (A signal meanwhile waits for it.)
+        mark = "%d.%s" % (os.getpid(), os.urandom(8).hex())
+        marked = self.wait_quietly(["wine", "reg", "add", RUN_MARK_KEY, "/v", "closed", "/d", mark, "/f"],
+                                   SERVER_END_S) == 0
+        # (A signal meanwhile waits for the server's end.)
         self.end_server()
-        if self.stopped:
-            return 1
-        if status == 0:
-            if self.closing:
-                say("Morvane has closed; its settings are saved.")
-            else:
-                say("Morvane was closed in its window; its settings are saved.")
-            return 0
-        # Ended by itself, not as a close ends (Wine could not start it, or it failed): never silently.
-        say("Morvane has ended with status %d (a failure of Wine or of Morvane); its settings may not be saved."
-            % status, err=True)
-        return status if status < 126 else 1
+        return marked and ('"closed"="%s"' % mark) in read_text(os.path.join(self.prefix, "user.reg"))
+
+    def write_failure(self):
+        """Why the settings did not reach the disk, as far as can be told."""
+        try:
+            info = os.statvfs(self.prefix)
+            if info.f_bavail * info.f_frsize < DISK_FULL_BYTES:
+                return "the disk that holds %s is full" % self.prefix
+        except OSError:
+            pass
+        return "Wine could not write %s" % os.path.join(self.prefix, "user.reg")
 
     def start_closer(self, *args):
         """The next step of the close; what it says is shown as it says it."""
         self.closer = Child(["wine", self.closer_exe, *args], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                            stderr=subprocess.DEVNULL)
+                            stderr=subprocess.DEVNULL, env=self.closer_env)
         self.closer_text = b""
         self.told = ""
 
@@ -635,11 +822,13 @@ class Supervisor:
                 say(text)
 
     def end_closer(self):
+        """The close step under way is told to end (TERM; KILL at the run's end should it not have)."""
         if self.closer is not None:
             self.closer.signal_group(signal.SIGTERM)
             if self.closer.process.stdout is not None:
                 self.closer.process.stdout.close()
                 self.closer.process.stdout = None
+            self.ended.append(self.closer)
             self.closer = None
 
     def say_from(self, path):
@@ -656,8 +845,21 @@ class Supervisor:
         self.ev.reading = False
 
     def kill_morvane(self):
+        """Morvane is stopped: TERM, then KILL once it has had STEP_GRACE_S or at the next signal (a
+        process that is stopped or hangs ends only so)."""
         self.stopped = True
         self.morvane.signal_group(signal.SIGTERM)
+        self.due = (time.monotonic() + STEP_GRACE_S, self.kill_morvane_now)
+
+    def kill_morvane_now(self):
+        self.morvane.signal_group(signal.SIGKILL)
+        self.due = None
+
+    def act_now(self):
+        """What the close was to do next unless Morvane ended first (a further signal does it at once)."""
+        _, what = self.due
+        self.due = None
+        what()
 
     def stop_morvane(self):
         """The step under way and the reader end; Morvane is stopped."""
@@ -675,18 +877,41 @@ class Supervisor:
         out = os.path.join(self.run_dir, "stop.out")
         with open(out, "w") as f:
             stopping = Child(["wine", self.closer_exe, "--stopping"], stdin=subprocess.DEVNULL, stdout=f,
-                             stderr=subprocess.DEVNULL)
+                             stderr=subprocess.DEVNULL, env=self.closer_env)
         self.wait_for(stopping, STOPPING_LIMIT_S, until_signal=True)
         lines = read_text(out).splitlines()
-        say(lines[0] if lines and lines[0] else "Morvane is stopped at once: its settings are not saved.")
+        if lines and lines[0]:
+            say(lines[0])
+            self.said_saved = "saved already" in lines[0]
+            self.kill_morvane()
+        elif not self.morvane.done:
+            # Nothing to say: Morvane has no window any more, its close has run to its end (the settings
+            # written, as at every close) and it is ending. It is given the moments that takes; the line
+            # then says what became of it.
+            self.due = (time.monotonic() + STEP_GRACE_S, self.stop_ending)
+
+    def stop_ending(self):
+        say("Morvane is stopped at once: its settings are not saved.")
         self.kill_morvane()
 
-    def on_signal(self):
-        if self.closing is None:
-            self.closing = "asking"
+    def begin_close(self):
+        """The first step: Morvane closes as its close box does."""
+        self.closing = "asking"
+        self.start_closer(*self.view)
+
+    def on_signal(self, letter):
+        if letter not in CLOSE_SIGNALS:
+            # The terminal has gone: nothing more is typed or shown there. Morvane closes as its close box
+            # does (what it asks stays in its window), and no later signal counts one more for it.
+            self.view = self.view[:2]
+            if self.ev.reading:
+                self.end_reader()
+            if self.closing is None:
+                self.begin_close()
+        elif self.closing is None:
             say()
             say("Closing Morvane as its close box does...")
-            self.start_closer(*self.view)
+            self.begin_close()
         elif self.closing == "asking":
             self.closing = "unasked"
             say()
@@ -696,7 +921,8 @@ class Supervisor:
         elif self.closing == "unasked":
             say()
             self.stop_at_once()
-        # (stopped already: nothing more to do)
+        elif self.due is not None:
+            self.act_now()  # stopped already: a further signal ends it at once
 
     def on_step(self, code):
         """A step of the close has ended with status `code`: what it said, then what comes next."""
@@ -711,6 +937,7 @@ class Supervisor:
             say("The close was answered Cancel: Morvane keeps running. Ctrl+C asks again to close it.")
         elif code == 5:
             say("Morvane has saved its settings but has not ended for 40 seconds: it is stopped; its settings are saved.")
+            self.said_saved = True
             self.stop_morvane()
         else:
             say("Morvane has neither closed nor asked anything for 40 seconds: it is stopped; its settings are not saved.")
@@ -721,15 +948,12 @@ class Supervisor:
         out = os.path.join(self.run_dir, "answer.out")
         with open(out, "w") as f:
             answer = Child(["wine", self.closer_exe, "--answer", line.strip()], stdin=subprocess.DEVNULL, stdout=f,
-                           stderr=subprocess.DEVNULL)
-        while not answer.done:
-            self.ev.watch(answer)
-            self.ev.poll(None)
+                           stderr=subprocess.DEVNULL, env=self.closer_env)
+        if not self.wait_end(answer, STOPPING_LIMIT_S):
+            answer.signal_group(signal.SIGKILL)
         self.say_from(out)
         if self.closing != "asking":
             self.end_reader()
-
-    # ---- the end, whatever way the run ends
 
     def undo_setup(self):
         """A Wine folder whose set-up was under way is removed: the next start makes it anew."""
@@ -750,7 +974,9 @@ class Supervisor:
         """No virtual display, close step, Wine server or run marker is left behind."""
         self.end_closer()
         if self.morvane is not None and not self.morvane.done:
-            self.morvane.signal_group(signal.SIGTERM)
+            self.stop_process(self.morvane)
+        for closer in self.ended:
+            closer.signal_group(signal.SIGKILL)  # (a close step told to end that has not)
         if self.server_up:
             self.end_server()
         if self.xvfb is not None:
@@ -770,6 +996,22 @@ def read_text(path):
             return f.read()
     except OSError:
         return ""
+
+
+def proc_stat(pid):
+    """The fields of /proc/PID/stat after the program's name (its state first), [] when it is gone."""
+    return read_text("/proc/%d/stat" % pid).rsplit(")", 1)[-1].split()
+
+
+def start_time(pid):
+    """When a process started (clock ticks since boot): with its number, it names that process alone."""
+    fields = proc_stat(pid)
+    return fields[19] if len(fields) > 19 else "?"
+
+
+def running(pid, started):
+    fields = proc_stat(pid)
+    return len(fields) > 19 and fields[0] != "Z" and fields[19] == started
 
 
 def is_terminal_or_pipe(fd):

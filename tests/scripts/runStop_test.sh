@@ -16,8 +16,9 @@
 # - launch: Ctrl+C or TERM while Morvane starts closes it once it has started.
 # - slow: a close that saved the settings and then hangs is stopped, and said so.
 #
-#   runStop_test.sh --list                 the entries: NAME LIMIT NEEDS (NEEDS: folder, a Wine folder
-#                                          set up by the entry "Folder"; made, the entry that sets it up)
+#   runStop_test.sh --list                 the entries: NAME LIMIT NEEDS (NEEDS: folder, a copy of the
+#                                          Wine folder the entry "Folder" sets up; template, that folder
+#                                          to copy itself; made, the entry that sets it up)
 #   runStop_test.sh RESULTS BUILD NAME     runs entry NAME; Google Test style results go to RESULTS
 #   runStop_test.sh --sweep BUILD          ends and removes what any entry left (a case that ran out of
 #                                          its time limit is killed without its own clean-up)
@@ -39,7 +40,12 @@ TermClosesAsTheCloseBoxDoes 240 folder
 TwoQuickCtrlCCloseWithoutAskingOnce 240 folder
 AStartRightAfterAWineCommandOfItsFolderPlays 240 folder
 KillingRunShClosesMorvaneAsTermDoes 240 folder
-TheNextStartEndsWhatAKilledRunLeft 300 folder
+TheNextStartClosesTheMorvaneAKilledRunLeft 360 folder
+TwoBuildingStartsOneIsRefusedAtOnce 120 none
+ClosingTheTerminalWhileMorvaneAsksKeepsTheEdits 360 folder
+AStoppedMorvaneIsKilledOnceItsCloseGivesUp 360 folder
+ThirdCtrlCAsTheCloseEndsSaysTheSettingsAreSaved 360 folder
+AFullDiskIsSaidAndNotCalledSaved 360 template
 IntDuringTheBuildStopsTheStart 120 none
 TermDuringTheBuildStopsTheStart 120 none
 TwoCtrlCDuringASlowBuildStopTheStartOnce 120 none
@@ -82,10 +88,10 @@ ticks() { echo $(($1 * 10 * scale)); }   # ticks SECONDS: that wait, scaled, in 
 # display, the test's own display, its Wine server and what it ran, its sound sink); prints what it ended.
 end_leftovers() {
   local dir=$1 pid what=()
-  for pid in $(sed -n 's/^supervisor //p' "$dir/run.state" 2>/dev/null); do
+  for pid in $(sed -n 's/^supervisor \([0-9]*\).*/\1/p' "$dir/run.state" 2>/dev/null); do
     [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = python3 ] && kill -KILL -- "-$pid" 2>/dev/null && what+=("its supervisor")
   done
-  for pid in $(sed -n 's/^xvfb //p' "$dir/run.state" 2>/dev/null) $(cat "$dir/test.xvfb" 2>/dev/null); do
+  for pid in $(sed -n 's/^xvfb \([0-9]*\).*/\1/p' "$dir/run.state" 2>/dev/null) $(cat "$dir/test.xvfb" 2>/dev/null); do
     [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = Xvfb ] && kill "$pid" 2>/dev/null && what+=("a virtual display")
   done
   if [ -d "$dir/wineprefix" ] && WINEPREFIX=$dir/wineprefix wineserver -k </dev/null >/dev/null 2>&1; then
@@ -95,10 +101,13 @@ end_leftovers() {
   pkill -KILL -f -- "$dir/" 2>/dev/null && what+=("its sound sink")
   [ ${#what[@]} = 0 ] || (IFS=,; echo "${dir##*/}: ended what it left: ${what[*]}" | sed 's/,/, /g')
 }
+# unmount DIR: the small file system a case mounted on DIR, if any
+unmount() { ! mountpoint -q "$1" || umount -l "$1"; }
 if [ "${1:-}" = --sweep ]; then
   for dir in "$2"/run-tests/*/; do
     [ -d "$dir" ] || continue
     end_leftovers "${dir%/}"
+    unmount "${dir%/}"
     rm -rf "${dir%/}"
   done
   rmdir "$2/run-tests" 2>/dev/null
@@ -131,6 +140,8 @@ finish() {
   WINEPREFIX=$run_dir/wineprefix wineserver -k </dev/null >/dev/null 2>&1
   WINEPREFIX=$run_dir/wineprefix wineserver -w </dev/null >/dev/null 2>&1
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  [ -n "${held_morvane:-}" ] && kill -CONT "$held_morvane" 2>/dev/null
+  unmount "$run_dir"
   [ "$entry" = Folder ] && [ -n "$folder_ready" ] || rm -rf "$run_dir"
 }
 folder_ready=
@@ -198,8 +209,8 @@ nothing_left() {
   ! WINEPREFIX=$run_dir/wineprefix wineserver -k </dev/null >/dev/null 2>&1
 }
 # start_run LOG [DISPLAY]: launch_run, then waits until Morvane plays into the sound file.
-start_run() {
-  launch_run "$@"
+start_run() { launch_run "$@" && plays; }
+plays() {   # waits until the run under way plays into the sound file
   local i
   for i in $(seq "$(ticks 60)"); do
     compgen -G "$run_dir/audio/out-*.raw" >/dev/null && [ -n "$(find "$run_dir/audio" -name 'out-*.raw' -size +8k)" ] && return 0
@@ -231,8 +242,9 @@ end_case() {
   rm -f "$run_dir/run.state"
   return 0
 }
-# state_of supervisor|xvfb: a process of the run under way (run.sh's supervisor keeps them in run.state).
-state_of() { sed -n "s/^$1 //p" "$run_dir/run.state" 2>/dev/null | head -1; }
+# state_of supervisor|xvfb|morvane: the number of a process of the run under way (run.sh's supervisor
+# keeps them in run.state, each with its start time).
+state_of() { sed -n "s/^$1 \([0-9]*\).*/\1/p" "$run_dir/run.state" 2>/dev/null | head -1; }
 # said LOG PATTERN [COUNT]: waits (60 s at most, while run.sh runs) until COUNT (1) lines match.
 said() {
   local i
@@ -270,16 +282,24 @@ fake_tools() {
   cat >"$run_dir/bin/cmake" <<'END'
 #!/bin/sh
 case " $* " in
-  *" --build "*) echo $$ >"$MORVANE_TEST_DIR/build.pid"
+  *" --build "*) echo $$ >"$MORVANE_TEST_DIR/build.pid"; echo build >>"$MORVANE_TEST_DIR/cmake.calls"
     [ "$MORVANE_TEST_MODE" = slow ] || exec sleep 300
     trap 'sleep 1.5; exit 143' TERM; sleep 300 & wait; exit ;;
 esac
+echo configure >>"$MORVANE_TEST_DIR/cmake.calls"
 [ "$MORVANE_TEST_MODE" != configure-fails ]
 END
   stand_in wineboot setup 3
   stand_in wine reg 5 reg
   printf '#!/bin/sh\nprintf "install ok installed"\n' >"$run_dir/bin/dpkg-query"
   chmod +x "$run_dir/bin/"*
+}
+# the processes of Morvane running in the run's Wine folder
+morvanes() {
+  local pid
+  for pid in $(pgrep -f 'Morvane\.exe'); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$run_dir/wineprefix" && echo "$pid"
+  done
 }
 # stand_in COMMAND KIND STATUS [FIRST]: COMMAND (with FIRST as its first argument, when named) notes
 # its process id in KIND.pid and, as the mode says, fails with STATUS (KIND-fails) or ends slowly
@@ -505,27 +525,31 @@ case_KillingRunShClosesMorvaneAsTermDoes() {
   case_verdict KillingRunShClosesMorvaneAsTermDoes "$log"
 }
 
-# The supervisor killed outright as well: what it left running (Morvane, its Wine server, its virtual
-# display) is ended by the next start, which says so and plays.
-case_TheNextStartEndsWhatAKilledRunLeft() {
+# The supervisor killed outright as well, while Morvane has an edit not stored: the next start closes
+# the Morvane it left as its close box does (asking here, as the earlier run would have), ends its Wine
+# server and virtual display, says so, and plays. Nothing is killed unasked: the settings are saved.
+case_TheNextStartClosesTheMorvaneAKilledRunLeft() {
   local log=$run_dir/run-orphaned.log why= status= sup xvfb
-  if start_run "$log"; then
-    sup=$(state_of supervisor); xvfb=$(state_of xvfb)
-    kill -KILL "$run_pid" "$sup"
-    log=$run_dir/run-after-orphaned.log
-    if start_run "$log"; then
-      check "not said what the killed run left" said "$log" \
-        '^An earlier run of this folder was stopped outright and left its Wine server and the Morvane it ran and its virtual display running: ended now\.$'
-      check "the earlier virtual display is left" gone "$xvfb"
-      stop_run INT >/dev/null
-      check "the second run did not close" settings_said "$log"
-    else
-      why="the next start did not play"
-    fi
-  else
-    why="no sound in $run_dir/audio"
-  fi
-  case_verdict TheNextStartEndsWhatAKilledRunLeft "$log"
+  question_run TheNextStartClosesTheMorvaneAKilledRunLeft "$log" || return
+  sup=$(state_of supervisor); xvfb=$(state_of xvfb)
+  kill -KILL "$run_pid" "$sup"
+  log=$run_dir/run-after-orphaned.log
+  launch_run "$log"
+  check "not said that the earlier Morvane closes as its close box does" said "$log" \
+    '^An earlier run of this folder was stopped outright and left Morvane running: it closes as its close box does\.$'
+  check "its question not asked here" said "$log" "$store_question$typed_here"
+  type_line n
+  check "not said that the earlier Morvane has closed" said "$log" "^The earlier run's Morvane has closed; its settings are saved\.$"
+  check "its settings not saved" settings_saved
+  check "not said what else the killed run left" said "$log" \
+    '^An earlier run of this folder was stopped outright and left its virtual display running: ended now\.$'
+  check "the earlier virtual display is left" gone "${xvfb:-none}"
+  check "the next start did not play" plays
+  plant enablePgm; plant oneWindow
+  signal_run INT
+  check "the second run did not close" ends_with_status 0
+  check "not said last that the settings are saved" last_line_is "$closed_line"
+  case_verdict TheNextStartClosesTheMorvaneAKilledRunLeft "$log"
 }
 
 # During the build: Ctrl+C or TERM ends the build and the start.
@@ -795,6 +819,139 @@ case_ThirdCtrlCNamesWhatIsLost() {
     check "the settings saved" eval '! settings_saved'
   fi
   case_verdict ThirdCtrlCNamesWhatIsLost "$log"
+}
+
+# ---- The edges of a run: two starts at once, a closed terminal, a stopped Morvane, a full disk
+
+# Two ./run.sh that build, started 0.3 s apart: one runs, the other is refused at once (before the
+# 32-bit check, the configure or the build), and the build is made once.
+case_TwoBuildingStartsOneIsRefusedAtOnce() {
+  local log=$run_dir/run-first-of-two.log second=$run_dir/run-second-of-two.log why= status= other code
+  fake_tools
+  with_tools build build
+  launch_run "$log"
+  sleep 0.3
+  env -u DISPLAY MORVANE_RUN_DIR="$run_dir" "${run_env[@]}" ./run.sh --audio-file </dev/null >"$second" 2>&1 &
+  other=$!
+  check "neither start refused within 10 s" eval 'gone_within 10 "$other" || gone_within 1 "$run_pid"'
+  if ! kill -0 "$other" 2>/dev/null; then
+    wait "$other"; code=$?
+    check "the second start not refused (status $code)" eval '[ "$code" = 1 ] && grep -q "already running" "$second"'
+  else
+    log=$second; run_pid=$other
+  fi
+  check "the build never started" appears "$run_dir/build.pid"
+  check "not one configure and one build" eval '[ "$(sort "$run_dir/cmake.calls" | uniq -c | tr -s " ")" = " 1 build
+ 1 configure" ]'
+  kill -TERM "$run_pid" 2>/dev/null   # (the second, started in the background here, ignores INT)
+  check "the running start did not stop" ends_with_status 143
+  case_verdict TwoBuildingStartsOneIsRefusedAtOnce "$log"
+}
+
+# The terminal closes (HUP to run.sh, its input gone) while Morvane asks, on the virtual display: that is
+# no second Ctrl+C. Nothing is thrown away; the question stays in Morvane's window, and answered there
+# Morvane closes and its settings are saved.
+case_ClosingTheTerminalWhileMorvaneAsksKeepsTheEdits() {
+  local log=$run_dir/run-hup.log why= status=
+  question_run ClosingTheTerminalWhileMorvaneAsksKeepsTheEdits "$log" || return
+  signal_run INT
+  check "no question" said "$log" "$store_question$typed_here"
+  kill -HUP "$run_pid"; exec 7>&-
+  sleep 3
+  check "run.sh ended at the terminal's close" kill -0 "$run_pid"
+  check "closed without saving" not_said "$log" 'Closing Morvane without saving'
+  check "Morvane ended" eval '[ -n "$(morvanes)" ]'
+  in_window n
+  check "no end with status 0" ends_with_status 0
+  check "settings not saved" settings_saved
+  check "not said once, last, that the settings are saved" settings_said "$log"
+  case_verdict ClosingTheTerminalWhileMorvaneAsksKeepsTheEdits "$log"
+}
+
+# Morvane stopped (kill -STOP) before Ctrl+C: its close gives up after 40 s and says so, and run.sh then
+# ends it (KILL after TERM) instead of waiting for it for ever.
+case_AStoppedMorvaneIsKilledOnceItsCloseGivesUp() {
+  local log=$run_dir/run-stopped.log why= status=
+  if start_run "$log"; then
+    held_morvane=$(morvanes | head -1)
+    kill -STOP "$held_morvane"
+    signal_run INT
+    check "not said that the close gave up" said "$log" \
+      '^Morvane has neither closed nor asked anything for 40 seconds: it is stopped; its settings are not saved\.$'
+    check "no end with status 1" ends_with_status 1
+    check "a process of the run is left" nothing_left "$held_morvane"
+  else
+    why="no sound in $run_dir/audio"
+  fi
+  case_verdict AStoppedMorvaneIsKilledOnceItsCloseGivesUp "$log"
+}
+
+# The third Ctrl+C comes as the second one's close ends Morvane (what it says is asked only once Morvane
+# has gone: a stand-in holds it so far): the close had saved the settings, and the line says so.
+case_ThirdCtrlCAsTheCloseEndsSaysTheSettingsAreSaved() {
+  local log=$run_dir/run-int-3-late.log why= status=
+  fake_tools
+  cat >"$run_dir/bin/wine" <<'END'
+#!/bin/sh
+case " $* " in
+  *" --stopping "*)
+    for i in $(seq 600); do
+      alive=
+      for pid in $(pgrep -f 'Morvane\.exe'); do
+        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && alive=1
+      done
+      [ -z "$alive" ] && break
+      sleep 0.05
+    done ;;
+esac
+PATH=${PATH#*:} exec wine "$@"
+END
+  chmod +x "$run_dir/bin/wine"
+  with_tools none
+  question_run ThirdCtrlCAsTheCloseEndsSaysTheSettingsAreSaved "$log" || return
+  signal_run INT
+  check "no question" said "$log" "$store_question$typed_here"
+  signal_run INT
+  check "no words on what is lost" said "$log" '^Closing Morvane without saving\. Not saved: the edits'
+  signal_run INT
+  check "no end with status 0" ends_with_status 0
+  check "said that the settings are not saved" not_said "$log" 'settings are not saved'
+  check "settings not saved" settings_saved
+  check "not said once, last, that the settings are saved" settings_said "$log"
+  case_verdict ThirdCtrlCAsTheCloseEndsSaysTheSettingsAreSaved "$log"
+}
+
+# The run's folder on a small file system that fills up while Morvane plays: Ctrl+C closes it, and run.sh
+# says in one line that its settings could not be saved (never that they are), with no traceback.
+case_AFullDiskIsSaidAndNotCalledSaved() {
+  local log=$runs/$entry-run.log why= status= big   # (outside the full disk, so that it can be written)
+  if ! mount -t tmpfs -o size=96m tmpfs "$run_dir" 2>/dev/null; then
+    verdict AFullDiskIsSaidAndNotCalledSaved 1 ""
+    echo "(not run: this machine lets no small file system be mounted)"
+    return
+  fi
+  # The Wine folder: Wine's own libraries and fonts (never written) stay where they are, linked.
+  mkdir -p "$run_dir/wineprefix"
+  (cd "$template/wineprefix" && find . -mindepth 1 \( -path '*/system32' -o -path '*/syswow64' -o -path '*/winsxs' \
+    -o -path '*/Fonts' \) -prune -o \( -type d -printf '%P\n' \) ) | (cd "$run_dir/wineprefix" && xargs -r -d '\n' mkdir -p)
+  (cd "$template/wineprefix" && find . -mindepth 1 \( -path '*/system32' -o -path '*/syswow64' -o -path '*/winsxs' \
+    -o -path '*/Fonts' \) -printf '%P\n' -prune) | while read -r big; do ln -s "$template/wineprefix/$big" "$run_dir/wineprefix/$big"; done
+  (cd "$template/wineprefix" && find . \( -path '*/system32' -o -path '*/syswow64' -o -path '*/winsxs' -o -path '*/Fonts' \) \
+    -prune -o \( ! -type d -print0 \)) | (cd "$template/wineprefix" && xargs -r -0 cp -P --parents -t "$run_dir/wineprefix")
+  if start_run "$log"; then
+    plant enablePgm; plant oneWindow
+    dd if=/dev/zero of="$run_dir/filler" bs=1M status=none 2>/dev/null
+    signal_run INT
+    check "no end with status 1" ends_with_status 1
+    check "not said that the settings could not be saved" said_once "$log" \
+      "^Morvane has closed, but its settings could not be saved: the disk that holds $run_dir/wineprefix is full\.$"
+    check "said that the settings are saved" not_said "$log" 'settings are saved'
+    check "a traceback" not_said "$log" 'Traceback|Error'
+  else
+    why="no sound in $run_dir/audio"
+  fi
+  case_verdict AFullDiskIsSaidAndNotCalledSaved "$log"
+  rm -f "$log"
 }
 
 # ---- One entry
