@@ -1,0 +1,494 @@
+"""The close of a running Morvane: what each signal and each close step's answer does, in each state.
+
+Each step of the close is a run of MorvaneClose.exe (source/app/closeRequest.cpp), started through a
+CloseTools (`wine MorvaneClose.exe ARGS`; a test hands a stand-in). What a step writes is shown as it
+writes it, but for lines starting with #: the last "#told WINDOW" names the window it told the user of.
+
+  state      Ctrl+C or TERM (I, T)                          terminal closed (H)
+  NONE       "Closing Morvane as its close box does..."; the close as the close box does; no more
+             first step (MorvaneClose VIEW): ASKING         typing; the first step, without its line
+  ASKING     the step under way ends; MorvaneClose          no more typing; the question stays in
+             --unasked: UNASKED                             Morvane's window
+  UNASKED    the third signal: MorvaneClose --stopping      nothing
+             says what is lost (10 s at most, cut by a
+             further signal); Morvane is stopped: STOPPED
+  STOPPED    what was due is done at once (the KILL, or     nothing
+             the stop of a Morvane that ends by itself)
+
+  step's exit  0 Morvane has ended; 2 it asks (its line said; the answer is waited for: MorvaneClose
+               --answered WINDOW VIEW, and what is typed meanwhile is pressed: MorvaneClose --answer);
+               3 Cancel: NONE again, said; 4 no progress for 40 s: Morvane is stopped (STOPPED), its
+               settings not saved; 5 its settings saved, but it has not ended in 40 s: stopped, said so.
+A stopped Morvane gets TERM, then KILL once it has had the grace (5 s) or at the next signal.
+
+Once Morvane has ended, the step under way says its last, a mark is written into the Wine registry and
+the Wine server ends (it writes the registry to disk as it does): the settings count as saved when the
+mark is in the file it wrote. Signals meanwhile are counted as the close goes on counting them: the
+third (and each later one) ends the command under way (TERM, KILL after the grace or at the next), and
+the settings are then not called saved.
+"""
+import enum
+import os
+import signal
+import subprocess
+import time
+from dataclasses import dataclass
+from typing import Callable, List, Optional
+
+from runsup.events import CLOSE_SIGNALS, STEP_GRACE_S, Child, read_text, say
+
+STOPPING_LIMIT_S = 10  # how long MorvaneClose --stopping (or --answer) may take
+CLOSER_END_S = 15      # how long the close step under way may take to end once Morvane has ended
+SERVER_END_S = 60      # how long each of the Wine server's end commands may take
+RUN_MARK_KEY = r"HKCU\Software\MorvaneRun"  # run.sh's own mark, written after Morvane ends
+DISK_FULL_BYTES = 1 << 20   # less free space than this: the disk is full
+
+
+class CloseState(enum.Enum):
+    NONE = "none"        # no close under way (or it was answered Cancel)
+    ASKING = "asking"    # the first signal: Morvane closes as its close box does
+    UNASKED = "unasked"  # the second: it closes without asking
+    STOPPED = "stopped"  # the third, or a close that gave up: Morvane is stopped
+
+
+# How far each state counts towards the third signal, which stops at once.
+SIGNALS_SO_FAR = {CloseState.NONE: 0, CloseState.ASKING: 1, CloseState.UNASKED: 2, CloseState.STOPPED: 3}
+
+
+class StepExit(enum.IntEnum):
+    """MorvaneClose's exit statuses."""
+    ENDED = 0
+    ASKS = 2
+    CANCELLED = 3
+    NO_PROGRESS = 4
+    LEAVING_SLOW = 5
+
+
+@dataclass
+class CloseTimes:
+    grace: float = STEP_GRACE_S
+    stopping: float = STOPPING_LIMIT_S
+    answer: float = STOPPING_LIMIT_S
+    closer_end: float = CLOSER_END_S
+    server_end: float = SERVER_END_S
+
+
+class CloseTools:
+    """What the close starts: each step (wine MorvaneClose.exe ARGS, on the display `env` names), the run's
+    mark, the Wine server's end. A test hands a stand-in."""
+
+    def __init__(self, closer_exe, env=None):
+        self.closer_exe = closer_exe
+        self.env = env
+
+    def step(self, args, stdout) -> Child:
+        return Child(["wine", self.closer_exe, *args], stdin=subprocess.DEVNULL, stdout=stdout,
+                     stderr=subprocess.DEVNULL, env=self.env)
+
+    def command(self, argv) -> Child:
+        return Child(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def mark_argv(self, mark):
+        return ["wine", "reg", "add", RUN_MARK_KEY, "/v", "closed", "/d", mark, "/f"]
+
+    def server_end_argvs(self):
+        return [["wineserver", "-k"], ["wineserver", "-w"]]
+
+
+def run_quietly(ev, tools, argv, limit, cut=None, grace=STEP_GRACE_S):
+    """Runs a command to its end (`limit` seconds at most; `cut` as Events.wait_child says); its status,
+    None when it could not be started or was ended."""
+    try:
+        child = tools.command(argv)
+    except OSError:
+        return None
+    return ev.wait_child(child, limit, cut=cut, grace=grace)
+
+
+def end_server(ev, tools, limit=SERVER_END_S, cut=None, grace=STEP_GRACE_S):
+    """The Wine server of the run's folder ends (it writes the settings to disk as it does), with every
+    Windows program of the folder. True when one was running."""
+    kill, wait = tools.server_end_argvs()
+    killed = run_quietly(ev, tools, kill, limit, cut, grace) == 0
+    run_quietly(ev, tools, wait, limit, cut, grace)
+    return killed
+
+
+@dataclass
+class Timed:
+    """A short step (MorvaneClose --answer or --stopping) writing into `out`, ended at `until`."""
+    child: Child
+    until: float
+    out: str
+
+
+class Close:
+    """The close of one Morvane (a Child, or a Found an earlier run left): `view` is what the first step is
+    told of where its questions are answered (--unseen DISPLAY [--typed]); files go to `run_dir`, the
+    registry file is in `prefix`."""
+
+    def __init__(self, ev, tools, morvane, view, prefix, run_dir, times=None, say_line: Callable = say):
+        self.ev = ev
+        self.tools = tools
+        self.morvane = morvane
+        self.view: List[str] = list(view)
+        self.prefix = prefix
+        self.run_dir = run_dir
+        self.times = times or CloseTimes()
+        self.say = say_line
+        self.state = CloseState.NONE
+        self.stopped = False      # Morvane was stopped (killed): what was lost is said already
+        self.said_saved = False   # a line said that its settings are saved, before they were written
+        self.cut_short = False    # a signal ended a command of Morvane's end
+        self.closer: Optional[Child] = None
+        self.closer_text = b""
+        self.told = ""
+        self.answer: Optional[Timed] = None
+        self.stopping: Optional[Timed] = None
+        self.due = None  # (when, what): what the close does next unless Morvane ends first
+        self.handled = len(ev.signals)
+        self.end_from = 0         # where in the history the signals after Morvane's end begin
+        self.ended: List[Child] = []  # steps that were told to end
+
+    # ---- the run of a close
+
+    def run(self):
+        """Until Morvane has ended and its settings are written: True when they reached the disk."""
+        self.supervise()
+        return self.end_of_morvane()
+
+    def supervise(self):
+        """Until Morvane ends: the close's steps, the answers typed and the signals, each as it comes."""
+        while not self.morvane.done:
+            self.ev.watch(self.morvane, self.closer, *(t.child for t in (self.answer, self.stopping) if t))
+            self.take_closer_output(self.ev.poll(self.next_timeout(), self.closer_fds()))
+            if self.morvane.done:
+                break
+            now = time.monotonic()
+            if self.due is not None and now >= self.due[0]:
+                self.act_now()
+            if self.stopping is not None and (self.stopping.child.done or now >= self.stopping.until):
+                self.stopping_ended()
+            if self.answer is not None and (self.answer.child.done or now >= self.answer.until):
+                self.answer_ended()
+            if self.closer is not None and self.closer.done:
+                code = self.closer.status
+                self.take_closer_output(self.closer_fds(), final=True)
+                self.closer = None
+                self.on_step(code)
+            if self.answer is None and self.ev.lines and self.ev.reading:
+                self.press(self.ev.lines.pop(0))
+            if self.ev.input_ended and self.ev.reading:
+                self.ev.reading = False
+                self.view = self.view[:2]  # no more input: nothing is typed
+            while self.handled < len(self.ev.signals):
+                self.handled += 1
+                self.on_signal(self.ev.signals[self.handled - 1])
+
+    def next_timeout(self):
+        times = [t for t in (self.due and self.due[0], self.answer and self.answer.until,
+                             self.stopping and self.stopping.until) if t is not None]
+        return max(0.0, min(times) - time.monotonic()) if times else None
+
+    def begin(self):
+        """The first step: Morvane closes as its close box does."""
+        self.state = CloseState.ASKING
+        self.start_closer(*self.view)
+
+    def on_signal(self, letter):
+        if letter not in CLOSE_SIGNALS:
+            # The terminal has gone: nothing more is typed or shown there. Morvane closes as its close box
+            # does (what it asks stays in its window), and no later signal counts one more for it.
+            self.view = self.view[:2]
+            if self.ev.reading:
+                self.end_reader()
+            if self.state is CloseState.NONE:
+                self.begin()
+        elif self.state is CloseState.NONE:
+            self.say()
+            self.say("Closing Morvane as its close box does...")
+            self.begin()
+        elif self.state is CloseState.ASKING:
+            self.state = CloseState.UNASKED
+            self.say()
+            self.end_closer()
+            self.end_answer()
+            self.end_reader()
+            self.start_closer("--unasked")
+        elif self.state is CloseState.UNASKED:
+            self.say()
+            self.stop_at_once()
+        elif self.stopping is not None:
+            self.stopping_ended()  # (cut short: what it said so far)
+            if self.due is not None:
+                self.act_now()
+        elif self.due is not None:
+            self.act_now()  # stopped already: a further signal ends it at once
+
+    def on_step(self, code):
+        """A step of the close has ended with status `code`: what it said, then what comes next."""
+        if code == StepExit.ENDED:
+            pass  # Morvane has ended
+        elif code == StepExit.ASKS:
+            self.start_reader()
+            self.start_closer("--answered", self.told, *self.view)
+        elif code == StepExit.CANCELLED:
+            self.state = CloseState.NONE
+            self.end_reader()
+            self.say("The close was answered Cancel: Morvane keeps running. Ctrl+C asks again to close it.")
+        elif code == StepExit.LEAVING_SLOW:
+            self.say("Morvane has saved its settings but has not ended for 40 seconds: it is stopped; its "
+                     "settings are saved.")
+            self.said_saved = True
+            self.stop_morvane()
+        else:
+            self.say("Morvane has neither closed nor asked anything for 40 seconds: it is stopped; its "
+                     "settings are not saved.")
+            self.stop_morvane()
+
+    # ---- the steps
+
+    def start_closer(self, *args):
+        """The next step of the close; what it says is shown as it says it."""
+        self.closer = self.tools.step(list(args), subprocess.PIPE)
+        self.closer_text = b""
+        self.told = ""
+
+    def closer_fds(self):
+        if self.closer is None or self.closer.process.stdout is None:
+            return []
+        return [self.closer.process.stdout.fileno()]
+
+    def take_closer_output(self, ready, final=False):
+        """Shows the lines the close step wrote for the user (not those starting with #; the last
+        "#told WINDOW" names the window it told the user of). `final`: the step has ended, all of what
+        it wrote is taken."""
+        pipe = self.closer.process.stdout if self.closer is not None else None
+        if pipe is None or not (ready or final):
+            return
+        if final:
+            os.set_blocking(pipe.fileno(), False)
+        ended = False
+        while True:
+            try:
+                chunk = os.read(pipe.fileno(), 65536)
+            except BlockingIOError:
+                break
+            if not chunk:
+                ended = True
+                break
+            self.closer_text += chunk
+            if not final:
+                break
+        *lines, self.closer_text = self.closer_text.split(b"\n")
+        if ended or final:
+            lines.append(self.closer_text)
+            self.closer_text = b""
+            pipe.close()
+            self.closer.process.stdout = None
+        for line in lines:
+            text = line.decode("utf-8", "replace").rstrip("\r")
+            if text.startswith("#told "):
+                self.told = text[len("#told "):]
+            elif text and not text.startswith("#"):
+                self.say(text)
+
+    def end_closer(self):
+        """The close step under way is told to end (TERM; KILL at the run's end should it not have)."""
+        if self.closer is not None:
+            self.closer.signal_group(signal.SIGTERM)
+            if self.closer.process.stdout is not None:
+                self.closer.process.stdout.close()
+                self.closer.process.stdout = None
+            self.ended.append(self.closer)
+            self.closer = None
+
+    def timed(self, args, name, limit):
+        out = os.path.join(self.run_dir, name)
+        with open(out, "w") as f:
+            child = self.tools.step(list(args), f)
+        return Timed(child, time.monotonic() + limit, out)
+
+    def say_from(self, path):
+        """The lines a step wrote for the user (not those starting with #)."""
+        for line in read_text(path).splitlines():
+            if not line.startswith("#"):
+                self.say(line)
+
+    # ---- typed answers
+
+    def start_reader(self):
+        if "--typed" in self.view:
+            self.ev.reading = True
+
+    def end_reader(self):
+        self.ev.reading = False
+
+    def press(self, line):
+        """A line typed in answer to Morvane's question: pressed in it (MorvaneClose --answer)."""
+        self.answer = self.timed(["--answer", line.strip()], "answer.out", self.times.answer)
+
+    def answer_ended(self):
+        answer, self.answer = self.answer, None
+        if not answer.child.done:
+            answer.child.signal_group(signal.SIGKILL)
+            answer.child.reap()
+        self.say_from(answer.out)
+        if self.state is not CloseState.ASKING:
+            self.end_reader()
+
+    def end_answer(self):
+        """An answer under way is dropped (the question it answered is closed without asking)."""
+        if self.answer is not None:
+            self.answer.child.signal_group(signal.SIGTERM)
+            self.ended.append(self.answer.child)
+            self.answer = None
+
+    # ---- stopping Morvane
+
+    def kill_morvane(self):
+        """Morvane is stopped: TERM, then KILL once it has had the grace or at the next signal (a process
+        that is stopped or hangs ends only so)."""
+        self.stopped = True
+        self.morvane.signal_group(signal.SIGTERM)
+        self.due = (time.monotonic() + self.times.grace, self.kill_morvane_now)
+
+    def kill_morvane_now(self):
+        self.morvane.signal_group(signal.SIGKILL)
+        self.due = None
+
+    def act_now(self):
+        """What the close was to do next unless Morvane ended first (a further signal does it at once)."""
+        _, what = self.due
+        self.due = None
+        what()
+
+    def stop_morvane(self):
+        """The step under way and the reader end; Morvane is stopped."""
+        self.state = CloseState.STOPPED
+        self.end_closer()
+        self.end_answer()
+        self.end_reader()
+        self.kill_morvane()
+
+    def stop_at_once(self):
+        """The third signal: Morvane is stopped at once, and a line says what is lost with it
+        (MorvaneClose --stopping asks Morvane, 10 s at most, less when a signal comes again)."""
+        self.state = CloseState.STOPPED
+        self.end_closer()
+        self.end_answer()
+        self.end_reader()
+        self.stopping = self.timed(["--stopping"], "stop.out", self.times.stopping)
+
+    def stopping_ended(self):
+        """What MorvaneClose --stopping said (cut short when it has not ended): said, and Morvane stopped."""
+        stopping, self.stopping = self.stopping, None
+        if not stopping.child.done:
+            stopping.child.signal_group(signal.SIGKILL)
+            stopping.child.reap()
+        lines = read_text(stopping.out).splitlines()
+        if lines and lines[0]:
+            self.say(lines[0])
+            self.said_saved = "saved already" in lines[0]
+            self.kill_morvane()
+        elif not self.morvane.done:
+            # Nothing to say: Morvane has no window any more, its close has run to its end (the settings
+            # written, as at every close) and it is ending. It is given the moments that takes; the line
+            # then says what became of it.
+            self.due = (time.monotonic() + self.times.grace, self.stop_ending)
+
+    def stop_ending(self):
+        self.say("Morvane is stopped at once: its settings are not saved.")
+        self.kill_morvane()
+
+    # ---- Morvane has ended
+
+    def end_cut(self, index):
+        """Whether the signal at `index` of the history, come once Morvane has ended, ends the command
+        under way: the third close signal does, counting those of the close, and every one after it."""
+        if self.ev.signals[index] not in CLOSE_SIGNALS:
+            return False
+        before = sum(1 for letter in self.ev.signals[self.end_from:index] if letter in CLOSE_SIGNALS)
+        if SIGNALS_SO_FAR[self.state] + before >= 2:
+            self.cut_short = True
+            return True
+        return False
+
+    def end_of_morvane(self):
+        """Morvane has ended: what the steps under way said last, then the Wine server ends, which writes
+        the settings to disk. True when they reached it: a mark written into the registry after Morvane
+        had ended is in the file the server wrote."""
+        self.end_from = self.handled  # (signals not acted on as Morvane ended count as those after it)
+        self.handled = len(self.ev.signals)
+        if self.stopping is not None:  # what it says may be that the settings were saved already
+            self.ev.wait_child(self.stopping.child, max(0.0, self.stopping.until - time.monotonic()),
+                               cut=self.end_cut, grace=0)
+            self.stopping_ended()
+        self.end_answer()
+        if self.closer is not None:  # the step under way ends with Morvane: what it said
+            self.ev.wait_child(self.closer, self.times.closer_end, cut=self.end_cut, grace=self.times.grace,
+                               fds=self.closer_fds, take=self.take_closer_output)
+            self.take_closer_output(self.closer_fds(), final=True)
+            self.closer = None
+        self.due = None
+        self.ev.reading = False
+        mark = "%d.%s" % (os.getpid(), os.urandom(8).hex())
+        marked = run_quietly(self.ev, self.tools, self.tools.mark_argv(mark), self.times.server_end,
+                             self.end_cut, self.times.grace) == 0
+        end_server(self.ev, self.tools, self.times.server_end, self.end_cut, self.times.grace)
+        return marked and ('"closed"="%s"' % mark) in read_text(os.path.join(self.prefix, "user.reg"))
+
+    def write_failure(self):
+        """Why the settings did not reach the disk, as far as can be told."""
+        registry = os.path.join(self.prefix, "user.reg")
+        if self.cut_short:
+            return "its end was stopped before Wine had written %s" % registry
+        try:
+            info = os.statvfs(self.prefix)
+            if info.f_bavail * info.f_frsize < DISK_FULL_BYTES:
+                return "the disk that holds %s is full" % self.prefix
+        except OSError:
+            pass
+        return "Wine could not write %s" % registry
+
+    def outcome(self, on_disk):
+        """The run's last line and status, once its Morvane has ended (`on_disk`: its settings are)."""
+        status = self.morvane.status
+        if self.stopped:
+            if self.said_saved and not on_disk:
+                self.say("Its settings could not be saved after all: %s." % self.write_failure(), err=True)
+            return 1
+        if status == 0:
+            if not on_disk:
+                self.say("Morvane has closed, but its settings could not be saved: %s." % self.write_failure(),
+                         err=True)
+                return 1
+            if self.state is not CloseState.NONE:
+                self.say("Morvane has closed; its settings are saved.")
+            else:
+                self.say("Morvane was closed in its window; its settings are saved.")
+            return 0
+        # Ended by itself, not as a close ends (Wine could not start it, or it failed): never silently.
+        self.say("Morvane has ended with status %d (a failure of Wine or of Morvane); its settings may not be "
+                 "saved." % status, err=True)
+        return status if status < 126 else 1
+
+    def leftover_outcome(self, on_disk):
+        """The line on an earlier run's Morvane, once it has ended."""
+        if on_disk and not self.stopped:
+            self.say("The earlier run's Morvane has closed; its settings are saved.")
+        elif not on_disk and (self.said_saved or not self.stopped):
+            self.say("The earlier run's Morvane has ended, but its settings could not be saved: %s."
+                     % self.write_failure(), err=True)
+
+    def finish(self):
+        """No close step is left behind; a Morvane still running is stopped (TERM, then KILL)."""
+        self.end_closer()
+        self.end_answer()
+        if self.stopping is not None:
+            self.stopping.child.signal_group(signal.SIGKILL)
+            self.stopping = None
+        if not self.morvane.done:
+            self.ev.stop_process(self.morvane, self.times.grace)
+        for step in self.ended:
+            step.signal_group(signal.SIGKILL)  # (a step told to end that has not)

@@ -1,0 +1,535 @@
+"""The start of Morvane, step by step: the run's folder, the 32-bit check, what an earlier run left
+running, the build, the sound output, the display, the Wine folder, the launch; then its close
+(runsup.close).
+
+Before Morvane runs, any signal stops the start: the step under way ends (TERM to its session, KILL
+after 5 s or at the next signal), a Wine folder that is not marked ready is removed, one line says so,
+and the status is 130 (Ctrl+C), 143 (TERM) or 129 (the terminal closed). A command of the start that
+fails, or cannot be started at all, ends it with one line naming it.
+"""
+import fcntl
+import os
+import shlex
+import shutil
+import signal
+import subprocess
+from dataclasses import dataclass, field
+from typing import List, Optional
+
+from runsup.close import Close, CloseTools, end_server
+from runsup.events import (SIGNAL_NAMES, STEP_GRACE_S, STOP_STATUS, Child, Events, Found, is_terminal_or_pipe,
+                           read_text, say, start_time)
+from runsup.options import Options
+
+SRC_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+WHERE_BUILD = "during the build"
+WHERE_SETUP = "while Wine set up its folder"
+WHERE_BEFORE = "before Morvane was started"
+READY_MARK = ".morvane-ready"  # in the Wine folder, once its set-up is done
+
+
+class StartStopped(Exception):
+    """A signal came before Morvane ran."""
+
+
+class StartFailed(Exception):
+    """A command of the start failed; the message says which."""
+
+
+def build_jobs(environ=os.environ):
+    """How many jobs the build runs, as nproc counts: the processors this process may run on (its CPU
+    affinity), or OMP_NUM_THREADS where it is set (its first number), at most OMP_THREAD_LIMIT."""
+    try:
+        count = len(os.sched_getaffinity(0))
+    except (AttributeError, OSError):
+        count = os.cpu_count() or 1
+    wanted = environ.get("OMP_NUM_THREADS", "").split(",")[0].strip()
+    if wanted.isdigit() and int(wanted) > 0:
+        count = int(wanted)
+    limit = environ.get("OMP_THREAD_LIMIT", "").strip()
+    if limit.isdigit() and int(limit) > 0:
+        count = min(count, int(limit))
+    return count
+
+
+@dataclass
+class RunState:
+    """run.state: the processes of a run (number and start time, "PID START"), its display and whether
+    that has a window manager (Y or N), for a later start to end them should its supervisor be killed
+    outright."""
+    supervisor: str = ""
+    xvfb: str = ""
+    display: str = ""
+    managed: str = ""
+    morvane: str = ""
+
+    @staticmethod
+    def read(path):
+        state = RunState()
+        for line in read_text(path).split("\n"):
+            key, _, value = line.partition(" ")
+            if key in RunState.__dataclass_fields__ and value:
+                setattr(state, key, value)
+        return state
+
+    def write(self, path):
+        with open(path, "w") as f:
+            for key in RunState.__dataclass_fields__:
+                if getattr(self, key):
+                    f.write("%s %s\n" % (key, getattr(self, key)))
+
+    def __bool__(self):
+        return any(getattr(self, key) for key in RunState.__dataclass_fields__)
+
+
+@dataclass
+class Run:
+    """What the start has found and made so far."""
+    run_dir: str = ""
+    prefix: str = ""
+    state_file: str = ""
+    build_name: str = ""
+    note_32bit: str = ""
+    exe: str = ""
+    closer_exe: str = ""
+    wine_audio: str = ""
+    audio_mode: str = ""
+    managed: str = "Y"         # whether the display has a window manager (N: the virtual one)
+    where: Optional[str] = WHERE_BEFORE   # where a signal stops the start (None: Morvane runs)
+    server_up: bool = False    # this start started the Wine server of its folder
+    view: List[str] = field(default_factory=list)  # where Morvane's questions are answered
+
+
+class Start:
+    def __init__(self, options: Options, events: Optional[Events] = None):
+        self.options = options
+        self.ev = events or Events(options.channel)
+        self.run = Run()
+        self.lock = None
+        self.build_lock = None
+        self.xvfb: Optional[Child] = None
+        self.morvane: Optional[Child] = None
+        self.close: Optional[Close] = None   # the close of the run's Morvane, or of an earlier run's
+
+    # ---- the start's commands
+
+    def check_stop(self):
+        if self.ev.signals:
+            raise StartStopped()
+
+    def step(self, argv, what=None, quiet=False, hide_stdout=False, capture=False, may_fail=False):
+        """Runs a command of the start in a session of its own and waits for it; a signal meanwhile ends
+        it and the start. A status but 0 ends the start (StartFailed) unless `may_fail`, and so does a
+        command that cannot be started. Returns the status, or (status, stdout) with `capture`."""
+        self.check_stop()
+        what = what or shlex.join(argv)
+        out = subprocess.PIPE if capture else subprocess.DEVNULL if (quiet or hide_stdout) else None
+        try:
+            child = Child(argv, stdin=subprocess.DEVNULL if quiet else None, stdout=out,
+                          stderr=subprocess.DEVNULL if quiet else None)
+        except OSError as error:
+            raise StartFailed("%s could not be started: %s" % (what, error.strerror or error))
+        self.ev.watch(child)
+        output = b""
+        while not child.done:
+            if self.ev.signals:
+                self.end_step(child)
+                raise StartStopped()
+            ready = self.ev.poll(None, [child.process.stdout.fileno()] if capture and child.process.stdout else [])
+            if ready:
+                chunk = os.read(ready[0], 65536)
+                output += chunk
+                if not chunk:
+                    child.process.stdout.close()
+                    child.process.stdout = None
+        if capture and child.process.stdout:
+            output += child.process.stdout.read()
+            child.process.stdout.close()
+        if child.status != 0 and not may_fail:
+            raise StartFailed("%s ended with status %d" % (what, child.status))
+        return (child.status, output.decode("utf-8", "replace")) if capture else child.status
+
+    def end_step(self, child):
+        """Ends a command of the start: TERM to its session, KILL once it has had STEP_GRACE_S or at the
+        next signal."""
+        child.signal_group(signal.SIGTERM)
+        if not self.ev.wait_end(child, STEP_GRACE_S, until_signal=True):
+            child.signal_group(signal.SIGKILL)
+            child.reap()
+
+    def quiet_wine(self, *args, may_fail=False):
+        return self.step(["wine", *args], "the Wine command 'wine %s'" % " ".join(args), quiet=True,
+                         may_fail=may_fail)
+
+    def end_server(self):
+        """The Wine server of the run's folder ends; each signal meanwhile ends the command under way
+        (TERM, KILL after 5 s or at the next signal). True when one was running."""
+        self.run.server_up = False
+        return end_server(self.ev, CloseTools(self.run.closer_exe), cut=lambda index: True)
+
+    # ---- the start
+
+    def start(self):
+        options, run = self.options, self.run
+        # The run's folder is taken first, and what an earlier run of it left running is ended, before
+        # anything is built: a second start of the folder is refused at once, and never builds.
+        self.take_run_dir()
+        self.decide_machine()
+        build_dir = os.path.join("build", run.build_name)
+        run.exe = os.path.join(build_dir, "source", "app", "Morvane.exe")
+        run.closer_exe = os.path.join(build_dir, "source", "app", "MorvaneClose.exe")
+        self.check_stop()
+        self.end_leftovers()
+        self.write_state()
+        if run.build_name == "win64":
+            say("Morvane starts its 64-bit build under 64-bit Wine: %s." % run.note_32bit)
+            arch = "x86_64"
+        else:
+            arch = "i686"
+        self.check_stop()
+        if options.build:
+            self.build(build_dir, arch)
+        self.check_stop()
+        if not os.path.isfile(run.exe):
+            raise StartFailed("the build did not make %s" % run.exe)
+        if arch == "i686":
+            _, out = self.step(["dpkg-query", "-W", "-f=${Status}", "wine32:i386"], capture=True, may_fail=True)
+            if "install ok installed" not in out:
+                say("Morvane is built (%s), but 32-bit Wine (wine32:i386) is not installed here: see the message" % run.exe)
+                say("of scripts/deps.sh above.")
+                return 1
+
+        self.choose_audio()
+        self.choose_display()
+        self.set_up_prefix()
+        return self.run_morvane()
+
+    def take_run_dir(self):
+        """The run's folder (its Wine folder, settings and sound file), one run at a time."""
+        run = self.run
+        run.run_dir = os.environ.get("MORVANE_RUN_DIR") or os.path.join(SRC_DIR, "build", "run")
+        try:
+            os.makedirs(run.run_dir, exist_ok=True)
+            self.lock = open(os.path.join(run.run_dir, "run.lock"), "a")
+        except OSError as error:
+            say("run.sh: cannot write the run folder %s (%s); check its permissions." %
+                (run.run_dir, error.strerror or error), err=True)
+            raise SystemExit(1)
+        try:
+            fcntl.flock(self.lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except OSError:
+            holder = read_text(os.path.join(run.run_dir, "run.pid")).strip() or "?"
+            self.lock.close()
+            self.lock = None
+            say("Morvane is already running from this folder (process %s)." % holder, err=True)
+            say("Close it first, or press Ctrl+C in its terminal.", err=True)
+            raise SystemExit(1)
+        run.prefix = os.path.join(run.run_dir, "wineprefix")
+        run.state_file = os.path.join(run.run_dir, "run.state")
+        try:
+            with open(os.path.join(run.run_dir, "run.pid"), "w") as f:
+                f.write("%d\n" % self.options.run_pid)
+        except OSError as error:
+            say("run.sh: cannot write the run folder %s (%s); check its permissions." %
+                (run.run_dir, error.strerror or error), err=True)
+            raise SystemExit(1)
+        os.environ.update(WINEPREFIX=run.prefix, WINEARCH="win64", WINEDEBUG="-all",
+                          WINEDLLOVERRIDES="mscoree,mshtml=")  # (no Mono or Gecko installer prompts)
+
+    def decide_machine(self):
+        """Whether this machine runs 32-bit programs (scripts/machine-32bit.sh, decided by trying one)."""
+        script = ('source scripts/machine-32bit.sh && morvane_32bit_decide && '
+                  'printf "%s\\n%s\\n%s\\n" "$MORVANE_RUNS_32BIT" "$MORVANE_32BIT_NOTE" "$PATH"')
+        _, out = self.step(["bash", "-c", script], "the 32-bit check (scripts/machine-32bit.sh)", capture=True)
+        runs, note, path = (out.split("\n") + ["", "", ""])[:3]
+        os.environ.update(MORVANE_RUNS_32BIT=runs, MORVANE_32BIT_NOTE=note, PATH=path)
+        self.run.build_name = "win32" if runs == "1" else "win64"
+        self.run.note_32bit = note
+
+    def build(self, build_dir, arch):
+        self.run.where = WHERE_BUILD
+        self.take_build(build_dir)
+        self.step(["scripts/deps.sh"], "the installation of what is missing (scripts/deps.sh)")
+        os.environ.update(CCACHE_BASEDIR=SRC_DIR, CCACHE_NOHASHDIR="1")
+        self.step(["cmake", "-S", ".", "-B", build_dir, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
+                   "-DMINGW_ARCH=" + arch, "-DCMAKE_TOOLCHAIN_FILE=%s/cmake/toolchain-mingw64.cmake" % SRC_DIR],
+                  "the build's configuration (cmake)", hide_stdout=True)
+        self.step(["cmake", "--build", build_dir, "-j%d" % build_jobs(), "--target", "Morvane", "MorvaneClose"],
+                  "the build (cmake --build)")
+        self.build_lock.close()
+        self.build_lock = None
+        self.run.where = WHERE_BEFORE
+
+    def take_build(self, build_dir):
+        """The build folder, one build at a time: a run of another folder that builds it meanwhile is
+        waited for (two builds in one folder at once break it for good)."""
+        os.makedirs("build", exist_ok=True)
+        self.build_lock = open(os.path.join("build", ".%s.build-lock" % os.path.basename(build_dir)), "a")
+        waiting = False
+        while True:
+            try:
+                fcntl.flock(self.build_lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                return
+            except OSError:
+                pass
+            if not waiting:
+                waiting = True
+                say("Another ./run.sh is building %s: this start waits for that build to end." % build_dir)
+            self.ev.poll(0.2)
+            self.check_stop()
+
+    def end_leftovers(self):
+        """What a run of this folder that was stopped outright left running (its supervisor could not end
+        it) ends first: its Morvane closes as its close box does (what it asks is asked here), then its
+        Wine server and its virtual display end. The lines say what was found and what became of it."""
+        left = RunState.read(self.run.state_file)
+        if not left:
+            return
+        morvane = Found.of(left.morvane)
+        xvfb = Found.of(left.xvfb, "Xvfb")
+        if morvane is not None:
+            self.close_leftover(morvane, left)
+        ended = []
+        if os.path.isdir(self.run.prefix) and self.end_server():
+            ended.append("its Wine server")
+        if xvfb is not None:
+            self.ev.stop_process(xvfb)
+            ended.append("its virtual display")
+        os.unlink(self.run.state_file)
+        if ended:
+            say("An earlier run of this folder was stopped outright and left %s running: ended now." %
+                " and ".join(ended))
+        self.check_stop()  # (a signal during the earlier run's close stops this start as well)
+
+    def close_leftover(self, morvane, left):
+        """An earlier run's Morvane, found running: closed as its close box does, on the display it runs
+        on (its questions typed here when that one is virtual), every signal acting as in a run."""
+        display = left.display.strip()
+        say("An earlier run of this folder was stopped outright and left Morvane running: it closes as its "
+            "close box does.")
+        view = []
+        if left.managed.strip() == "N" and display:
+            view = ["--unseen", display] + (["--typed"] if is_terminal_or_pipe(0) else [])
+        tools = CloseTools(self.run.closer_exe, dict(os.environ, DISPLAY=display) if display else None)
+        self.close = Close(self.ev, tools, morvane, view, self.run.prefix, self.run.run_dir)
+        if os.path.isfile(self.run.closer_exe):
+            self.close.begin()
+        else:
+            say("Its close program (%s) is not there: it is stopped; its settings are not saved." % self.run.closer_exe)
+            self.close.kill_morvane()
+        self.close.leftover_outcome(self.close.run())
+        self.close = None
+
+    def write_state(self):
+        """run.state: the processes of this run, for a later start to end them should this supervisor be
+        killed outright."""
+        display = os.environ.get("DISPLAY", "")
+        RunState(supervisor="%d %s" % (os.getpid(), start_time(os.getpid())),
+                 xvfb="%d %s" % (self.xvfb.pid, self.xvfb.started) if self.xvfb is not None else "",
+                 display=display, managed=self.run.managed if display else "",
+                 morvane="%d %s" % (self.morvane.pid, self.morvane.started) if self.morvane is not None else "",
+                 ).write(self.run.state_file)
+
+    def choose_audio(self):
+        run = self.run
+        if self.options.audio_file:
+            mode, note = "file", ""
+        else:
+            script = 'source scripts/run-audio.sh && morvane_audio_choice && printf "%s\\n" "$MORVANE_AUDIO_NOTE"'
+            _, out = self.step(["bash", "-c", script], "the choice of the sound output (scripts/run-audio.sh)",
+                               capture=True)
+            mode, note = (out.split("\n") + ["", ""])[:2]
+        self.check_stop()
+        run.wine_audio = "pulse" if mode == "server" else "alsa"
+        run.audio_mode = mode
+        if mode != "file":
+            os.environ.pop("ALSA_CONFIG_PATH", None)
+            return
+        audio_dir = os.path.join(run.run_dir, "audio")
+        try:
+            os.makedirs(audio_dir, exist_ok=True)
+            writable = os.access(audio_dir, os.W_OK)
+        except OSError:
+            writable = False
+        if not writable:
+            say("run.sh: cannot write the audio folder %s; check its permissions." % audio_dir, err=True)
+            raise SystemExit(1)
+        os.environ["ALSA_CONFIG_PATH"] = os.path.join(SRC_DIR, "scripts", "asound-run.conf")
+        os.environ["MORVANE_AUDIO_SINK"] = "|exec python3 '%s' %%r %%c %%f '%s'" % (
+            os.path.join(SRC_DIR, "scripts", "audio-sink.py"), audio_dir)
+        if note:
+            say(note)
+        say("No sound card or sound server here: Morvane's sound goes to %s/out-*.raw (the last 2 to 4 minutes)."
+            % audio_dir)
+
+    def choose_display(self):
+        """Without a display, a virtual one (Xvfb) that the run ends; Morvane's questions are then typed
+        here when this run has an input to type them into."""
+        self.run.managed = "Y"
+        if os.environ.get("DISPLAY"):
+            return
+        what = "the virtual display (Xvfb)"
+        read_end, write_end = os.pipe()
+        try:
+            self.xvfb = Child(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten",
+                               "tcp"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, pass_fds=(write_end,))
+        except OSError as error:
+            os.close(read_end)
+            raise StartFailed("%s could not be started: %s" % (what, error.strerror or error))
+        finally:
+            os.close(write_end)
+        self.write_state()
+        number = b""
+        self.ev.watch(self.xvfb)
+        try:
+            while not number.endswith(b"\n"):
+                self.check_stop()
+                if self.xvfb.done:
+                    raise StartFailed("%s ended with status %d" % (what, self.xvfb.status))
+                if self.ev.poll(None, [read_end]):
+                    chunk = os.read(read_end, 64)
+                    if not chunk:
+                        self.xvfb.process.wait()
+                        raise StartFailed("%s ended with status %d" % (what, self.xvfb.process.returncode))
+                    number += chunk
+        finally:
+            os.close(read_end)
+        os.environ["DISPLAY"] = ":" + number.decode().strip()
+        display = os.environ["DISPLAY"]
+        say("No display here: Morvane runs on a virtual display (%s) that nothing shows." % display)
+        say("  To see it, point a VNC server at it (for example: x11vnc -display %s); Ctrl+C here closes Morvane."
+            % display)
+        self.run.managed = "N"  # (no window manager on the virtual display)
+        self.write_state()
+
+    def set_up_prefix(self):
+        """The Wine folder: made once, then its audio driver and window handling set for this run. A
+        set-up stopped half way is undone, so the next start makes it anew."""
+        run = self.run
+        prefix = run.prefix
+        ready = os.path.join(prefix, READY_MARK)
+        # A Wine server of the folder that runs already (one that lingers a few seconds after a Wine
+        # command of the folder) keeps the desktop it made for another display, or none, where Morvane
+        # could make no window and would end at once: it ends first, and the run starts its own.
+        self.end_server()
+        self.check_stop()
+        if os.path.isdir(prefix) and not os.path.isfile(ready):
+            # A set-up an earlier start did not finish (it was killed outright): made anew, not set up over.
+            say("An earlier start left Wine's folder %s half set up: it is made anew." % prefix)
+            shutil.rmtree(prefix, ignore_errors=True)
+        os.makedirs(prefix, exist_ok=True)
+        run.server_up = True
+        self.step(["wineserver", "-p"], "the Wine server (wineserver -p)", quiet=True, may_fail=True)
+        if not os.path.isfile(ready):
+            say("First start: Wine is setting up its folder %s (10 to 40 seconds, once)." % prefix)
+            run.where = WHERE_SETUP
+            self.step(["wineboot", "-i"], "Wine's set-up of its folder (wineboot -i)", quiet=True)
+            fonts = sorted(os.path.join("/usr/share/wine/fonts", f) for f in os.listdir("/usr/share/wine/fonts")
+                           if f.endswith(".ttf")) if os.path.isdir("/usr/share/wine/fonts") else []
+            if fonts:
+                self.step(["cp", *fonts, os.path.join(prefix, "drive_c", "windows", "Fonts")],
+                          "the copy of Wine's fonts into its folder")
+            open(ready, "w").close()
+            run.where = WHERE_BEFORE
+        # Drive Z: is the whole Unix file system; its "device" is /dev/null, so the file dialogs read no
+        # volume label from the disk itself (a user may not read it, and Wine would say so after every
+        # dialog).
+        z_device = os.path.join(prefix, "dosdevices", "z::")
+        if not os.path.lexists(z_device):
+            os.makedirs(os.path.dirname(z_device), exist_ok=True)
+            os.symlink("/dev/null", z_device)
+        self.quiet_wine("reg", "add", r"HKCU\Software\Wine\Drivers", "/v", "Audio", "/d", run.wine_audio, "/f")
+        self.quiet_wine("reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed", "/d", run.managed, "/f")
+        settings = r"HKCU\Software\Veltrano\Morvane"
+        if run.audio_mode == "file" and self.quiet_wine("reg", "query", settings, "/v", "AB AudioDevice",
+                                                        may_fail=True) != 0:
+            # Into the file, MultiMedia with 100 ms buffers keeps the pitch exact; a first start there
+            # uses it.
+            for value in (("/v", "AB AudioDevice", "/d", "MME Out: default"),
+                          ("/v", "AB SampleRate", "/t", "REG_DWORD", "/d", "44100"),
+                          ("/v", "AB Latency", "/t", "REG_DWORD", "/d", "100"),
+                          ("/v", "AB OutputChannel 0", "/t", "REG_DWORD", "/d", "0"),
+                          ("/v", "AB OutputChannel 1", "/t", "REG_DWORD", "/d", "1")):
+                self.quiet_wine("reg", "add", settings, *value, "/f")
+        if run.wine_audio == "alsa" and not os.path.exists("/dev/snd/seq"):
+            say("No MIDI sequencer here (/dev/snd/seq): Morvane finds no MIDI ports, and ALSA says so in one line below.")
+
+    # ---- Morvane, and its close
+
+    def run_morvane(self):
+        run = self.run
+        # Where Morvane's questions are answered: in its window, or typed here when nobody sees it.
+        if run.managed == "N":
+            run.view = ["--unseen", os.environ["DISPLAY"]]
+            if is_terminal_or_pipe(0):
+                run.view.append("--typed")
+        self.check_stop()
+        self.morvane = Child(["wine", run.exe], stdin=subprocess.DEVNULL)
+        self.write_state()
+        # From here on every signal is the close's (the launch's own moment included).
+        run.where = None
+        self.close = Close(self.ev, CloseTools(run.closer_exe), self.morvane, run.view, run.prefix, run.run_dir)
+        return self.close.outcome(self.close.run())
+
+    # ---- the ends of a start
+
+    def undo_setup(self):
+        """A Wine folder that is not marked ready (its set-up cut short, by this start or an earlier one)
+        is removed: the next start makes it anew."""
+        prefix = self.run.prefix
+        if prefix and os.path.isdir(prefix) and not os.path.isfile(os.path.join(prefix, READY_MARK)):
+            self.end_server()
+            shutil.rmtree(prefix, ignore_errors=True)
+
+    def stopped_start(self):
+        """A start stopped by a signal before Morvane ran: nothing of it is left, and one line says so."""
+        first = self.ev.signals[0]
+        self.undo_setup()
+        say()
+        say("The start is stopped (%s %s): Morvane was not started." % (SIGNAL_NAMES[first], self.run.where))
+        return STOP_STATUS[first]
+
+    def finish(self):
+        """No virtual display, close step, Wine server or run marker is left behind."""
+        if self.close is not None:
+            self.close.finish()
+        elif self.morvane is not None and not self.morvane.done:
+            self.ev.stop_process(self.morvane)
+        if self.run.server_up:
+            self.end_server()
+        if self.xvfb is not None:
+            self.xvfb.signal_group(signal.SIGTERM)
+            self.ev.wait_child(self.xvfb, 5)
+        if self.run.run_dir and self.lock:
+            for name in ("run.pid", "run.state"):
+                try:
+                    os.unlink(os.path.join(self.run.run_dir, name))
+                except OSError:
+                    pass
+
+
+def main(options):
+    """The whole start, and how it ends: its status."""
+    os.chdir(SRC_DIR)
+    start = Start(options)
+    try:
+        try:
+            return start.start()
+        except StartStopped:
+            return start.stopped_start()
+        except StartFailed as failure:
+            if start.ev.signals:  # (a command that failed as the signal ended it: the signal's doing)
+                return start.stopped_start()
+            start.undo_setup()
+            say("The start failed: %s; Morvane was not started." % failure, err=True)
+            return 1
+        except SystemExit as leave:
+            return leave.code
+        except Exception as error:  # a fault of this script: said, and nothing left behind
+            say("run.sh stopped on a fault of its own (%s: %s); Morvane was %s." %
+                (type(error).__name__, error, "stopped" if start.morvane or start.close else "not started"), err=True)
+            start.undo_setup()
+            return 1
+    finally:
+        start.finish()
