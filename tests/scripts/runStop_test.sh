@@ -58,6 +58,8 @@ ThreeTermJustBeforeTheLaunchStopTheStartOnce 120 none
 AFailingConfigureIsSaid 120 none
 AFailingWineSetUpIsSaidAndUndone 120 none
 AFailingWineCommandIsSaid 120 none
+AWineServerThatCannotStartIsSaid 120 none
+ARunFolderThatCannotBeWrittenIsSaid 120 none
 CtrlCAt0_1SecondsStopsTheStart 120 none
 CtrlCAt0_3SecondsStopsTheStart 120 none
 CtrlCAt0_8SecondsStopsTheStart 120 none
@@ -107,6 +109,7 @@ if [ "${1:-}" = --sweep ]; then
   for dir in "$2"/run-tests/*/; do
     [ -d "$dir" ] || continue
     end_leftovers "${dir%/}"
+    unmount "${dir%/}/read-only"
     unmount "${dir%/}"
     rm -rf "${dir%/}"
   done
@@ -141,6 +144,7 @@ finish() {
   WINEPREFIX=$run_dir/wineprefix wineserver -w </dev/null >/dev/null 2>&1
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
   [ -n "${held_morvane:-}" ] && kill -CONT "$held_morvane" 2>/dev/null
+  unmount "$run_dir/read-only"
   unmount "$run_dir"
   [ "$entry" = Folder ] && [ -n "$folder_ready" ] || rm -rf "$run_dir"
 }
@@ -616,6 +620,44 @@ failing_case() {   # failing_case NAME MODE STATUS LINE
 case_AFailingConfigureIsSaid() { failing_case "$entry" configure-fails 1 "the_build's_configuration_\(cmake\)"; }
 case_AFailingWineSetUpIsSaidAndUndone() { failing_case "$entry" setup-fails 3 "Wine's_set-up_of_its_folder_\(wineboot_-i\)"; }
 case_AFailingWineCommandIsSaid() { failing_case "$entry" reg-fails 5 "the_Wine_command_'wine_reg_add_[^']*'"; }
+
+# A command of the start that cannot be started at all (the Wine server, not on PATH here) ends it with
+# one line that names it, as a failing one does; nothing of the run is left.
+case_AWineServerThatCannotStartIsSaid() {
+  local log=$run_dir/run-no-server.log why= status= dir tool
+  mkdir -p "$run_dir/path"
+  for dir in ${PATH//:/ }; do   # (every command on PATH but wineserver)
+    for tool in "$dir"/*; do
+      [ -x "$tool" ] && [ "${tool##*/}" != wineserver ] && [ ! -e "$run_dir/path/${tool##*/}" ] &&
+        ln -s "$tool" "$run_dir/path/${tool##*/}"
+    done
+  done
+  ready_prefix
+  run_env=(PATH="$run_dir/path")
+  launch_run "$log"
+  stopped_with 1 "$(failed_line 'the Wine server \(wineserver -p\) could not be started: No such file or directory')"
+  check "a traceback or a fault of its own" not_said "$log" 'Traceback|fault of its own'
+  case_verdict AWineServerThatCannotStartIsSaid "$log"
+}
+
+# A run folder that cannot be written (on a read-only file system, or, where none can be mounted, below
+# a plain file) ends the start at once with one line that names the folder.
+case_ARunFolderThatCannotBeWrittenIsSaid() {
+  local log=$run_dir/run-read-only.log why= status= folder=$run_dir/read-only
+  mkdir -p "$folder"
+  if ! mount -t tmpfs -o ro,size=1m tmpfs "$folder" 2>/dev/null; then
+    rmdir "$folder"; touch "$folder"; folder=$folder/run
+  fi
+  run_env=(MORVANE_RUN_DIR="$folder")
+  launch_run "$log"
+  check "no end with status 1" ends_with_status 1
+  check "not said last that the folder cannot be written" last_line_is \
+    "^run\.sh: cannot write the run folder $folder \((Read-only file system|Not a directory)\); check its permissions\.$"
+  check "a traceback or a fault of its own" not_said "$log" 'Traceback|fault of its own'
+  check "a process of the run is left" nothing_left
+  unmount "$run_dir/read-only"
+  case_verdict ARunFolderThatCannotBeWrittenIsSaid "$log"
+}
 
 # Ctrl+C in the first moments of a first start (the supervisor starting, the 32-bit check, the
 # virtual display, Wine's set-up): wherever it lands, the start is stopped and says so.
