@@ -1,0 +1,420 @@
+#!/usr/bin/env python3
+"""run.sh's close protocol (scripts/runsup/close.py) without Wine, a table of cases: a stand-in Morvane
+(a shell that ends at TERM, with status 3 at USR1, or is held with STOP), stand-in close steps (shell
+scripts chosen by the step's kind: what each prints and its exit status), the run's mark and the Wine
+server's end as stand-in commands, and a driver that sends signals on run.sh's channel, types into the
+input and ends Morvane when the case says. Each case checks the lines said, the steps started with
+their arguments, the signals sent (to Morvane, to steps, to the end's commands) and the status; the
+KILL of a Morvane that TERM does not end comes after the grace, or at once at the next signal.
+
+  closeProtocol_test.py [RESULTS]   Google Test style results go to RESULTS when named
+"""
+import faulthandler
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+from runsup.close import Close, CloseState, CloseTimes, CloseTools  # noqa: E402
+from runsup.events import Child, Events  # noqa: E402
+
+GRACE = 1.0
+TIMES = CloseTimes(grace=GRACE, stopping=5, answer=8, closer_end=3, server_end=30)
+LIMIT = 20  # how long a case's driver waits for anything (a hang guard)
+
+# The stand-in Morvane: ends with 0 at TERM (its group's, as a close ends it), with 3 at USR1. (It naps
+# in short sleeps: a signal that lands in a sleep's start is lost to it, never to the shell.)
+MORVANE_SH = 'trap "exit 0" TERM; trap "exit 3" USR1; echo >"$READY"; while :; do sleep 0.05; done'
+
+# The stand-in close steps ($MORVANE: the stand-in Morvane's process).
+Q = 'Morvane asks: "Save changes to test?"'
+Q2 = 'Morvane asks: "Store the edits?"'
+ASKS = "echo '%s'; echo '#note for run.sh alone'; echo '#told 0x42'; exit 2" % Q
+ASKS_LATER = "sleep 0.5; echo '%s'; echo '#told 0x43'; exit 2" % Q2
+CLOSES = "kill -TERM -$MORVANE; exit 0"
+WAITS = "exec sleep 600"
+WAITS_FOR_END = "while kill -0 $MORVANE 2>/dev/null; do sleep 0.02; done; echo 'Its last words.'; exit 0"
+UNASKED_LINE = "Closing Morvane without saving. Not saved: the changes to its bank since it was last saved."
+UNASKED = "echo '%s'; kill -TERM -$MORVANE; exit 0" % UNASKED_LINE
+UNASKED_WAITS = "echo '%s'; while kill -0 $MORVANE 2>/dev/null; do sleep 0.02; done; exit 0" % UNASKED_LINE
+LOST = "Morvane is stopped at once. Not saved: its settings."
+SAVED_ALREADY = "Morvane is stopped at once; its settings were saved already."
+STOPPING_LOST = "echo '%s'" % LOST
+STOPPING_SAVED = "echo '%s'" % SAVED_ALREADY
+STOPPING_NOTHING = "exit 0"
+STOPPING_AFTER_END = "while kill -0 $MORVANE 2>/dev/null; do sleep 0.02; done; exit 0"
+TYPE_AGAIN = "Type y (Yes), n (No) or c (Cancel), then Enter."
+ANSWER_WRONG = "echo '%s'; exit 2" % TYPE_AGAIN
+ANSWER_PRESSES = "(sleep 0.2; kill -TERM -$MORVANE) & exit 0"  # (Morvane closes once the press is done)
+ANSWER_PRESSES_AND_HANGS = "kill -TERM -$MORVANE; exec sleep 600"
+# The run's mark ($1, into the registry file $2) and the Wine server's end.
+WRITES = 'printf \'"closed"="%s"\\n\' "$1" >>"$2"'
+WRITES_SLOWLY = "sleep 1; " + WRITES
+WRITES_NOT = "exit 0"
+HANGS = "exec sleep 600"
+QUICK = "exit 0"
+
+CLOSING = ["", "Closing Morvane as its close box does..."]
+CLOSED = "Morvane has closed; its settings are saved."
+IN_WINDOW = "Morvane was closed in its window; its settings are saved."
+NOT_SAVED_40 = ("Morvane has neither closed nor asked anything for 40 seconds: it is stopped; its settings are "
+                "not saved.")
+SAVED_40 = "Morvane has saved its settings but has not ended for 40 seconds: it is stopped; its settings are saved."
+CANCEL = "The close was answered Cancel: Morvane keeps running. Ctrl+C asks again to close it."
+STOPPED_NOT_SAVED = "Morvane is stopped at once: its settings are not saved."
+NOT_WRITTEN = "Wine could not write {prefix}/user.reg"
+VIEW = ("--unseen", ":9", "--typed")
+
+
+def case(name, acts, lines, steps, kills=(), status=0, view=(), mark=WRITES, server=(QUICK, QUICK), most=None,
+         **scripts):
+    """A row: what the driver does (acts), and what is wanted: the lines said, the steps started (their
+    arguments), the signals sent ((who, signal[, when]) with when "late": the grace after Morvane's TERM,
+    "soon": well before it), the status. `most`: the case takes less than these seconds. The steps'
+    scripts by kind (ask, answered, unasked, stopping, answer), each a list taken in turn."""
+    return dict(name=name, acts=acts, lines=lines, steps=steps, kills=list(kills), status=status, view=view,
+                mark=mark, server=server, most=most, scripts=scripts)
+
+
+CASES = [
+    # ---- each answer of a close step
+    case("Step0MorvaneHasEnded", ["I"], CLOSING + [CLOSED], [()], ask=[CLOSES]),
+    case("Step2AsksAndTheAnswerInItsWindowCloses", ["I"], CLOSING + [Q, CLOSED], [(), ("--answered", "0x42")],
+         ask=[ASKS], answered=[CLOSES]),
+    case("Step3CancelKeepsItRunningAndTheNextSignalAsksAgain", ["I", "said " + CANCEL, "I"],
+         CLOSING + [Q, CANCEL] + CLOSING + [CLOSED], [(), ("--answered", "0x42"), ()],
+         ask=[ASKS, CLOSES], answered=["exit 3"]),
+    case("Step4NoProgressStopsAHeldMorvaneWithKillAfterTheGrace", ["stop", "I"], CLOSING + [NOT_SAVED_40], [()],
+         [("morvane", "TERM"), ("morvane", "KILL", "late")], status=1, ask=["exit 4"]),
+    case("Step5LeavingSlowIsStoppedAndSaidSaved", ["I"], CLOSING + [SAVED_40], [()], [("morvane", "TERM")],
+         status=1, ask=["exit 5"]),
+    case("Step5LeavingSlowNotOnDiskSaysSoAfterAll", ["I"],
+         CLOSING + [SAVED_40, "Its settings could not be saved after all: " + NOT_WRITTEN + "."], [()],
+         [("morvane", "TERM")], status=1, mark=WRITES_NOT, ask=["exit 5"]),
+
+    # ---- every signal in every state
+    case("TermWithNoCloseClosesAsTheCloseBoxDoes", ["T"], CLOSING + [CLOSED], [()], ask=[CLOSES]),
+    case("HupWithNoCloseClosesSilently", ["H"], [CLOSED], [()], ask=[CLOSES]),
+    case("IntWhileAskingClosesUnasked", ["I", "step ask", "I"], CLOSING + ["", UNASKED_LINE, CLOSED],
+         [(), ("--unasked",)], [("ask", "TERM")], ask=[WAITS], unasked=[UNASKED]),
+    case("TermWhileAskingClosesUnasked", ["T", "step ask", "T"], CLOSING + ["", UNASKED_LINE, CLOSED],
+         [(), ("--unasked",)], [("ask", "TERM")], ask=[WAITS], unasked=[UNASKED]),
+    case("HupWhileAskingLeavesTheQuestionInItsWindowAndCountsNothing",
+         ["I", "step answered", "H", "step answered 2", "I"],
+         CLOSING + [Q, Q2, "", UNASKED_LINE, CLOSED],
+         [VIEW, ("--answered", "0x42") + VIEW, ("--answered", "0x43", "--unseen", ":9"), ("--unasked",)],
+         [("answered", "TERM")], view=VIEW, ask=[ASKS], answered=[ASKS_LATER, WAITS], unasked=[UNASKED]),
+    case("IntWhenUnaskedStopsAtOnceAndSaysWhatIsLost", ["I", "step ask", "I", "step unasked", "I"],
+         CLOSING + ["", "", LOST], [(), ("--unasked",), ("--stopping",)],
+         [("ask", "TERM"), ("unasked", "TERM"), ("morvane", "TERM")], status=1,
+         ask=[WAITS], unasked=[WAITS], stopping=[STOPPING_LOST]),
+    case("TermWhenUnaskedStopsAtOnce", ["I", "step ask", "T", "step unasked", "T"],
+         CLOSING + ["", "", LOST], [(), ("--unasked",), ("--stopping",)],
+         [("ask", "TERM"), ("unasked", "TERM"), ("morvane", "TERM")], status=1,
+         ask=[WAITS], unasked=[WAITS], stopping=[STOPPING_LOST]),
+    case("HupWhenUnaskedChangesNothing", ["I", "step ask", "I", "step unasked", "H", "end 0"],
+         CLOSING + ["", UNASKED_LINE, CLOSED], [(), ("--unasked",)], [("ask", "TERM")],
+         ask=[WAITS], unasked=[UNASKED_WAITS]),
+    case("IntWhenStoppedKillsAtOnce", ["stop", "I", "step ask", "I", "step unasked", "I", "said " + LOST, "I"],
+         CLOSING + ["", "", LOST], [(), ("--unasked",), ("--stopping",)],
+         [("ask", "TERM"), ("unasked", "TERM"), ("morvane", "TERM"), ("morvane", "KILL", "soon")], status=1,
+         ask=[WAITS], unasked=[WAITS], stopping=[STOPPING_LOST]),
+    case("TermWhenStoppedKillsAtOnce", ["stop", "T", "step ask", "T", "step unasked", "T", "said " + LOST, "T"],
+         CLOSING + ["", "", LOST], [(), ("--unasked",), ("--stopping",)],
+         [("ask", "TERM"), ("unasked", "TERM"), ("morvane", "TERM"), ("morvane", "KILL", "soon")], status=1,
+         ask=[WAITS], unasked=[WAITS], stopping=[STOPPING_LOST]),
+    case("HupWhenStoppedLeavesTheKillToTheGrace", ["stop", "I", "step ask", "I", "step unasked", "I",
+                                                   "said " + LOST, "H"],
+         CLOSING + ["", "", LOST], [(), ("--unasked",), ("--stopping",)],
+         [("ask", "TERM"), ("unasked", "TERM"), ("morvane", "TERM"), ("morvane", "KILL", "late")], status=1,
+         ask=[WAITS], unasked=[WAITS], stopping=[STOPPING_LOST]),
+
+    # ---- the third signal, with and without a line from --stopping
+    case("ThirdSignalWithNothingToSayStopsAfterTheGrace", ["I", "step ask", "I", "step unasked", "I"],
+         CLOSING + ["", "", STOPPED_NOT_SAVED], [(), ("--unasked",), ("--stopping",)],
+         [("ask", "TERM"), ("unasked", "TERM"), ("morvane", "TERM", "late")], status=1,
+         ask=[WAITS], unasked=[WAITS], stopping=[STOPPING_NOTHING]),
+    case("ThirdSignalAsTheCloseEndsIsAClose", ["I", "step ask", "I", "step unasked", "I", "step stopping", "end 0"],
+         CLOSING + ["", "", CLOSED], [(), ("--unasked",), ("--stopping",)],
+         [("ask", "TERM"), ("unasked", "TERM")], ask=[WAITS], unasked=[WAITS], stopping=[STOPPING_AFTER_END]),
+    case("ThirdSignalSavedAlreadyIsSaidAndChecked", ["I", "step ask", "I", "step unasked", "I"],
+         CLOSING + ["", "", SAVED_ALREADY], [(), ("--unasked",), ("--stopping",)],
+         [("ask", "TERM"), ("unasked", "TERM"), ("morvane", "TERM")], status=1,
+         ask=[WAITS], unasked=[WAITS], stopping=[STOPPING_SAVED]),
+    case("ThirdSignalSavedAlreadyButNotOnDisk", ["I", "step ask", "I", "step unasked", "I"],
+         CLOSING + ["", "", SAVED_ALREADY, "Its settings could not be saved after all: " + NOT_WRITTEN + "."],
+         [(), ("--unasked",), ("--stopping",)], [("ask", "TERM"), ("unasked", "TERM"), ("morvane", "TERM")],
+         status=1, mark=WRITES_NOT, ask=[WAITS], unasked=[WAITS], stopping=[STOPPING_SAVED]),
+    case("FourthSignalCutsStoppingShort", ["I", "step ask", "I", "step unasked", "I", "step stopping", "I"],
+         CLOSING + ["", "", STOPPED_NOT_SAVED], [(), ("--unasked",), ("--stopping",)],
+         [("ask", "TERM"), ("unasked", "TERM"), ("stopping", "KILL"), ("morvane", "TERM")], status=1, most=4,
+         ask=[WAITS], unasked=[WAITS], stopping=[WAITS]),
+
+    # ---- typed answers, and the input's end
+    case("TypedYesIsPressed", ["I", "step answered", "type y"], CLOSING + [Q, "Its last words.", CLOSED],
+         [VIEW, ("--answered", "0x42") + VIEW, ("--answer", "y")], view=VIEW,
+         ask=[ASKS], answered=[WAITS_FOR_END], answer=[ANSWER_PRESSES]),
+    case("ATypedLetterWithoutAButtonIsSaidAndTheNextPressed",
+         ["I", "step answered", "type x", "said " + TYPE_AGAIN, "type  Y "],
+         CLOSING + [Q, TYPE_AGAIN, "Its last words.", CLOSED],
+         [VIEW, ("--answered", "0x42") + VIEW, ("--answer", "x"), ("--answer", "Y")], view=VIEW,
+         ask=[ASKS], answered=[WAITS_FOR_END], answer=[ANSWER_WRONG, ANSWER_PRESSES]),
+    case("ALineTypedBeforeTheQuestionAnswersIt", ["type n", "I"], CLOSING + [Q, "Its last words.", CLOSED],
+         [VIEW, ("--answered", "0x42") + VIEW, ("--answer", "n")], view=VIEW,
+         ask=[ASKS], answered=[WAITS_FOR_END], answer=[ANSWER_PRESSES]),
+    case("TheInputsEndLeavesTheAnswerToItsWindow", ["I", "step answered", "eof", "step answered 2", "end 0"],
+         CLOSING + [Q, Q2, "Its last words.", CLOSED],
+         [VIEW, ("--answered", "0x42") + VIEW, ("--answered", "0x43", "--unseen", ":9")], view=VIEW,
+         ask=[ASKS], answered=[ASKS_LATER, WAITS_FOR_END]),
+    case("ASignalWhileAnAnswerIsPressedIsActedOnAtOnce",
+         ["I", "step answered", "type y", "step answer", "I", "step unasked"],
+         CLOSING + [Q, "", UNASKED_LINE, CLOSED],
+         [VIEW, ("--answered", "0x42") + VIEW, ("--answer", "y"), ("--unasked",)],
+         [("answered", "TERM"), ("answer", "TERM")], view=VIEW, most=5,
+         ask=[ASKS], answered=[WAITS_FOR_END], answer=[WAITS], unasked=[UNASKED]),
+
+    # ---- Morvane ending at each point
+    case("EndedInItsWindow", ["end 0"], [IN_WINDOW], []),
+    case("EndedWithAFailure", ["end 3"],
+         ["Morvane has ended with status 3 (a failure of Wine or of Morvane); its settings may not be saved."],
+         [], status=3),
+    case("EndedWhileAskingItsStepsLastWordsAreSaid", ["I", "step ask", "end 0"],
+         CLOSING + ["Its last words.", CLOSED], [()], ask=[WAITS_FOR_END]),
+    case("EndedAtTheTermOfItsStopNeedsNoKill", ["I", "step ask", "I", "step unasked", "I"],
+         CLOSING + ["", "", LOST], [(), ("--unasked",), ("--stopping",)],
+         [("ask", "TERM"), ("unasked", "TERM"), ("morvane", "TERM")], status=1,
+         ask=[WAITS], unasked=[WAITS], stopping=[STOPPING_LOST]),
+    case("EndedByAnAnswerThatHangsEndsTheAnswer", ["I", "step answered", "type y"],
+         CLOSING + [Q, "Its last words.", CLOSED], [VIEW, ("--answered", "0x42") + VIEW, ("--answer", "y")],
+         [("answer", "TERM")], view=VIEW, most=6,
+         ask=[ASKS], answered=[WAITS_FOR_END], answer=[ANSWER_PRESSES_AND_HANGS]),
+
+    # ---- the settings on disk, and signals once Morvane has ended
+    case("TheMarkNotWrittenIsSaidNotSaved", ["I"],
+         CLOSING + ["Morvane has closed, but its settings could not be saved: " + NOT_WRITTEN + "."], [()],
+         status=1, mark=WRITES_NOT, ask=[CLOSES]),
+    case("ASignalDuringTheMarkIsCountedOnly", ["end 0", "command mark", "I"], [IN_WINDOW], [],
+         mark=WRITES_SLOWLY),
+    case("TheThirdSignalDuringTheMarkEndsIt", ["I", "step ask", "I", "step unasked", "command mark", "I"],
+         CLOSING + ["", UNASKED_LINE, "Morvane has closed, but its settings could not be saved: its end was "
+                    "stopped before Wine had written {prefix}/user.reg."],
+         [(), ("--unasked",)], [("ask", "TERM"), ("mark", "TERM")], status=1, most=6, mark=HANGS,
+         ask=[WAITS], unasked=[UNASKED]),
+    case("TheThirdSignalDuringTheServersEndEndsIt", ["end 0", "command server 2", "I", "I", "I"], [IN_WINDOW], [],
+         [("server", "TERM")], most=6, server=(QUICK, HANGS)),
+]
+
+
+class Recorded(Child):
+    """A child whose signals are noted: (who, signal, when)."""
+
+    def __init__(self, who, notes, argv, **popen):
+        super().__init__(argv, **popen)
+        self.who = who
+        self.notes = notes
+
+    def signal_group(self, sig):
+        if not self.done:
+            self.notes.append((self.who, signal.Signals(sig).name[3:], time.monotonic()))
+        super().signal_group(sig)
+
+
+STEP_KINDS = ("--answered", "--unasked", "--stopping", "--answer")
+
+
+class StandIns(CloseTools):
+    """The close's commands as the case says: steps by kind, the mark, the server's end."""
+
+    def __init__(self, row, world):
+        super().__init__("MorvaneClose.exe")
+        self.row = row
+        self.world = world
+
+    def step(self, args, stdout):
+        kind = args[0][2:] if args and args[0] in STEP_KINDS else "ask"
+        scripts = self.row["scripts"].get(kind, [WAITS])
+        taken = self.world.started.count(kind)
+        self.world.steps.append(tuple(args))
+        self.world.started.append(kind)
+        env = dict(os.environ, MORVANE=str(self.world.morvane.pid))
+        return Recorded(kind, self.world.notes, ["sh", "-c", scripts[min(taken, len(scripts) - 1)], "step", *args],
+                        stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.DEVNULL, env=env)
+
+    def command(self, argv):
+        who = argv[1]
+        self.world.started.append(who)
+        return Recorded(who, self.world.notes, argv[2:], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                        stderr=subprocess.DEVNULL)
+
+    def mark_argv(self, mark):
+        return ["-", "mark", "sh", "-c", self.row["mark"], "mark", mark, os.path.join(self.world.prefix, "user.reg")]
+
+    def server_end_argvs(self):
+        return [["-", "server", "sh", "-c", script] for script in self.row["server"]]
+
+
+class World:
+    """One case's run: its folders, its stand-in Morvane, its channel and input, what was said and done."""
+
+    def __init__(self, folder):
+        self.prefix = os.path.join(folder, "prefix")
+        os.makedirs(self.prefix)
+        open(os.path.join(self.prefix, "user.reg"), "w").close()
+        self.folder = folder
+        self.lines = []
+        self.steps = []
+        self.started = []
+        self.notes = []
+        self.history = ""
+        self.fault = None
+        self.channel_r, self.channel_w = os.pipe()
+        self.input_r, self.input_w = os.pipe()
+        ready = os.path.join(folder, "ready")
+        self.morvane = Recorded("morvane", self.notes, ["sh", "-c", MORVANE_SH], stdin=subprocess.DEVNULL,
+                                env=dict(os.environ, READY=ready))
+        end = time.monotonic() + LIMIT
+        while not os.path.exists(ready) and time.monotonic() < end:
+            time.sleep(0.01)
+
+    def say(self, line="", err=False):
+        self.lines.append(line)
+
+    def until(self, what, test):
+        end = time.monotonic() + LIMIT
+        while not test():
+            if time.monotonic() > end:
+                raise AssertionError("the driver waited in vain for " + what)
+            time.sleep(0.01)
+        time.sleep(0.05)  # (what it waited for takes its effect)
+
+    def drive(self, acts):
+        """The case's acts, in turn (in a thread of its own: the close runs in the main one)."""
+        try:
+            for act in acts:
+                verb, _, rest = act.partition(" ")
+                if verb in ("I", "T", "H"):
+                    self.history += verb
+                    os.write(self.channel_w, (self.history + "\n").encode())
+                elif verb in ("step", "command"):
+                    kind, _, count = rest.partition(" ")
+                    self.until(act, lambda: self.started.count(kind) >= int(count or 1))
+                elif verb == "said":
+                    self.until(act, lambda: rest in self.lines)
+                elif verb == "type":
+                    os.write(self.input_w, (rest + "\n").encode())
+                    time.sleep(0.1)
+                elif verb == "eof":
+                    os.close(self.input_w)
+                    self.input_w = None
+                elif verb == "end":
+                    os.killpg(self.morvane.pid, signal.SIGTERM if rest == "0" else signal.SIGUSR1)
+                elif verb == "stop":
+                    os.kill(self.morvane.pid, signal.SIGSTOP)
+                else:
+                    raise AssertionError("no such act: " + act)
+        except Exception as error:  # noted for the case's verdict; Morvane ends so that the close does
+            self.fault = error
+            self.morvane.signal_group(signal.SIGKILL)
+
+    def close_all(self):
+        for fd in (self.channel_w, self.input_r, self.input_w):
+            if fd is not None:
+                os.close(fd)
+
+
+class CloseProtocol(unittest.TestCase):
+    def check_case(self, row):
+        with tempfile.TemporaryDirectory(prefix="close-protocol-%s-" % row["name"]) as folder:
+            world = World(folder)
+            events = Events(world.channel_r, input_fd=world.input_r)
+            close = Close(events, StandIns(row, world), world.morvane, row["view"], world.prefix, folder, TIMES,
+                          world.say)
+            driver = threading.Thread(target=world.drive, args=(row["acts"],))
+            began = time.monotonic()
+            driver.start()
+            try:
+                status = close.outcome(close.run())
+                took = time.monotonic() - began
+                kills = list(world.notes)
+            finally:
+                close.finish()
+                driver.join(LIMIT)
+                world.close_all()
+            if world.fault:
+                raise world.fault
+            lines = [line.format(prefix=world.prefix) for line in row["lines"]]
+            self.assertEqual(world.lines, lines, "the lines said")
+            self.assertEqual(world.steps, [tuple(s) for s in row["steps"]], "the steps started")
+            self.assertEqual([k[:2] for k in kills], [k[:2] for k in row["kills"]], "the signals sent")
+            term = next((k[2] for k in kills if k[:2] == ("morvane", "TERM")), None)
+            for wanted, sent in zip(row["kills"], kills):
+                if len(wanted) > 2 and wanted[2] == "late":
+                    start = term if wanted[1] == "KILL" else began
+                    self.assertGreaterEqual(sent[2] - start, GRACE * 0.9, "%s %s before the grace" % wanted[:2])
+                elif len(wanted) > 2 and wanted[2] == "soon":
+                    self.assertLess(sent[2] - term, GRACE / 2, "%s %s not at the next signal" % wanted[:2])
+            self.assertEqual(status, row["status"], "the status")
+            if row["most"]:
+                self.assertLess(took, row["most"], "the close waited for something it was to cut")
+
+
+def add_case(row):
+    setattr(CloseProtocol, "test_" + row["name"], lambda self: self.check_case(row))
+
+
+for row_ in CASES:
+    add_case(row_)
+
+
+class Noted(unittest.TextTestResult):
+    """Also keeps each case's verdict for the results file."""
+
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, **kwargs)
+        self.verdicts = []
+
+    def addSuccess(self, test):
+        super().addSuccess(test)
+        self.verdicts.append((test, None))
+
+    def addFailure(self, test, err):
+        super().addFailure(test, err)
+        self.verdicts.append((test, self.failures[-1][1]))
+
+    def addError(self, test, err):
+        super().addError(test, err)
+        self.verdicts.append((test, self.errors[-1][1]))
+
+
+def write_results(path, verdicts):
+    from xml.sax.saxutils import quoteattr
+    failed = sum(1 for _, why in verdicts if why)
+    os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
+    with open(path, "w") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n')
+        f.write('<testsuites tests="%d" failures="%d" disabled="0" errors="0" name="closeProtocol">\n'
+                % (len(verdicts), failed))
+        f.write('<testsuite name="CloseProtocol" tests="%d" failures="%d" disabled="0" errors="0">\n'
+                % (len(verdicts), failed))
+        for test, why in verdicts:
+            name = test.id().rsplit(".test_", 1)[-1]
+            if why:
+                f.write('<testcase name="%s" classname="CloseProtocol"><failure message=%s/></testcase>\n'
+                        % (name, quoteattr(why[-600:])))
+            else:
+                f.write('<testcase name="%s" classname="CloseProtocol"/>\n' % name)
+        f.write("</testsuite></testsuites>\n")
+
+
+if __name__ == "__main__":
+    faulthandler.dump_traceback_later(100, exit=True)  # (a hang shows where it waits)
+    suite = unittest.defaultTestLoader.loadTestsFromTestCase(CloseProtocol)
+    result = unittest.TextTestRunner(verbosity=2, resultclass=Noted).run(suite)
+    if len(sys.argv) > 1:
+        write_results(sys.argv[1], result.verdicts)
+    sys.exit(0 if result.wasSuccessful() else 1)
