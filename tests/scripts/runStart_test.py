@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+"""run.sh's start (scripts/runsup/start.py) where it needs no Wine:
+- the build's job count is nproc's, whatever limits it (CPU affinity, OMP_NUM_THREADS, OMP_THREAD_LIMIT);
+- after a fault of the supervisor itself, a Wine folder without its ready mark is removed (whoever made
+  it), one marked ready is kept, and one line says what happened.
+
+  runStart_test.py [RESULTS]   Google Test style results go to RESULTS when named
+"""
+import contextlib
+import io
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+from unittest import mock
+
+SCRIPTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts")
+sys.path.insert(0, SCRIPTS)
+from runsup import start  # noqa: E402
+from runsup.options import Options  # noqa: E402
+
+
+class BuildJobs(unittest.TestCase):
+    def test_TheJobCountIsNprocs(self):
+        cores = sorted(os.sched_getaffinity(0))
+        # (what limits it: CPU affinity as taskset sets it, and the OpenMP variables nproc reads)
+        for cpus, env in ((cores[:1], {}), (cores[:2], {}), (cores, {}), (cores[:1], {"OMP_NUM_THREADS": "3"}),
+                          (cores, {"OMP_NUM_THREADS": "5,2"}), (cores, {"OMP_NUM_THREADS": "4", "OMP_THREAD_LIMIT": "2"}),
+                          (cores[:2], {"OMP_NUM_THREADS": "0"})):
+            with self.subTest(cpus=cpus, env=env):
+                environ = {k: v for k, v in os.environ.items() if not k.startswith("OMP_")}
+                environ.update(env)
+                mask = ",".join(map(str, cpus))
+                nproc = subprocess.run(["taskset", "-c", mask, "nproc"], env=environ, capture_output=True,
+                                       text=True, check=True).stdout.strip()
+                jobs = subprocess.run(["taskset", "-c", mask, sys.executable, "-c",
+                                       "import sys; sys.path.insert(0, %r); from runsup.start import build_jobs; "
+                                       "print(build_jobs())" % SCRIPTS],
+                                      env=environ, capture_output=True, text=True, check=True).stdout.strip()
+                self.assertEqual(jobs, nproc)
+
+
+class FaultOfItsOwn(unittest.TestCase):
+    def run_with_fault(self, marked):
+        """A start whose 32-bit check fails on a fault of the script, with a Wine folder that an earlier
+        start left (marked ready or not): the line said, the status, whether the folder is left."""
+        with tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
+            prefix = os.path.join(run_dir, "wineprefix")
+            os.makedirs(os.path.join(prefix, "drive_c"))
+            if marked:
+                open(os.path.join(prefix, start.READY_MARK), "w").close()
+            said = io.StringIO()
+            with mock.patch.dict(os.environ, {"MORVANE_RUN_DIR": run_dir}), \
+                    mock.patch.object(start.Start, "decide_machine", side_effect=KeyError("planted")), \
+                    contextlib.redirect_stderr(said), contextlib.redirect_stdout(said):
+                status = start.main(Options(run_pid=os.getpid()))
+            return said.getvalue(), status, os.path.isdir(prefix)
+
+    def test_AFolderWithoutItsReadyMarkIsRemoved(self):
+        said, status, left = self.run_with_fault(marked=False)
+        self.assertEqual(said, "run.sh stopped on a fault of its own (KeyError: 'planted'); Morvane was not started.\n")
+        self.assertEqual(status, 1)
+        self.assertFalse(left, "the Wine folder without its ready mark is left")
+
+    def test_AFolderMarkedReadyIsKept(self):
+        said, status, left = self.run_with_fault(marked=True)
+        self.assertEqual(status, 1)
+        self.assertTrue(left, "the Wine folder marked ready was removed")
+
+
+def write_results(path, verdicts):
+    from xml.sax.saxutils import quoteattr
+    failed = sum(1 for _, why in verdicts if why)
+    os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
+    with open(path, "w") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n')
+        f.write('<testsuites tests="%d" failures="%d" disabled="0" errors="0" name="runStart">\n'
+                % (len(verdicts), failed))
+        f.write('<testsuite name="RunStart" tests="%d" failures="%d" disabled="0" errors="0">\n'
+                % (len(verdicts), failed))
+        for name, why in verdicts:
+            if why:
+                f.write('<testcase name="%s" classname="RunStart"><failure message=%s/></testcase>\n'
+                        % (name, quoteattr(why[-600:])))
+            else:
+                f.write('<testcase name="%s" classname="RunStart"/>\n' % name)
+        f.write("</testsuite></testsuites>\n")
+
+
+if __name__ == "__main__":
+    cwd = os.getcwd()
+    result = unittest.TextTestRunner(verbosity=2).run(unittest.defaultTestLoader.loadTestsFromModule(
+        sys.modules[__name__]))
+    os.chdir(cwd)  # (a start goes to the source folder)
+    if len(sys.argv) > 1:
+        bad = {t.id(): why for t, why in result.failures + result.errors}
+        names = [t.id() for suite in unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__])
+                 for t in suite]
+        write_results(sys.argv[1], [(n.rsplit(".", 1)[-1][5:], bad.get(n)) for n in names])
+    sys.exit(0 if result.wasSuccessful() else 1)
