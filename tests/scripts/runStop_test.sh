@@ -624,16 +624,18 @@ case_AFailingWineCommandIsSaid() { failing_case "$entry" reg-fails 5 "the_Wine_c
 # A command of the start that cannot be started at all (the Wine server, not on PATH here) ends it with
 # one line that names it, as a failing one does; nothing of the run is left.
 case_AWineServerThatCannotStartIsSaid() {
-  local log=$run_dir/run-no-server.log why= status= dir tool
-  mkdir -p "$run_dir/path"
-  for dir in ${PATH//:/ }; do   # (every command on PATH but wineserver)
-    for tool in "$dir"/*; do
-      [ -x "$tool" ] && [ "${tool##*/}" != wineserver ] && [ ! -e "$run_dir/path/${tool##*/}" ] &&
-        ln -s "$tool" "$run_dir/path/${tool##*/}"
-    done
+  local log=$run_dir/run-no-server.log why= status= dir path= n=0
+  # PATH without wineserver: a folder that holds it is replaced by links to all else it holds.
+  for dir in ${PATH//:/ }; do
+    if [ -e "$dir/wineserver" ]; then
+      n=$((n + 1)); mkdir -p "$run_dir/path/$n"
+      find "$dir/" -maxdepth 1 ! -type d ! -name wineserver -exec ln -s -t "$run_dir/path/$n" {} +
+      dir=$run_dir/path/$n
+    fi
+    path+=${path:+:}$dir
   done
   ready_prefix
-  run_env=(PATH="$run_dir/path")
+  run_env=(PATH="$path")
   launch_run "$log"
   stopped_with 1 "$(failed_line 'the Wine server \(wineserver -p\) could not be started: No such file or directory')"
   check "a traceback or a fault of its own" not_said "$log" 'Traceback|fault of its own'
