@@ -255,6 +255,8 @@ bool SynthApp::init() {
   // The sound as start-up leaves it (its device, outputs and channel applied) is its preset's: no
   // edit of the user's to store yet.
   bankNoteSound(bank, engine);
+  // What a session end saves (the switches, the Main page's state) is read and in effect now: it may save.
+  appSessionSettingsRead();
   // 18
   setTick(50);
   addTimer(&g_appTimer, 50, 1);
