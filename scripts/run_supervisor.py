@@ -1032,6 +1032,8 @@ def parse(argv):
             args["build"] = False
         elif arg == "--signals" and rest:  # (from run.sh: its channel descriptor)
             args["channel"] = int(rest.pop(0))
+        elif arg == "--status" and rest:  # (from run.sh: where the run's status goes)
+            rest.pop(0)
         elif arg == "--run-pid" and rest:  # (from run.sh: its process, the one a user signals)
             args["run_pid"] = int(rest.pop(0))
         else:
@@ -1040,7 +1042,18 @@ def parse(argv):
     return args
 
 
+def tell_run_sh(argv):
+    """run.sh is told (USR1) that this supervisor runs, in a session of its own: from here on it says
+    how the run ends. (A signal before that could end it silently: run.sh then says the line itself.)"""
+    if "--run-pid" in argv[:-1]:
+        try:
+            os.kill(int(argv[argv.index("--run-pid") + 1]), signal.SIGUSR1)
+        except (ValueError, OSError):
+            pass
+
+
 def main(argv):
+    tell_run_sh(argv)
     os.chdir(SRC_DIR)
     args = parse(argv)
     sup = Supervisor(args, args["channel"])
@@ -1065,5 +1078,20 @@ def main(argv):
         sup.finish()
 
 
+def tell_status(argv, status):
+    """run.sh's status pipe (--status FD) is told how the run ends, the last thing this supervisor does."""
+    if "--status" in argv[:-1]:
+        try:
+            os.write(int(argv[argv.index("--status") + 1]), b"%d\n" % status)
+        except (ValueError, OSError):
+            pass
+
+
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1:]))
+    try:
+        code = main(sys.argv[1:])
+    except SystemExit as leave:
+        code = leave.code
+    code = code if isinstance(code, int) else 1
+    tell_status(sys.argv[1:], code)
+    sys.exit(code)
