@@ -45,8 +45,12 @@ done
 
 # python3, where it is missing, is installed first (in a session of its own, ended by a signal).
 python=/usr/bin/python3   # (the system's own: it starts at once, whatever else is on PATH)
-[ -x "$python" ] || python=python3
-if ! command -v "$python" >/dev/null; then
+if [ ! -x "$python" ]; then
+  python=$(type -P python3)
+  [ -x "$python" ] || python=   # (bash names a python3 on PATH that cannot run, when that is all)
+fi
+if [ -z "$python" ]; then
+  [ -z "$signals" ] || stop_line "during the build"
   echo "Installing python3, which runs Morvane's start"
   (trap '' INT TERM HUP; exec setsid env --default-signal=INT,TERM,HUP \
     sh -c 'apt-get update -qq; DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends python3 >/dev/null') &

@@ -62,6 +62,7 @@ CtrlCAt0_1SecondsStopsTheStart 120 none
 CtrlCAt0_3SecondsStopsTheStart 120 none
 CtrlCAt0_8SecondsStopsTheStart 120 none
 CtrlCWhileRunShHandsOverIsSaid 240 none
+APython3InstallIsStoppedAtOnceOrSaidToFail 120 none
 CtrlCWhileWineSetsUpStopsTheStart 180 none
 CtrlCBeforeMorvaneStartsStopsTheStart 180 none
 IntAt0_1SecondsAfterTheLaunchClosesOnceStarted 240 folder
@@ -177,6 +178,7 @@ tail_of() { tail -4 "$1" | tr '"<>&\n' "'...|"; }   # a log's end, fit for a fai
 run_options=(--no-build)
 run_env=()
 launcher=()   # (what starts it: a core of its own, for one case)
+run_sh=(./run.sh)
 launch_run() {
   exec 7>&-
   rm -rf "$run_dir/audio" "$run_dir/input"
@@ -189,7 +191,7 @@ launch_run() {
   # background ignores INT; this test ignores PIPE).
   "${launcher[@]}" python3 -c 'import os, signal as s, sys; [s.signal(n, s.SIG_DFL) for n in (s.SIGINT, s.SIGPIPE)]; os.execvp("env", ["env"] + sys.argv[1:])' \
     -u MORVANE_RUNS_32BIT -u MORVANE_32BIT_NOTE "${display[@]}" MORVANE_RUN_DIR="$run_dir" "${run_env[@]}" \
-    ./run.sh "${run_options[@]}" --audio-file <"$run_dir/input" >"$1" 2>&1 &
+    "${run_sh[@]}" "${run_options[@]}" --audio-file <"$run_dir/input" >"$1" 2>&1 &
   run_pid=$!
   set +m
   exec 7>"$run_dir/input"
@@ -988,6 +990,45 @@ case_AFullDiskIsSaidAndNotCalledSaved() {
   fi
   case_verdict AFullDiskIsSaidAndNotCalledSaved "$log"
   rm -f "$log"
+}
+
+# python3 missing (hidden in a mount namespace of the run's own; apt-get a stand-in): run.sh installs it
+# first. A TERM that comes as the installation starts stops it at once, and a failed installation is
+# said in one line.
+case_APython3InstallIsStoppedAtOnceOrSaidToFail() {
+  local log why= status= mode
+  if ! unshare -m true 2>/dev/null; then
+    verdict APython3InstallIsStoppedAtOnceOrSaidToFail 1 ""
+    echo "(not run: this machine lets no mount namespace be made)"
+    return
+  fi
+  mkdir -p "$run_dir/bin"
+  cat >"$run_dir/bin/apt-get" <<'END'
+#!/bin/sh
+echo $$ >>"$MORVANE_TEST_DIR/apt.pids"
+case "$MORVANE_TEST_MODE $1" in
+  "apt-fails install") exit 100 ;;
+  "apt-slow update") exec sleep 300 ;;
+esac
+END
+  chmod +x "$run_dir/bin/apt-get"
+  run_sh=(unshare -m sh -c 'mount --bind /dev/null /usr/bin/python3 && exec ./run.sh "$@"' sh)
+  for mode in apt-slow apt-fails; do
+    log=$run_dir/run-$mode.log
+    run_env=(PATH="$run_dir/bin:/usr/sbin:/usr/bin:/sbin:/bin" MORVANE_TEST_DIR="$run_dir" MORVANE_TEST_MODE="$mode")
+    launch_run "$log"
+    if [ "$mode" = apt-slow ]; then
+      check "run.sh did not start" said "$log" '^Installing python3'
+      signal_run TERM
+      check "the installation not stopped within 3 s" eval 'gone_within 3 "$run_pid"'
+      stopped_with 143 "$(stopped_line TERM 'during the build')" $(cat "$run_dir/apt.pids" 2>/dev/null)
+    else
+      stopped_with 1 "$(failed_line 'the installation of python3 ended with status 100')"
+    fi
+    end_case
+  done
+  run_sh=(./run.sh)
+  case_verdict APython3InstallIsStoppedAtOnceOrSaidToFail "$log"
 }
 
 # ---- One entry
