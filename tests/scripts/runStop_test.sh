@@ -63,6 +63,7 @@ CtrlCAt0_3SecondsStopsTheStart 120 none
 CtrlCAt0_8SecondsStopsTheStart 120 none
 CtrlCWhileRunShHandsOverIsSaid 240 none
 APython3InstallIsStoppedAtOnceOrSaidToFail 120 none
+ARefusingSoundServerIsSaid 120 none
 CtrlCWhileWineSetsUpStopsTheStart 180 none
 CtrlCBeforeMorvaneStartsStopsTheStart 180 none
 IntAt0_1SecondsAfterTheLaunchClosesOnceStarted 240 folder
@@ -179,6 +180,7 @@ run_options=(--no-build)
 run_env=()
 launcher=()   # (what starts it: a core of its own, for one case)
 run_sh=(./run.sh)
+audio_option=(--audio-file)
 launch_run() {
   exec 7>&-
   rm -rf "$run_dir/audio" "$run_dir/input"
@@ -191,7 +193,7 @@ launch_run() {
   # background ignores INT; this test ignores PIPE).
   "${launcher[@]}" python3 -c 'import os, signal as s, sys; [s.signal(n, s.SIG_DFL) for n in (s.SIGINT, s.SIGPIPE)]; os.execvp("env", ["env"] + sys.argv[1:])' \
     -u MORVANE_RUNS_32BIT -u MORVANE_32BIT_NOTE "${display[@]}" MORVANE_RUN_DIR="$run_dir" "${run_env[@]}" \
-    "${run_sh[@]}" "${run_options[@]}" --audio-file <"$run_dir/input" >"$1" 2>&1 &
+    "${run_sh[@]}" "${run_options[@]}" "${audio_option[@]}" <"$run_dir/input" >"$1" 2>&1 &
   run_pid=$!
   set +m
   exec 7>"$run_dir/input"
@@ -1029,6 +1031,26 @@ END
   done
   run_sh=(./run.sh)
   case_verdict APython3InstallIsStoppedAtOnceOrSaidToFail "$log"
+}
+
+# No --audio-file, on a machine without a sound card whose sound server refuses the connection (a socket
+# that nobody listens on): run.sh says why the sound goes to the file, then where it goes.
+case_ARefusingSoundServerIsSaid() {
+  local log=$run_dir/run-audio-note.log why= status= socket=$run_dir/xdg/pulse/native
+  mkdir -p "$run_dir/xdg/pulse" "$run_dir/asound"
+  python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$socket"
+  fake_tools
+  ready_prefix
+  with_tools reg-slow
+  run_env+=(XDG_RUNTIME_DIR="$run_dir/xdg" MORVANE_PROC_ASOUND="$run_dir/asound")
+  audio_option=()
+  launch_run "$log"
+  check "no line on where the sound goes" said "$log" '^No sound card or sound server here'
+  check "not said why, just before" eval 'grep -B1 "^No sound card or sound server here" "$log" | head -1 |
+    grep -qxF "The sound server at $socket refused the connection."'
+  signal_run INT
+  stopped_with 130 "$(stopped_line Ctrl+C 'before Morvane was started')"
+  case_verdict ARefusingSoundServerIsSaid "$log"
 }
 
 # ---- One entry
