@@ -73,19 +73,20 @@ fi
 # The supervisor: the channel is its fd 5, the user's input its own. (It ignores INT and TERM until it
 # has set up its own handling of them; it is in a session of its own by then, and what the terminal
 # sends meanwhile reaches this script, which passes it on.) It writes its exit status on fd 6, a pipe
-# this script holds both ends of: bash's wait, interrupted by a trap, can lose a process
-# substitution's status.
+# of which this script keeps only the reading end: the script waits by reading it (a line, or the end
+# when the supervisor has gone). (bash's wait would not do: waiting for a process substitution, it
+# drops a Ctrl+C that came meanwhile when the child does not die of it, and it can lose its status.)
 exec 6<> <(:)
 exec 3<&0
 exec 4> >(trap '' INT TERM HUP; exec setsid "$python" scripts/run_supervisor.py --signals 5 --status 6 \
   --run-pid $$ "$@" 5<&0 <&3 3<&- 4>&-)
 supervisor=$!
-exec 3<&-
+exec 7</proc/self/fd/6 6>&- 3<&-
 channel=4
 pass_on
-while kill -0 "$supervisor" 2>/dev/null; do wait "$supervisor"; done
 status=
-read -r -t 0.2 status <&6
+read -r status <&7   # (signals meanwhile run their traps, and the read goes on)
+wait "$supervisor" 2>/dev/null
 if [ -n "$status" ]; then exit "$status"; fi
 # A signal in the moment the supervisor was started (before it ignores the terminal's signals) ended it
 # before it could say anything: the line is said here.
