@@ -295,6 +295,7 @@ class Supervisor:
         self.closer_text = b""
         self.closer_env = None  # (the display of an earlier run's Morvane)
         self.told = ""
+        self.desktop = None  # the Wine desktop's holder (MorvaneClose --desktop), until the server ends
         self.closing = None  # asking, unasked (the second signal) or stopped (the third)
         self.stopped = False  # Morvane was stopped (killed): what was lost is said already
         self.said_saved = False  # a line said that its settings are saved, before they were written
@@ -653,6 +654,9 @@ class Supervisor:
             shutil.rmtree(prefix, ignore_errors=True)
         self.undo_prefix = not os.path.isdir(prefix)  # (a folder this start makes is undone until ready)
         os.makedirs(prefix, exist_ok=True)
+        # (No menu entries for the user's own desktop: Wine's menu builder, which every new Wine server
+        # starts, would also start Wine's desktop with a limit of its own; see hold_desktop.)
+        os.environ["WINEDLLOVERRIDES"] += ";winemenubuilder.exe=d"
         self.server_up = True
         self.step(["wineserver", "-p"], "the Wine server (wineserver -p)", quiet=True, may_fail=True)
         if not os.path.isfile(os.path.join(prefix, ".morvane-ready")):
@@ -689,6 +693,36 @@ class Supervisor:
                 self.quiet_wine("reg", "add", settings, *value, "/f")
         if self.wine_audio == "alsa" and not os.path.exists("/dev/snd/seq"):
             say("No MIDI sequencer here (/dev/snd/seq): Morvane finds no MIDI ports, and ALSA says so in one line below.")
+        self.hold_desktop()
+
+    def hold_desktop(self):
+        """Wine's desktop (explorer.exe), up before Morvane starts: MorvaneClose --desktop starts it, waits
+        for it as long as it takes (at most `limit` s here, and a signal stops the start) and holds it
+        until the Wine server ends. (Left to Morvane's first window, Wine would wait 10 s for it; slower,
+        on a busy machine, it makes a desktop that takes no window, and Morvane cannot start.)"""
+        limit = 120
+        holder = Child(["wine", self.closer_exe, "--desktop"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                       stderr=subprocess.DEVNULL)
+        pipe, said, ended, end = holder.process.stdout, b"", False, time.monotonic() + limit
+        while b"#desktop ready\n" not in said and not ended and time.monotonic() < end:
+            if self.ev.signals:
+                pipe.close()
+                self.end_step(holder)
+                raise StartStopped()
+            if self.ev.poll(end - time.monotonic(), [pipe.fileno()]):
+                chunk = os.read(pipe.fileno(), 4096)
+                said += chunk
+                ended = not chunk
+        pipe.close()
+        if b"#desktop ready\n" not in said:
+            if ended:
+                self.wait_for(holder, STEP_GRACE_S)
+            else:
+                self.end_step(holder)
+            lines = [line for line in said.decode("utf-8", "replace").splitlines() if line and line[0] != "#"]
+            raise StartFailed(" ".join(lines).rstrip(".") if lines else "Wine's desktop (MorvaneClose --desktop) %s" %
+                              ("ended with status %s" % holder.status if ended else "did not come up in %d s" % limit))
+        self.desktop = holder
 
     # ---- Morvane, and its close
 
