@@ -15,8 +15,9 @@
 //     --unseen: Morvane's window is on a virtual display nobody sees; --typed: run.sh takes an answer
 //     typed on its terminal (MorvaneClose --answer).
 //   MorvaneClose --unasked
-//     Closes Morvane without asking (the second Ctrl+C): says what is not saved, closes every question
-//     with Cancel (No where it has none) and every other dialog. The settings are saved as at every
+//     Closes Morvane without asking (the second Ctrl+C): says what is not saved (while Morvane starts,
+//     that it closes once its start is done), closes every question with Cancel (No where it has none)
+//     and every other dialog. The settings are saved as at every
 //     close. Exit 0: Morvane has ended; 4: not within 40 s; 5: not within 40 s, its settings saved.
 //   MorvaneClose --stopping
 //     Says in one line what stopping Morvane at once (the third Ctrl+C) loses; nothing when it does not
@@ -293,10 +294,12 @@ std::string lossList(unsigned answer) {
   return lost;
 }
 
+// What a close without asking loses, from Morvane's answer to it. While Morvane starts nothing is its
+// user's yet (what its answer counts then is not), and its close begins once the start is done.
 void sayLosses(unsigned answer) {
   const std::string lost = lossList(answer);
-  if (!answer)
-    say("Closing Morvane without saving.");
+  if (answer & closeStarting)
+    say("Closing Morvane without asking once its start is done.");
   else if (lost.empty())
     say("Closing Morvane without asking: it has nothing unsaved.");
   else
@@ -311,8 +314,11 @@ int closeUnasked() {
     if (!look(m)) return exitEnded;
     if (m.main) {
       if (!told) {
-        told = true;
-        sayLosses(request(m, closeRequestUnasked));
+        // A window that has not answered (busy with its start, or not listening yet) is asked again at
+        // the next look: what it loses is said once it is known.
+        const unsigned answer = request(m, closeRequestUnasked);
+        told = answer != 0;
+        if (told) sayLosses(answer);
       }
       for (int d = 0; d < m.dialogCount; ++d)
         if (IsWindowEnabled(m.dialogs[d])) dismiss(m.dialogs[d]);

@@ -96,4 +96,33 @@ TEST_F(CloseDuringStart, MorvaneCloseDuringTheStartSaysSoOnceAndClosesOnceTheSta
   EXPECT_TRUE(storedInt("enablePgm", &value)) << "no quit query ran";
 }
 
+// run.sh's second Ctrl+C right after Morvane was launched: MorvaneClose --unasked finds it starting (its
+// window busy with the start, then held by Audio Setup) and says that it closes without asking once its
+// start is done: nothing of the user's can be lost yet, and nothing is called unsaved. Morvane then
+// closes, its settings saved as at every close.
+TEST_F(CloseDuringStart, MorvaneCloseUnaskedDuringTheStartSaysItClosesOnceTheStartIsDone) {
+  std::string commandLine = "\"" + morvanePath() + "\"";
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  ASSERT_TRUE(
+      CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+  const ChildRun closer =
+      runProcess("\"" + closerPath() + "\" --unasked", testTempPath("closer-unasked-starting.log"), 50000);
+  const bool ended = WaitForSingleObject(process.hProcess, 20000) == WAIT_OBJECT_0;
+  DWORD exitCode = 99;
+  GetExitCodeProcess(process.hProcess, &exitCode);
+  if (!ended) TerminateProcess(process.hProcess, 98);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  for (const std::string& line : closer.output) std::printf("MorvaneClose --unasked: %s\n", line.c_str());
+  ASSERT_TRUE(closer.ended);
+  EXPECT_EQ(closer.exitCode, 0u) << "0: Morvane has ended";
+  EXPECT_EQ(closer.output, std::vector<std::string>{"Closing Morvane without asking once its start is done."});
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(exitCode, 0u);
+  DWORD value = 99;
+  EXPECT_TRUE(storedInt("enablePgm", &value)) << "no quit query ran";
+}
+
 }  // namespace
