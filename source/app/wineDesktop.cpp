@@ -42,8 +42,8 @@ int wineDesktopHold() {
   WaitForInputIdle(desktop.hProcess, INFINITE);
   CloseHandle(desktop.hThread);
   CloseHandle(desktop.hProcess);
-  HWND window = CreateWindowExA(0, "STATIC", "Morvane's desktop", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr,
-                                nullptr);
+  HWND window =
+      CreateWindowExA(0, "STATIC", "Morvane's desktop", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
   if (!window) {
     std::printf("Wine's desktop takes no window (error %lu).\n", GetLastError());
     std::fflush(stdout);
