@@ -20,36 +20,49 @@
 # one line each time on a pipe, so that a repeated line costs nothing and none is lost.
 signals=
 channel=
+install_pid=
+ready=
 pass_on() { [ -z "$channel" ] || printf '%s\n' "$signals" >&"$channel"; } 2>/dev/null
+# (python3's installation, when one runs: its session ends.)
+end_install() { [ -z "$install_pid" ] || kill -TERM -- "-$install_pid" 2>/dev/null; }
 trap 'signals+=I; pass_on; end_install' INT
 trap 'signals+=T; pass_on; end_install' TERM
 trap 'signals+=H; pass_on; end_install' HUP   # (the terminal closed: passed on as such, never as a Ctrl+C)
+trap 'ready=1' USR1   # the supervisor has taken over: from here on it says how the run ends
 trap '' PIPE   # (a supervisor that has ended reads no more; the script goes on to its end)
-cd "$(dirname "$0")" || exit 1
+# stop_line: what the first signal stopped, said here when the supervisor could not say it
+stop_line() {
+  local name=Ctrl+C status=130
+  case ${signals:0:1} in T) name=TERM status=143 ;; H) name="its terminal closed" status=129 ;; esac
+  echo
+  echo "The start is stopped ($name $1): Morvane was not started."
+  exit "$status"
+}
+case $0 in */*) cd "${0%/*}" || exit 1 ;; esac   # (no command substitution: nothing forks before the traps)
 for arg in "$@"; do
   case $arg in -h | --help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
 done
 
 # python3, where it is missing, is installed first (in a session of its own, ended by a signal).
-install_pid=
-end_install() { [ -z "$install_pid" ] || kill -TERM -- "-$install_pid" 2>/dev/null; }
 python=/usr/bin/python3   # (the system's own: it starts at once, whatever else is on PATH)
-[ -x "$python" ] || python=python3
-if ! command -v "$python" >/dev/null; then
+if [ ! -x "$python" ]; then
+  python=$(type -P python3)
+  [ -x "$python" ] || python=   # (bash names a python3 on PATH that cannot run, when that is all)
+fi
+if [ -z "$python" ]; then
+  [ -z "$signals" ] || stop_line "during the build"
   echo "Installing python3, which runs Morvane's start"
-  (trap '' INT TERM; exec setsid env --default-signal=INT,TERM \
+  (trap '' INT TERM HUP; exec setsid env --default-signal=INT,TERM,HUP \
     sh -c 'apt-get update -qq; DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends python3 >/dev/null') &
   install_pid=$!
-  [ -z "$signals" ] || end_install
-  while kill -0 "$install_pid" 2>/dev/null; do wait "$install_pid"; done
+  # Until the installation has its session (setsid), it ignores signals and no session is there to
+  # end: once a signal has come, its end is asked again every 50 ms until it has ended.
+  while kill -0 "$install_pid" 2>/dev/null; do
+    if [ -n "$signals" ]; then end_install; sleep 0.05; else wait "$install_pid"; fi
+  done
   wait "$install_pid"; status=$?
   install_pid=
-  if [ -n "$signals" ]; then
-    case ${signals:0:1} in I) name=Ctrl+C status=130 ;; T) name=TERM status=143 ;; *) name="its terminal closed" status=129 ;; esac
-    echo
-    echo "The start is stopped ($name during the build): Morvane was not started."
-    exit "$status"
-  fi
+  [ -z "$signals" ] || stop_line "during the build"
   python=/usr/bin/python3
   if [ "$status" != 0 ] || [ ! -x "$python" ]; then
     echo "The start failed: the installation of python3 ended with status $status; Morvane was not started." >&2
@@ -59,19 +72,29 @@ fi
 
 # The supervisor: the channel is its fd 5, the user's input its own. (It ignores INT and TERM until it
 # has set up its own handling of them; it is in a session of its own by then, and what the terminal
-# sends meanwhile reaches this script, which passes it on.)
+# sends meanwhile reaches this script, which passes it on.) It writes its exit status on fd 6, a pipe
+# of which this script keeps only the reading end: the script waits by reading it (a line, or the end
+# when the supervisor has gone). (bash's wait would not do: waiting for a process substitution, it
+# drops a Ctrl+C that came meanwhile when the child does not die of it, and it can lose its status.)
+exec 6<> <(:)
 exec 3<&0
-exec 4> >(trap '' INT TERM; exec setsid "$python" scripts/run_supervisor.py --signals 5 --run-pid $$ "$@" \
-  5<&0 <&3 3<&- 4>&-)
+exec 4> >(trap '' INT TERM HUP; exec setsid "$python" scripts/run_supervisor.py --signals 5 --status 6 \
+  --run-pid $$ "$@" 5<&0 <&3 3<&- 4>&-)
 supervisor=$!
-exec 3<&-
+exec 7</proc/self/fd/6 6>&- 3<&-
 channel=4
 pass_on
-while kill -0 "$supervisor" 2>/dev/null; do wait "$supervisor"; done
-wait "$supervisor"
-status=$?
-# The supervisor says how every run ends; a supervisor killed outright could not.
-if [ "$status" -gt 128 ] && [ "$status" != 130 ] && [ "$status" != 143 ]; then
-  echo "run.sh: its supervisor was killed (status $status); what it started may still run: the next ./run.sh ends it." >&2
+status=
+read -r status <&7   # (signals meanwhile run their traps, and the read goes on)
+wait "$supervisor" 2>/dev/null
+if [ -n "$status" ]; then exit "$status"; fi
+# A signal in the moment the supervisor was started (before it ignores the terminal's signals) ended it
+# before it could say anything: the line is said here.
+if [ -z "$ready" ]; then
+  [ -z "$signals" ] || stop_line "before Morvane was started"
+  echo "run.sh: its supervisor could not start; Morvane was not started." >&2
+  exit 1
 fi
-exit "$status"
+# The supervisor says how every run ends; a supervisor killed outright could not.
+echo "run.sh: its supervisor was killed; what it started may still run: the next ./run.sh ends it." >&2
+exit 1

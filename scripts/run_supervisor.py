@@ -4,14 +4,59 @@ Ctrl+C, TERM and closed terminal counted and acted on at any moment.
 
 run.sh starts it (with the options it was given) in a session of its own, so that no signal of the
 terminal reaches it or anything it starts; run.sh counts every signal it gets and writes their history
-("ITI...", one letter each) as a line on the channel descriptor (--signals FD). The parts (runsup/):
-the event core where every wait happens (events.py), the options (options.py), the start's steps
-(start.py) and the close of a running Morvane (close.py).
+("ITI...", one letter each) as a line on the channel descriptor (--signals FD). This supervisor tells
+run.sh (USR1 to --run-pid) that it runs, and writes its exit status on --status FD as the last thing it
+does. The parts (runsup/): the event core where every wait happens (events.py), the options
+(options.py), the start's steps (start.py) and the close of a running Morvane (close.py).
 """
+import os
+import signal
 import sys
 
-from runsup.options import parse
-from runsup.start import main
+
+def fd_option(argv, name):
+    """The number given to `name` in run.sh's options, None without it."""
+    if name in argv[:-1]:
+        value = argv[argv.index(name) + 1]
+        if value.isdigit():
+            return int(value)
+    return None
+
+
+def tell_run_sh(argv):
+    """run.sh is told (USR1) that this supervisor runs, in a session of its own: from here on it says
+    how the run ends. (A signal before that could end it silently: run.sh then says the line itself.)
+    Done before anything else is loaded, to keep that moment short."""
+    pid = fd_option(argv, "--run-pid")
+    if pid:
+        try:
+            os.kill(pid, signal.SIGUSR1)
+        except OSError:
+            pass
+
+
+def tell_status(argv, status):
+    """run.sh's status pipe (--status FD) is told how the run ends."""
+    fd = fd_option(argv, "--status")
+    if fd is not None:
+        try:
+            os.write(fd, b"%d\n" % status)
+        except OSError:
+            pass
+
+
+def run(argv):
+    from runsup.options import parse
+    from runsup.start import main
+    return main(parse(argv))
+
 
 if __name__ == "__main__":
-    sys.exit(main(parse(sys.argv[1:])))
+    tell_run_sh(sys.argv[1:])
+    try:
+        code = run(sys.argv[1:])
+    except SystemExit as leave:
+        code = leave.code
+    code = code if isinstance(code, int) else 1
+    tell_status(sys.argv[1:], code)
+    sys.exit(code)

@@ -1,5 +1,5 @@
-"""run.sh's options, as its supervisor takes them (run.sh hands over its own and adds --signals and
---run-pid)."""
+"""run.sh's options, as its supervisor takes them (run.sh hands over its own and adds --signals,
+--status and --run-pid)."""
 import argparse
 import os
 from dataclasses import dataclass
@@ -16,6 +16,7 @@ class Options:
     build: bool = True            # --no-build: start the build that is there
     channel: Optional[int] = None  # --signals FD: run.sh's channel (its signals' history)
     run_pid: int = 0              # --run-pid PID: run.sh's process, the one a user signals
+    status: Optional[int] = None  # --status FD: where run.sh reads how the run ends
 
 
 class Refused(Exception):
@@ -34,12 +35,13 @@ def parse(argv):
     parser.add_argument("--no-build", action="store_true")
     parser.add_argument("--signals", type=int)
     parser.add_argument("--run-pid", type=int)
+    parser.add_argument("--status", type=int)
     try:
         known, rest = parser.parse_known_args(argv)
     except Refused:
-        known, rest = None, [next((a for a in argv if a in ("--signals", "--run-pid")), argv[-1])]
+        known, rest = None, [next((a for a in argv if a in ("--signals", "--run-pid", "--status")), argv[-1])]
     if rest:
         say(USAGE % rest[0], err=True)
         raise SystemExit(2)
     return Options(audio_file=known.audio_file, build=not known.no_build, channel=known.signals,
-                   run_pid=known.run_pid if known.run_pid is not None else os.getppid())
+                   run_pid=known.run_pid if known.run_pid is not None else os.getppid(), status=known.status)

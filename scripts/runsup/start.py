@@ -13,6 +13,7 @@ import shlex
 import shutil
 import signal
 import subprocess
+import time
 from dataclasses import dataclass, field
 from typing import List, Optional
 
@@ -109,6 +110,7 @@ class Start:
         self.build_lock = None
         self.xvfb: Optional[Child] = None
         self.morvane: Optional[Child] = None
+        self.desktop: Optional[Child] = None  # the Wine desktop's holder, until the Wine server ends
         self.close: Optional[Close] = None   # the close of the run's Morvane, or of an earlier run's
 
     # ---- the start's commands
@@ -419,6 +421,9 @@ class Start:
             say("An earlier start left Wine's folder %s half set up: it is made anew." % prefix)
             shutil.rmtree(prefix, ignore_errors=True)
         os.makedirs(prefix, exist_ok=True)
+        # (No menu entries for the user's own desktop: Wine's menu builder, which every new Wine server
+        # starts, would also start Wine's desktop with a limit of its own; see hold_desktop.)
+        os.environ["WINEDLLOVERRIDES"] += ";winemenubuilder.exe=d"
         run.server_up = True
         self.step(["wineserver", "-p"], "the Wine server (wineserver -p)", quiet=True, may_fail=True)
         if not os.path.isfile(ready):
@@ -454,6 +459,41 @@ class Start:
                 self.quiet_wine("reg", "add", settings, *value, "/f")
         if run.wine_audio == "alsa" and not os.path.exists("/dev/snd/seq"):
             say("No MIDI sequencer here (/dev/snd/seq): Morvane finds no MIDI ports, and ALSA says so in one line below.")
+        self.hold_desktop()
+
+    def hold_desktop(self, limit=120):
+        """Wine's desktop (explorer.exe), up before Morvane starts: MorvaneClose --desktop starts it, waits
+        for it as long as it takes (at most `limit` s here, and a signal stops the start) and holds it
+        until the Wine server ends. (Left to Morvane's first window, Wine would wait 10 s for it; slower,
+        on a busy machine, it makes a desktop that takes no window, and Morvane cannot start.)"""
+        what = "Wine's desktop (MorvaneClose --desktop)"
+        self.check_stop()
+        try:
+            holder = Child(["wine", self.run.closer_exe, "--desktop"], stdin=subprocess.DEVNULL,
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        except OSError as error:
+            raise StartFailed("%s could not be started: %s" % (what, error.strerror or error))
+        pipe, said, ended, end = holder.process.stdout, b"", False, time.monotonic() + limit
+        try:
+            while b"#desktop ready\n" not in said and not ended and time.monotonic() < end:
+                if self.ev.signals:
+                    self.end_step(holder)
+                    raise StartStopped()
+                if self.ev.poll(end - time.monotonic(), [pipe.fileno()]):
+                    chunk = os.read(pipe.fileno(), 4096)
+                    said += chunk
+                    ended = not chunk
+        finally:
+            pipe.close()
+        if b"#desktop ready\n" not in said:
+            if ended:
+                self.ev.wait_end(holder, STEP_GRACE_S)
+            if not holder.done:
+                self.end_step(holder)
+            lines = [line for line in said.decode("utf-8", "replace").splitlines() if line and line[0] != "#"]
+            raise StartFailed(" ".join(lines).rstrip(".") if lines else "%s %s" % (
+                what, "ended with status %s" % holder.status if ended else "did not come up in %d s" % limit))
+        self.desktop = holder
 
     # ---- Morvane, and its close
 

@@ -6,8 +6,13 @@
 
 // Lets the main window (appMainWindowId) answer the session-end messages (once per window).
 void appWatchSessionEnd(HWND main);
+// The start has read the settings and put them in effect, and the sound is its preset's: from now on a
+// session end asks and saves. Before, it asks nothing and writes nothing.
+void appSessionSettingsRead();
 // WM_QUERYENDSESSION (its lParam): false when the user kept the program running (Cancel in a question
-// about unstored edits or unsaved bank changes, or a save that failed).
+// about unstored edits or unsaved bank changes, or a save that failed). True without asking before the
+// settings are read.
 bool appSessionMayEnd(std::uint32_t how);
-// WM_ENDSESSION with the session really ending: the quit-time settings are saved.
+// WM_ENDSESSION with the session really ending: the quit-time settings are saved once they were read;
+// before, nothing is written.
 void appSessionEnds();

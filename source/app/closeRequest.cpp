@@ -25,6 +25,9 @@
 //   MorvaneClose --answer y|n|c|o
 //     Presses Yes, No, Cancel or OK in the question Morvane shows. Exit 0; 2 with a line on stdout when
 //     it shows none or has no such button.
+//   MorvaneClose --desktop
+//     Before Morvane starts: brings up Wine's desktop, writes "#desktop ready" and holds the desktop
+//     until the Wine server ends (wineDesktop.h). Exit 6 with a line on stdout: no usable desktop.
 // Exit 1: wrong use.
 #include <windows.h>
 #include <fcntl.h>
@@ -39,6 +42,7 @@
 #include "app/closeLeavingMark.h"
 #include "app/closeRequest.h"
 #include "app/morvaneFinder.h"
+#include "app/wineDesktop.h"
 
 namespace {
 
@@ -368,6 +372,7 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--unasked" && argc == 2) return closeUnasked();
     if (arg == "--stopping" && argc == 2) return stopping();
+    if (arg == "--desktop" && argc == 2) return wineDesktopHold();
     if (arg == "--answer" && argc == 3) return answer(argv[2][0] | 0x20);  // either case
     if (arg == "--answered" && i + 1 < argc) {
       o.answered = reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::strtoull(argv[++i], nullptr, 16)));
@@ -378,7 +383,7 @@ int main(int argc, char** argv) {
     } else {
       std::fputs(
           "usage: MorvaneClose [--answered WINDOW] [--unseen DISPLAY] [--typed] | --unasked | --stopping | "
-          "--answer y|n|c|o\n",
+          "--answer y|n|c|o | --desktop\n",
           stderr);
       return exitUsage;
     }

@@ -60,7 +60,7 @@ namespace {
 const std::uint32_t kBuildWord = 0x60031;
 std::uint32_t g_windowStyleWord = 0;
 TimerEntry* g_appTimer = nullptr;
-AppStartHooks g_hooks = {nullptr, nullptr, nullptr, nullptr, nullptr};
+AppStartHooks g_hooks = {};
 
 }  // namespace
 
@@ -91,19 +91,19 @@ bool SynthAppModule::init() {
   appStartReportBegin();
   gpSetMessageBoxTitle(appProgramName);
   // A library whose words differ from these stops the process with a fatal error.
-  if (!gpInit(GP_VERSION, kBuildWord)) {
+  if (!(g_hooks.initPlatformLibrary ? g_hooks.initPlatformLibrary : gpInit)(GP_VERSION, kBuildWord)) {
     appStartFailed("its platform library could not start");
     return false;
   }
-  if (!uiaInit(UIA_VERSION, kBuildWord)) {
+  if (!(g_hooks.initWindowLibrary ? g_hooks.initWindowLibrary : uiaInit)(UIA_VERSION, kBuildWord)) {
     appStartFailed("its window library could not start (its keys, font, drawing context, window classes or cursors)");
     return false;
   }
-  if (!nglInit(NGL_VERSION, kBuildWord)) {
+  if (!(g_hooks.initFormLibrary ? g_hooks.initFormLibrary : nglInit)(NGL_VERSION, kBuildWord)) {
     appStartFailed("its form library could not start");
     return false;
   }
-  if (!abInit(0x1030001, kBuildWord)) {
+  if (!(g_hooks.initAudioLibrary ? g_hooks.initAudioLibrary : abInit)(0x1030001, kBuildWord)) {
     appStartFailed("its audio library could not start");
     return false;
   }
@@ -255,6 +255,8 @@ bool SynthApp::init() {
   // The sound as start-up leaves it (its device, outputs and channel applied) is its preset's: no
   // edit of the user's to store yet.
   bankNoteSound(bank, engine);
+  // What a session end saves (the switches, the Main page's state) is read and in effect now: it may save.
+  appSessionSettingsRead();
   // 18
   setTick(50);
   addTimer(&g_appTimer, 50, 1);

@@ -60,6 +60,11 @@ inline std::intptr_t passThrough(std::intptr_t x) { return x; }
 
 // What start-up makes, replaceable by tests that force a failure (null: the real routine).
 struct AppStartHooks {
+  // The libraries' starts (gpInit, uiaInit, nglInit, abInit), each answering whether it started.
+  bool (*initPlatformLibrary)(std::uint32_t version, std::uint32_t build);
+  bool (*initWindowLibrary)(std::uint32_t version, std::uint32_t build);
+  bool (*initFormLibrary)(std::uint32_t version, std::uint32_t build);
+  int (*initAudioLibrary)(unsigned version, unsigned build);
   Engine* (*createEngine)();
   Bank* (*createBank)();
   bool (*initChunkBuffer)(std::uint32_t capacity);

@@ -9,6 +9,8 @@
 //   --scenario=record       as audio, through the Record window: F3, Record (waiting for a note), the
 //                           note starts the take, Stop after its release, then Play of the take
 //   --scenario=fail-engine  the engine cannot be made; likewise fail-bank and fail-chunk
+//   --scenario=fail-platform  the platform library's start fails; likewise fail-windowlib, fail-formlib
+//                           and fail-audiolib for the window, form and audio libraries
 //   --scenario=fail-fatal   a fatal error of the libraries while the engine is made (its box noted)
 //   --scenario=fail-window  window 1 cannot be made: the system destroys it while it is being made
 //   --scenario=exit-write   start, switch auto-balance off, end without the quit query
@@ -32,7 +34,10 @@
 #include "ABAudioManager.h"
 #include "ABDeviceAccessors.h"
 #include "GPError.h"
+#include "GPInit.h"
 #include "GPTimer.h"
+#include "Init_UIA.h"
+#include "NGLInit.h"
 #include "about/aboutDialog.h"
 #include "app/appCommands.h"
 #include "app/audioClient.h"
@@ -113,6 +118,24 @@ int noteFatalBox(const char*, const char* text, unsigned) {
 }
 Bank* failBank() { return nullptr; }
 bool failChunk(std::uint32_t) { return false; }
+// A library's start failing as its own failures do: what it made is undone by its own exit, and it
+// answers that it did not start.
+bool failPlatform(std::uint32_t version, std::uint32_t build) {
+  if (gpInit(version, build)) gpExit();
+  return false;
+}
+bool failWindowLibrary(std::uint32_t version, std::uint32_t build) {
+  if (uiaInit(version, build)) uiaExit();
+  return false;
+}
+bool failFormLibrary(std::uint32_t version, std::uint32_t build) {
+  if (nglInit(version, build)) nglExit();
+  return false;
+}
+int failAudioLibrary(unsigned version, unsigned build) {
+  if (abInit(version, build)) abExit();
+  return 0;
+}
 
 class OrderClient : public AudioClient {
  public:
@@ -454,6 +477,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   }
   if (g_scenario == "fail-bank") hooks->createBank = failBank;
   if (g_scenario == "fail-chunk") hooks->initChunkBuffer = failChunk;
+  if (g_scenario == "fail-platform") hooks->initPlatformLibrary = failPlatform;
+  if (g_scenario == "fail-windowlib") hooks->initWindowLibrary = failWindowLibrary;
+  if (g_scenario == "fail-formlib") hooks->initFormLibrary = failFormLibrary;
+  if (g_scenario == "fail-audiolib") hooks->initAudioLibrary = failAudioLibrary;
   if (g_scenario == "fail-window") SetWindowsHookExA(WH_CBT, onCreateWindow, nullptr, GetCurrentThreadId());
   if (g_scenario == "order") hooks->createAudioClient = makeOrderClient;
   if (g_scenario == "close-starting") hooks->openAudioSetup = askDuringStart;
@@ -470,6 +497,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   uiaSetInstance(instance);
   uiaRun();
   note("kit users " + std::to_string(ctrlKitUserCount()));
+  note(std::string("platform library up ") + (gpIsInitialised() ? "1" : "0"));
   note("end " + std::to_string(GetTickCount64()));
   if (g_log) std::fclose(g_log);
   return 0;

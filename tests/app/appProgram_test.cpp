@@ -233,14 +233,21 @@ TEST_F(Program, MachineKeyValueIsUsedAndBadChannelsReadAsZero) {
 }
 
 // Each failed step shows its message and says which step failed in one line on the error output
-// (written before the box, which nobody may answer): run.sh shows that line.
+// (written before the box, which nobody may answer): run.sh shows that line. A library that cannot
+// start shows no box of its own; its line is all the user gets.
 TEST_F(Program, StartUpFailuresShowTheirMessageSayTheirStepAndEndCleanly) {
   struct Case {
     const char* scenario;
-    const char* box;
+    const char* box;  // null: none
     const char* line;
   };
-  const Case cases[] = {{"fail-engine", "box Morvane memory error, 58841",
+  const Case cases[] = {{"fail-platform", nullptr, "Morvane could not start: its platform library could not start."},
+                        {"fail-windowlib", nullptr,
+                         "Morvane could not start: its window library could not start (its keys, font, drawing "
+                         "context, window classes or cursors)."},
+                        {"fail-formlib", nullptr, "Morvane could not start: its form library could not start."},
+                        {"fail-audiolib", nullptr, "Morvane could not start: its audio library could not start."},
+                        {"fail-engine", "box Morvane memory error, 58841",
                          "Morvane could not start: its sound engine could not be made (memory error 58841)."},
                         {"fail-bank", "box Morvane memory error, 58842",
                          "Morvane could not start: its bank could not be made (memory error 58842)."},
@@ -257,11 +264,13 @@ TEST_F(Program, StartUpFailuresShowTheirMessageSayTheirStepAndEndCleanly) {
     std::vector<std::string> boxes;
     for (const std::string& line : run.log)
       if (line.compare(0, 4, "box ") == 0) boxes.push_back(line);
-    EXPECT_EQ(boxes, std::vector<std::string>{c.box});
+    EXPECT_EQ(boxes, c.box ? std::vector<std::string>{c.box} : std::vector<std::string>{});
     EXPECT_EQ(run.errors, std::vector<std::string>{c.line});
-    // The loop never ran (the watcher never saw window 1) and everything made was released.
+    // The loop never ran (the watcher never saw window 1) and everything made was released, the
+    // libraries that had started shut down with it.
     EXPECT_FALSE(hasLine(run.log, "shown "));
     EXPECT_TRUE(hasLine(run.log, "kit users 0"));
+    EXPECT_TRUE(hasLine(run.log, "platform library up 0"));
     EXPECT_TRUE(hasLine(run.log, "end "));
   }
   // A fatal error of the libraries during the start ends the process at once with status 1: its line

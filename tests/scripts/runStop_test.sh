@@ -63,6 +63,9 @@ ARunFolderThatCannotBeWrittenIsSaid 120 none
 CtrlCAt0_1SecondsStopsTheStart 120 none
 CtrlCAt0_3SecondsStopsTheStart 120 none
 CtrlCAt0_8SecondsStopsTheStart 120 none
+CtrlCWhileRunShHandsOverIsSaid 240 none
+APython3InstallIsStoppedAtOnceOrSaidToFail 120 none
+ARefusingSoundServerIsSaid 120 none
 CtrlCWhileWineSetsUpStopsTheStart 180 none
 CtrlCBeforeMorvaneStartsStopsTheStart 180 none
 IntAt0_1SecondsAfterTheLaunchClosesOnceStarted 240 folder
@@ -179,6 +182,9 @@ tail_of() { tail -4 "$1" | tr '"<>&\n' "'...|"; }   # a log's end, fit for a fai
 # run_options (--no-build) and run_env (none) are passed to it.
 run_options=(--no-build)
 run_env=()
+launcher=()   # (what starts it: a core of its own, for one case)
+run_sh=(./run.sh)
+audio_option=(--audio-file)
 launch_run() {
   exec 7>&-
   rm -rf "$run_dir/audio" "$run_dir/input"
@@ -189,9 +195,9 @@ launch_run() {
   # run.sh decides on its own whether the machine runs 32-bit programs, as it does for a user; INT and
   # PIPE reach it as a terminal's job, whatever started the test (a job a script starts in the
   # background ignores INT; this test ignores PIPE).
-  python3 -c 'import os, signal as s, sys; [s.signal(n, s.SIG_DFL) for n in (s.SIGINT, s.SIGPIPE)]; os.execvp("env", ["env"] + sys.argv[1:])' \
+  "${launcher[@]}" python3 -c 'import os, signal as s, sys; [s.signal(n, s.SIG_DFL) for n in (s.SIGINT, s.SIGPIPE)]; os.execvp("env", ["env"] + sys.argv[1:])' \
     -u MORVANE_RUNS_32BIT -u MORVANE_32BIT_NOTE "${display[@]}" MORVANE_RUN_DIR="$run_dir" "${run_env[@]}" \
-    ./run.sh "${run_options[@]}" --audio-file <"$run_dir/input" >"$1" 2>&1 &
+    "${run_sh[@]}" "${run_options[@]}" "${audio_option[@]}" <"$run_dir/input" >"$1" 2>&1 &
   run_pid=$!
   set +m
   exec 7>"$run_dir/input"
@@ -229,7 +235,10 @@ signal_run() {   # signal_run INT|TERM: Ctrl+C reaches the whole job, TERM run.s
 type_line() { echo "$1" >&7; } 2>/dev/null   # type_line TEXT: typed into run.sh's input
 end_run() {   # end_run: the status of run.sh, or 124 when it did not end within 60 s
   local i
-  for i in $(seq "$(ticks 60)"); do kill -0 "$run_pid" 2>/dev/null || { exec 7>&-; wait "$run_pid"; return $?; }; sleep 0.1; done
+  for i in $(seq "$(ticks 60)"); do
+    kill -0 "$run_pid" 2>/dev/null || { ended_at=$EPOCHREALTIME; exec 7>&-; wait "$run_pid"; return $?; }
+    sleep 0.1
+  done
   kill -KILL -- "-$run_pid" 2>/dev/null; exec 7>&-; return 124
 }
 stop_run() { signal_run "$1"; end_run; }   # stop_run SIGNAL
@@ -277,7 +286,7 @@ settings_said() { [ "$(grep -c 'settings are saved' "$1")" = 1 ] && tail -1 "$1"
 # ---- Ctrl+C or TERM before Morvane runs
 
 # Stand-ins on PATH for the commands of the start, each as MORVANE_TEST_MODE says (every package
-# counts as installed): the build runs until it is ended, or ends 1.5 s after TERM (slow); the configure
+# counts as installed): the build runs until it is ended, or ends 20 s after TERM (slow); the configure
 # fails (configure-fails); Wine's set-up fails (setup-fails) or ends slowly (setup-slow); Wine's
 # registry commands fail (reg-fails) or end slowly (reg-slow). Each notes its process id in
 # $run_dir/NAME.pid; other Wine commands go to the real Wine.
@@ -288,7 +297,7 @@ fake_tools() {
 case " $* " in
   *" --build "*) echo $$ >"$MORVANE_TEST_DIR/build.pid"; echo build >>"$MORVANE_TEST_DIR/cmake.calls"
     [ "$MORVANE_TEST_MODE" = slow ] || exec sleep 300
-    trap 'sleep 1.5; exit 143' TERM; sleep 300 & wait; exit ;;
+    trap 'sleep 20; exit 143' TERM; sleep 300 & wait; exit ;;
 esac
 echo configure >>"$MORVANE_TEST_DIR/cmake.calls"
 [ "$MORVANE_TEST_MODE" != configure-fails ]
@@ -315,7 +324,7 @@ if [ -z "${4:-}" ] || [ "\$1" = "${4:-}" ]; then
   echo \$\$ >"\$MORVANE_TEST_DIR/$2.pid"
   case \$MORVANE_TEST_MODE in
     $2-fails) exit $3 ;;
-    $2-slow) trap 'sleep 1.5; exit 143' TERM; sleep 300 & wait; exit ;;
+    $2-slow) trap 'sleep 20; exit 143' TERM; sleep 300 & wait; exit ;;
   esac
 fi
 PATH=\${PATH#*:} exec $1 "\$@"
@@ -346,12 +355,20 @@ stopped_with() {
   check "Morvane played" no_sound
   check "a process of the run is left" nothing_left "${@:3}"
 }
-# waits (10 s at most) until run.sh runs (its launcher has become the shell that runs it)
-running_run_sh() {
-  local i
-  for i in $(seq $((1000 * scale))); do
-    [ "$(tr '\0' '\n' <"/proc/$run_pid/cmdline" 2>/dev/null | sed -n 2p)" = ./run.sh ] && return 0
-    sleep 0.01
+# waits (10 s at most) until run.sh has run its first lines: it runs (its launcher has become the shell
+# that runs it) and catches TERM (its traps are set). No process is started meanwhile, so that the
+# moment is taken at once.
+traps_set() {
+  local line cmd until=$(( ${EPOCHREALTIME/./} + 10000000 * scale ))
+  while (( ${EPOCHREALTIME/./} < until )); do
+    cmd=
+    { read -r -d '' _; read -r -d '' cmd; } <"/proc/$run_pid/cmdline" 2>/dev/null
+    if [ "$cmd" = ./run.sh ]; then
+      while read -r line; do
+        [[ $line = SigCgt:* ]] && line=${line#SigCgt:} && (( 0x${line//[[:space:]]/} & 0x4000 )) && return 0
+      done <"/proc/$run_pid/status" 2>/dev/null
+    fi
+    kill -0 "$run_pid" 2>/dev/null || return 1
   done
   return 1
 }
@@ -576,7 +593,7 @@ case_IntDuringTheBuildStopsTheStart() { build_stop_case INT; }
 case_TermDuringTheBuildStopsTheStart() { build_stop_case TERM; }
 
 # Two and three signals close together while a command of the start is being ended, and it takes its
-# time to end (1.5 s after TERM): during the build, during Wine's set-up of its folder and in the last
+# time to end (20 s after TERM): during the build, during Wine's set-up of its folder and in the last
 # moment before the launch (Wine's registry commands). The first signal's stop is said once, last; the
 # command and everything else of the run are gone, a half-made Wine folder too.
 burst_case() {   # burst_case NAME MODE PIDFILE WHERE SIGNALS GAP
@@ -589,7 +606,12 @@ burst_case() {   # burst_case NAME MODE PIDFILE WHERE SIGNALS GAP
     build=$(cat "$run_dir/$file.pid")
     sig=${signals%%,*}
     burst "${signals//,/ }" "$gap"
+    burst_end=$EPOCHREALTIME
     stopped_with "$(status_of "$sig")" "$(stopped_line "$(signal_name "$sig")" "${where//_/ }")" "$build"
+    # The command takes 20 s to end after TERM: the signal after the first KILLs it at once (after 5 s
+    # at the latest, were that missing).
+    check "the command under way was not killed at the next signal" \
+      eval '[ $(( ${ended_at/./} - ${burst_end/./} )) -lt 4000000 ]' 
     check "said more than once that the start is stopped" said_once "$log" '^The start is stopped'
     check "the half-made Wine folder is left" no_half_made_prefix
   else
@@ -661,17 +683,35 @@ case_ARunFolderThatCannotBeWrittenIsSaid() {
   case_verdict ARunFolderThatCannotBeWrittenIsSaid "$log"
 }
 
-# Ctrl+C in the first moments of a first start (the supervisor starting, the 32-bit check, the
-# virtual display, Wine's set-up): wherever it lands, the start is stopped and says so.
-first_moments_case() {   # first_moments_case DELAY
+# Ctrl+C in the first moments of a first start (run.sh handing over to its supervisor, the 32-bit
+# check, the virtual display, Wine's set-up), the clock started once run.sh has run its first lines:
+# wherever it lands, the start is stopped and says so.
+first_moments_case() {   # first_moments_case DELAY [NAME]
   local delay=$1 log=$run_dir/run-at-$1.log why= status=
   launch_run "$log"
-  check "run.sh did not start" running_run_sh
+  check "run.sh did not start" traps_set
   sleep "$delay"
   signal_run INT
   stopped_with 130 "$(stopped_line Ctrl+C '(before Morvane was started|while Wine set up its folder)')"
   check "the half-made Wine folder is left" no_half_made_prefix
-  case_verdict "CtrlCAt${delay/./_}SecondsStopsTheStart" "$log"
+  case_verdict "${2:-CtrlCAt${delay/./_}SecondsStopsTheStart}" "$log"
+}
+# The moments in which run.sh hands over to its supervisor (its first 10 to 150 ms, more on a busy
+# machine), one start each, on one core that a busy loop shares, as a loaded machine would: the
+# hand-over's few moments stretch to several milliseconds there.
+case_CtrlCWhileRunShHandsOverIsSaid() {
+  local delay cpu hog
+  cpu=$(( $(nproc) - 1 ))
+  taskset -c "$cpu" sh -c 'while :; do :; done' &
+  hog=$!
+  launcher=(taskset -c "$cpu")
+  for delay in 0 0.001 0.002 0.003 0.004 0.005 0.006 0.008 0.01 0.012 0.015 0.02 0.03 0.05 0.08 0.12 0.17; do
+    rm -rf "$run_dir/wineprefix"
+    first_moments_case "$delay" "CtrlCAt${delay/./_}SecondsAfterTheFirstLinesIsSaid"
+    end_case
+  done
+  kill "$hog"
+  launcher=()
 }
 case_CtrlCAt0_1SecondsStopsTheStart() { first_moments_case 0.1; }
 case_CtrlCAt0_3SecondsStopsTheStart() { first_moments_case 0.3; }
@@ -996,6 +1036,65 @@ case_AFullDiskIsSaidAndNotCalledSaved() {
   fi
   case_verdict AFullDiskIsSaidAndNotCalledSaved "$log"
   rm -f "$log"
+}
+
+# python3 missing (hidden in a mount namespace of the run's own; apt-get a stand-in): run.sh installs it
+# first. A TERM that comes as the installation starts stops it at once, and a failed installation is
+# said in one line.
+case_APython3InstallIsStoppedAtOnceOrSaidToFail() {
+  local log why= status= mode
+  if ! unshare -m true 2>/dev/null; then
+    verdict APython3InstallIsStoppedAtOnceOrSaidToFail 1 ""
+    echo "(not run: this machine lets no mount namespace be made)"
+    return
+  fi
+  mkdir -p "$run_dir/bin"
+  cat >"$run_dir/bin/apt-get" <<'END'
+#!/bin/sh
+echo $$ >>"$MORVANE_TEST_DIR/apt.pids"
+case "$MORVANE_TEST_MODE $1" in
+  "apt-fails install") exit 100 ;;
+  "apt-slow update") exec sleep 300 ;;
+esac
+END
+  chmod +x "$run_dir/bin/apt-get"
+  run_sh=(unshare -m sh -c 'mount --bind /dev/null /usr/bin/python3 && exec ./run.sh "$@"' sh)
+  for mode in apt-slow apt-fails; do
+    log=$run_dir/run-$mode.log
+    run_env=(PATH="$run_dir/bin:/usr/sbin:/usr/bin:/sbin:/bin" MORVANE_TEST_DIR="$run_dir" MORVANE_TEST_MODE="$mode")
+    launch_run "$log"
+    if [ "$mode" = apt-slow ]; then
+      check "run.sh did not start" said "$log" '^Installing python3'
+      signal_run TERM
+      check "the installation not stopped within 3 s" eval 'gone_within 3 "$run_pid"'
+      stopped_with 143 "$(stopped_line TERM 'during the build')" $(cat "$run_dir/apt.pids" 2>/dev/null)
+    else
+      stopped_with 1 "$(failed_line 'the installation of python3 ended with status 100')"
+    fi
+    end_case
+  done
+  run_sh=(./run.sh)
+  case_verdict APython3InstallIsStoppedAtOnceOrSaidToFail "$log"
+}
+
+# No --audio-file, on a machine without a sound card whose sound server refuses the connection (a socket
+# that nobody listens on): run.sh says why the sound goes to the file, then where it goes.
+case_ARefusingSoundServerIsSaid() {
+  local log=$run_dir/run-audio-note.log why= status= socket=$run_dir/xdg/pulse/native
+  mkdir -p "$run_dir/xdg/pulse" "$run_dir/asound"
+  python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$socket"
+  fake_tools
+  ready_prefix
+  with_tools reg-slow
+  run_env+=(XDG_RUNTIME_DIR="$run_dir/xdg" MORVANE_PROC_ASOUND="$run_dir/asound")
+  audio_option=()
+  launch_run "$log"
+  check "no line on where the sound goes" said "$log" '^No sound card or sound server here'
+  check "not said why, just before" eval 'grep -B1 "^No sound card or sound server here" "$log" | head -1 |
+    grep -qxF "The sound server at $socket refused the connection."'
+  signal_run INT
+  stopped_with 130 "$(stopped_line Ctrl+C 'before Morvane was started')"
+  case_verdict ARefusingSoundServerIsSaid "$log"
 }
 
 # ---- One entry

@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# Windows' session end (log-off or shutdown: `wineboot --end-session` sends it under Wine) reaching
+# Morvane at moments of its start. Morvane.exe runs in a Wine folder of the test's own (a session end
+# ends every program of its folder) with a user's settings planted: the Setup switches enablePgm 0 and
+# oneWindow 1 and the Main page's expanded state ("brontavel 05") 0, none of them Morvane's defaults.
+# After the session has ended Morvane, they read back unchanged: a session end before the start has
+# read them writes nothing (autoBalance, not planted, stays unwritten); one after saves them as the
+# close box does (autoBalance written).
+#
+#   sessionEnd_test.sh RESULTS BUILD
+# BUILD: the Windows build folder (its Morvane.exe and tests/morvane_startmoment.exe); its Wine folder
+# is copied when it is set up, else one is made. Google Test style results go to RESULTS. Waits scale
+# with MORVANE_TIMEOUT_SCALE, as the time limit does.
+set -uo pipefail
+cd "$(dirname "$0")/../.." || exit 1
+SRC_DIR=$PWD
+results=$1
+BUILD_DIR=$(cd "$2" && pwd)
+scale=${MORVANE_TIMEOUT_SCALE:-1}
+[[ $scale =~ ^[1-9][0-9]*$ ]] || scale=1
+
+# The moments: NAME, what morvane_startmoment waits for, how many runs, and whether the session end
+# comes after the settings are read (saved) or before (nothing written).
+moments() {
+  cat <<'LIST'
+AtWindowOneMade window 5 before
+InTheAudioSetupDialog setup 1 before
+DuringTheSplash splash 1 after
+OnceStarted input 1 after
+LIST
+}
+
+key='HKCU\Software\Veltrano\Morvane'
+work=$BUILD_DIR/session-end-test
+morvane=$BUILD_DIR/source/app/Morvane.exe
+moment_tool=$BUILD_DIR/tests/morvane_startmoment.exe
+
+source scripts/machine-32bit.sh
+morvane_32bit_decide
+export WINEPREFIX=$work/wineprefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export ALSA_CONFIG_PATH=$SRC_DIR/scripts/asound.conf
+export MORVANE_AUDIO_OUT="$work/audio/out-%r-%c-%f.raw" MORVANE_AUDIO_IN=$work/audio/in.raw
+
+# What an earlier run that was killed left: its Wine server (with Morvane) and its display.
+end_leftovers() {
+  [ -d "$WINEPREFIX" ] && { wineserver -k; wineserver -w; } </dev/null >/dev/null 2>&1
+  local pid
+  pid=$(cat "$work/xvfb" 2>/dev/null)
+  [ -n "$pid" ] && [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = Xvfb ] && kill "$pid"
+}
+end_leftovers
+rm -rf "$work"
+mkdir -p "$work/audio"
+: >"$MORVANE_AUDIO_IN"
+XVFB_PID=
+finish() {
+  { wineserver -k; wineserver -w; } </dev/null >/dev/null 2>&1
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  rm -rf "$work"
+}
+trap finish EXIT
+
+passed=0; failed=0; cases=()
+verdict() {   # verdict NAME OK(0|1) MESSAGE
+  if [ "$2" = 1 ]; then passed=$((passed + 1)); cases+=("<testcase name=\"$1\" classname=\"SessionEnd\"/>"); echo "[       OK ] $1: $3"
+  else failed=$((failed + 1)); cases+=("<testcase name=\"$1\" classname=\"SessionEnd\"><failure message=\"$(tr '"<>&' "'..." <<<"$3")\"/></testcase>"); echo "[  FAILED  ] $1: $3"; fi
+}
+write_results() {
+  mkdir -p "$(dirname "$results")"
+  { echo "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+    echo "<testsuites tests=\"$((passed + failed))\" failures=\"$failed\" disabled=\"0\" errors=\"0\" name=\"sessionEnd\">"
+    echo "<testsuite name=\"SessionEnd\" tests=\"$((passed + failed))\" failures=\"$failed\" disabled=\"0\" errors=\"0\">"
+    printf '%s\n' "${cases[@]}"
+    echo "</testsuite></testsuites>"; } >"$results"
+}
+
+# A display of the test's own, and a Wine folder: the build's own copied (Wine's libraries and fonts
+# linked, never written; every other file the test's own), or, without one set up, a new one.
+unset DISPLAY
+XVFB_SESSION=own source scripts/start-xvfb.sh
+echo "$XVFB_PID" >"$work/xvfb"
+if [ -f "$BUILD_DIR/wineprefix/.morvane-ready" ]; then
+  cp -al "$BUILD_DIR/wineprefix" "$WINEPREFIX" &&
+    find "$WINEPREFIX" -type f ! -path '*/system32/*' ! -path '*/syswow64/*' ! -path '*/winsxs/*' ! -path '*/Fonts/*' \
+      -exec sh -c 'for f; do cp -p "$f" "$f.own" && mv -f "$f.own" "$f"; done' sh {} +
+else
+  source scripts/prefix-create.sh
+fi
+
+# The user's settings, and nothing else of Morvane's: no sound device, so the start holds in its Audio
+# Setup dialog until it is closed.
+printf 'REGEDIT4\n\n[-%s]\n\n[%s]\n"enablePgm"=dword:00000000\n"oneWindow"=dword:00000001\n"brontavel 05"=dword:00000000\n' \
+  "${key/HKCU/HKEY_CURRENT_USER}" "${key/HKCU/HKEY_CURRENT_USER}" >"$work/planted.reg"
+plant() { wine regedit /s "$(winepath -w "$work/planted.reg" 2>/dev/null)" </dev/null >/dev/null 2>&1; }
+# settings: the four values the quit-time save writes, "name=value" ("-" for a missing one).
+settings() {
+  local out name value
+  out=$(wine reg query "$key" </dev/null 2>/dev/null | tr -d '\r')
+  for name in enablePgm oneWindow 'brontavel 05' autoBalance; do
+    value=$(sed -nE "s/^ +$name +REG_DWORD +0x([0-9a-f]+)$/\1/p" <<<"$out")
+    printf '%s=%s ' "$name" "${value:--}"
+  done
+}
+kept='enablePgm=0 oneWindow=1 brontavel 05=0'
+
+# one_run MOMENT WHEN: Morvane started with the user's settings, the session ended at the moment; one
+# line: "ok" or what went wrong, then the settings read back and the statuses.
+one_run() {
+  local moment=$1 when=$2 status=- ended=0 waited read
+  plant
+  if [ "$(settings)" != "$kept autoBalance=- " ]; then
+    echo "the settings could not be planted: $(settings)"
+    return
+  fi
+  wine "$morvane" </dev/null >"$work/morvane.log" 2>&1 &
+  local pid=$!
+  if ! timeout $((60 * scale)) wine "$moment_tool" "$moment" </dev/null >"$work/moment.log" 2>&1; then
+    echo "the moment never came ($(tr '\n' ' ' <"$work/moment.log"))"
+  else
+    # (Its trace names the windows that answered the question whether the session may end with no.)
+    WINEDEBUG=+wineboot timeout $((30 * scale)) wine wineboot --end-session </dev/null >"$work/wineboot.log" 2>&1
+    waited=$?
+    for _ in $(seq $((200 * scale))); do kill -0 "$pid" 2>/dev/null || { ended=1; break; }; sleep 0.1; done
+    # Ended by the session end: status 0, or 137 where Wine's server, having terminated the process,
+    # ended its lingering Unix side with SIGKILL (seen on a loaded machine).
+    [ "$ended" = 1 ] && { wait "$pid"; status=$?; }
+    read=$(settings)
+    local refused
+    refused=$(sed -nE 's/.*response WM_QUERYENDSESSION (hwnd [0-9a-fA-F]+) lresult 0$/\1/p' "$work/wineboot.log" | tr '\n' ' ')
+    if [ "$ended" != 1 ]; then
+      echo "Morvane did not end (wineboot status $waited${refused:+, refused by $refused}): $read"
+    elif [ "$waited" != 0 ] || { [ "$status" != 0 ] && [ "$status" != 137 ]; }; then
+      echo "wineboot status $waited, Morvane status $status: $read"
+    elif [[ $read != "$kept "* ]]; then
+      echo "settings changed: $read"
+    elif [ "$when" = before ] && [[ $read != *"autoBalance=- " ]]; then
+      echo "written before the settings were read: $read"
+    elif [ "$when" = after ] && [[ $read != *"autoBalance=1 " ]]; then
+      echo "not saved: $read"
+    else
+      echo "ok $read"
+    fi
+  fi
+  kill -0 "$pid" 2>/dev/null && { wineserver -k; wineserver -w; } </dev/null >/dev/null 2>&1
+  wait "$pid" 2>/dev/null
+}
+
+while read -r name moment runs when; do
+  good=0; notes=()
+  for r in $(seq "$runs"); do
+    line=$(one_run "$moment" "$when")
+    echo "$name run $r: $line"
+    if [[ $line == ok* ]]; then good=$((good + 1)); else notes+=("run $r: $line"); fi
+  done
+  message="$good of $runs runs kept the planted settings${notes[0]:+; ${notes[*]}}"
+  verdict "SessionEnd$name" $((good == runs)) "$message"
+done < <(moments)
+
+write_results
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,89 @@
+// morvane_startmoment.exe: waits until a starting Morvane reaches a moment of its start, so that the
+// session-end test (sessionEnd_test.sh) can end the Wine session right then.
+//   window   its main window is made (with no sound device set up, the start then holds in its Audio
+//            Setup dialog, before it reads its settings)
+//   setup    its Audio Setup dialog is shown
+//   splash   its Audio Setup dialog closed as its close box does, its start-up splash is shown (the
+//            settings are read)
+//   input    as splash, then the splash gone and the main window taking input (the start is done)
+// Exit 0 at the moment; 1 when it does not come within 30 s (said on stderr); 2: wrong use.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/morvaneFinder.h"
+
+namespace {
+
+constexpr DWORD kWaitMs = 30000;
+constexpr DWORD kPauseMs = 10;
+constexpr char kDialogClass[] = "#32770";
+constexpr char kSetupTitle[] = "Audio Setup";
+constexpr char kSplashTitle[] = "About VL Morvane 3";
+
+struct Search {
+  DWORD pid;
+  const char* title;
+  HWND found;
+};
+
+BOOL CALLBACK findDialog(HWND window, LPARAM param) {
+  Search& s = *reinterpret_cast<Search*>(param);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  if (pid != s.pid || !IsWindowVisible(window)) return TRUE;
+  char className[16] = {}, title[64] = {};
+  GetClassNameA(window, className, sizeof className);
+  GetWindowTextA(window, title, sizeof title);  // another process's window: its caption, nothing sent
+  if (std::strcmp(className, kDialogClass) != 0 || std::strcmp(title, s.title) != 0) return TRUE;
+  s.found = window;
+  return FALSE;
+}
+
+// A shown system dialog of process `pid` with that title (null when none).
+HWND dialogOf(DWORD pid, const char* title) {
+  Search s = {pid, title, nullptr};
+  EnumWindows(findDialog, reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+
+struct Watch {
+  const char* moment;
+  HWND setupClosed = nullptr;  // the Audio Setup dialog told to close
+  bool splashSeen = false;
+};
+
+bool reached(Watch& w, DWORD pid) {
+  if (!pid) return false;
+  HWND main = morvaneFindMainWindow(pid);
+  if (std::strcmp(w.moment, "window") == 0) return main != nullptr;
+  HWND setup = dialogOf(pid, kSetupTitle);
+  if (std::strcmp(w.moment, "setup") == 0) return setup != nullptr;
+  if (setup && setup != w.setupClosed && PostMessageA(setup, WM_CLOSE, 0, 0)) w.setupClosed = setup;
+  const bool splash = dialogOf(pid, kSplashTitle) != nullptr;
+  if (std::strcmp(w.moment, "splash") == 0) return splash;
+  w.splashSeen = w.splashSeen || splash;
+  return w.splashSeen && !splash && main && IsWindowVisible(main) && IsWindowEnabled(main);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* moments[] = {"window", "setup", "splash", "input"};
+  Watch w = {nullptr};
+  for (const char* m : moments)
+    if (argc == 2 && std::strcmp(argv[1], m) == 0) w.moment = m;
+  if (!w.moment) {
+    std::fputs("usage: morvane_startmoment window|setup|splash|input\n", stderr);
+    return 2;
+  }
+  const DWORD start = GetTickCount();
+  do {
+    if (reached(w, morvaneFindProcess())) return 0;
+    Sleep(kPauseMs);
+  } while (GetTickCount() - start < kWaitMs);
+  std::fprintf(stderr, "morvane_startmoment: Morvane did not reach the moment '%s' in %lu s\n", w.moment,
+               static_cast<unsigned long>(kWaitMs / 1000));
+  return 1;
+}
