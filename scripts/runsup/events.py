@@ -70,36 +70,51 @@ def open_pidfd(pid):
         return None  # (an old kernel: Events looks every tenth of a second instead)
 
 
-class Child:
-    """A program started in a session of its own; `done` once it has ended, with its shell-style status.
-    A program that cannot be started raises OSError, as Popen does."""
+class Process:
+    """A process that leads a session of its own, known by its number and start time and watched through
+    a process descriptor; `done` once it has ended, with its `status`."""
 
-    def __init__(self, argv, **popen):
-        self.argv = argv
-        self.process = subprocess.Popen(argv, start_new_session=True, **popen)
-        self.pid = self.process.pid
+    def __init__(self, pid, started):
+        self.pid = pid
+        self.started = started
         self.status = None
-        self.started = start_time(self.pid)
-        self.pidfd = open_pidfd(self.pid)
+        self.pidfd = open_pidfd(pid)
+
+    def ended_status(self):
+        """Its status once it has ended, None while it runs."""
+        raise NotImplementedError
 
     @property
     def done(self):
-        if self.status is None and self.process.poll() is not None:
-            code = self.process.returncode
-            self.status = code if code >= 0 else 128 - code
-            if self.pidfd is not None:
+        if self.status is None:
+            self.status = self.ended_status()
+            if self.status is not None and self.pidfd is not None:
                 os.close(self.pidfd)
                 self.pidfd = None
         return self.status is not None
 
     def signal_group(self, sig):
-        """Sends `sig` to the child's session (its process group); nothing when it has ended."""
+        """Sends `sig` to its session (its process group); nothing once it has ended."""
         if self.done:
             return
         try:
             os.killpg(self.pid, sig)
-        except ProcessLookupError:
+        except OSError:
             pass
+
+
+class Child(Process):
+    """A program started in a session of its own, with its shell-style status. A program that cannot be
+    started raises OSError, as Popen does."""
+
+    def __init__(self, argv, **popen):
+        self.argv = argv
+        self.process = subprocess.Popen(argv, start_new_session=True, **popen)
+        super().__init__(self.process.pid, start_time(self.process.pid))
+
+    def ended_status(self):
+        code = self.process.poll()
+        return None if code is None else code if code >= 0 else 128 - code
 
     def reap(self):
         """Waits for a child that was sent KILL."""
@@ -107,16 +122,9 @@ class Child:
         _ = self.done
 
 
-class Found:
-    """A process an earlier run started and left running (not a child of this one), known by its number and
-    its start time (a later process given the same number is not it). Its status is not known: 0 once it
-    has ended."""
-
-    def __init__(self, pid, started):
-        self.pid = pid
-        self.started = started
-        self.status = None
-        self.pidfd = open_pidfd(pid)
+class Found(Process):
+    """A process an earlier run started and left running (not a child of this one): a later process given
+    the same number is not it. Its status is not known: 0 once it has ended."""
 
     @staticmethod
     def of(field, name=None):
@@ -128,23 +136,8 @@ class Found:
             return None
         return Found(int(words[0]), words[1])
 
-    @property
-    def done(self):
-        if self.status is None and not running(self.pid, self.started):
-            self.status = 0
-            if self.pidfd is not None:
-                os.close(self.pidfd)
-                self.pidfd = None
-        return self.status is not None
-
-    def signal_group(self, sig):
-        """Sends `sig` to its session (every process of a run leads one); nothing once it has ended."""
-        if self.done:
-            return
-        try:
-            os.killpg(self.pid, sig)
-        except OSError:
-            pass
+    def ended_status(self):
+        return None if running(self.pid, self.started) else 0
 
 
 class Events:

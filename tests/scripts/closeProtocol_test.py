@@ -22,6 +22,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 from runsup.close import Close, CloseState, CloseTimes, CloseTools  # noqa: E402
 from runsup.events import Child, Events  # noqa: E402
+from unittestResults import run_suite  # noqa: E402
 
 GRACE = 1.0
 TIMES = CloseTimes(grace=GRACE, stopping=5, answer=8, closer_end=3, server_end=30)
@@ -371,50 +372,6 @@ for row_ in CASES:
     add_case(row_)
 
 
-class Noted(unittest.TextTestResult):
-    """Also keeps each case's verdict for the results file."""
-
-    def __init__(self, *args, **kwargs):
-        super().__init__(*args, **kwargs)
-        self.verdicts = []
-
-    def addSuccess(self, test):
-        super().addSuccess(test)
-        self.verdicts.append((test, None))
-
-    def addFailure(self, test, err):
-        super().addFailure(test, err)
-        self.verdicts.append((test, self.failures[-1][1]))
-
-    def addError(self, test, err):
-        super().addError(test, err)
-        self.verdicts.append((test, self.errors[-1][1]))
-
-
-def write_results(path, verdicts):
-    from xml.sax.saxutils import quoteattr
-    failed = sum(1 for _, why in verdicts if why)
-    os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
-    with open(path, "w") as f:
-        f.write('<?xml version="1.0" encoding="UTF-8"?>\n')
-        f.write('<testsuites tests="%d" failures="%d" disabled="0" errors="0" name="closeProtocol">\n'
-                % (len(verdicts), failed))
-        f.write('<testsuite name="CloseProtocol" tests="%d" failures="%d" disabled="0" errors="0">\n'
-                % (len(verdicts), failed))
-        for test, why in verdicts:
-            name = test.id().rsplit(".test_", 1)[-1]
-            if why:
-                f.write('<testcase name="%s" classname="CloseProtocol"><failure message=%s/></testcase>\n'
-                        % (name, quoteattr(why[-600:])))
-            else:
-                f.write('<testcase name="%s" classname="CloseProtocol"/>\n' % name)
-        f.write("</testsuite></testsuites>\n")
-
-
 if __name__ == "__main__":
     faulthandler.dump_traceback_later(100, exit=True)  # (a hang shows where it waits)
-    suite = unittest.defaultTestLoader.loadTestsFromTestCase(CloseProtocol)
-    result = unittest.TextTestRunner(verbosity=2, resultclass=Noted).run(suite)
-    if len(sys.argv) > 1:
-        write_results(sys.argv[1], result.verdicts)
-    sys.exit(0 if result.wasSuccessful() else 1)
+    run_suite(unittest.defaultTestLoader.loadTestsFromTestCase(CloseProtocol), "CloseProtocol")

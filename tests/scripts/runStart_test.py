@@ -19,6 +19,7 @@ SCRIPTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "
 sys.path.insert(0, SCRIPTS)
 from runsup import start  # noqa: E402
 from runsup.options import Options  # noqa: E402
+from unittestResults import run_suite  # noqa: E402
 
 
 class BuildJobs(unittest.TestCase):
@@ -69,33 +70,5 @@ class FaultOfItsOwn(unittest.TestCase):
         self.assertTrue(left, "the Wine folder marked ready was removed")
 
 
-def write_results(path, verdicts):
-    from xml.sax.saxutils import quoteattr
-    failed = sum(1 for _, why in verdicts if why)
-    os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
-    with open(path, "w") as f:
-        f.write('<?xml version="1.0" encoding="UTF-8"?>\n')
-        f.write('<testsuites tests="%d" failures="%d" disabled="0" errors="0" name="runStart">\n'
-                % (len(verdicts), failed))
-        f.write('<testsuite name="RunStart" tests="%d" failures="%d" disabled="0" errors="0">\n'
-                % (len(verdicts), failed))
-        for name, why in verdicts:
-            if why:
-                f.write('<testcase name="%s" classname="RunStart"><failure message=%s/></testcase>\n'
-                        % (name, quoteattr(why[-600:])))
-            else:
-                f.write('<testcase name="%s" classname="RunStart"/>\n' % name)
-        f.write("</testsuite></testsuites>\n")
-
-
 if __name__ == "__main__":
-    cwd = os.getcwd()
-    result = unittest.TextTestRunner(verbosity=2).run(unittest.defaultTestLoader.loadTestsFromModule(
-        sys.modules[__name__]))
-    os.chdir(cwd)  # (a start goes to the source folder)
-    if len(sys.argv) > 1:
-        bad = {t.id(): why for t, why in result.failures + result.errors}
-        names = [t.id() for suite in unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__])
-                 for t in suite]
-        write_results(sys.argv[1], [(n.rsplit(".", 1)[-1][5:], bad.get(n)) for n in names])
-    sys.exit(0 if result.wasSuccessful() else 1)
+    run_suite(unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__]), "RunStart")

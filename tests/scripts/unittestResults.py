@@ -1,0 +1,57 @@
+"""Runs a Python unittest suite and writes its verdicts as Google Test style results, which the test
+command's summary reads as it reads the C++ tests' (scripts/test-summary.py)."""
+import os
+import sys
+import unittest
+from xml.sax.saxutils import quoteattr
+
+
+class Noted(unittest.TextTestResult):
+    """Also keeps each case's verdict (None: passed, else the failure's text), in the order run."""
+
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, **kwargs)
+        self.verdicts = []
+
+    def addSuccess(self, test):
+        super().addSuccess(test)
+        self.verdicts.append((test, None))
+
+    def addFailure(self, test, err):
+        super().addFailure(test, err)
+        self.verdicts.append((test, self.failures[-1][1]))
+
+    def addError(self, test, err):
+        super().addError(test, err)
+        self.verdicts.append((test, self.errors[-1][1]))
+
+
+def write_results(path, suite_name, verdicts):
+    failed = sum(1 for _, why in verdicts if why)
+    os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
+    with open(path, "w") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n')
+        f.write('<testsuites tests="%d" failures="%d" disabled="0" errors="0" name="%s">\n'
+                % (len(verdicts), failed, suite_name))
+        f.write('<testsuite name="%s" tests="%d" failures="%d" disabled="0" errors="0">\n'
+                % (suite_name, len(verdicts), failed))
+        for test, why in verdicts:
+            name = test.id().rsplit(".", 1)[-1]
+            name = name[5:] if name.startswith("test_") else name
+            if why:
+                f.write('<testcase name="%s" classname="%s"><failure message=%s/></testcase>\n'
+                        % (name, suite_name, quoteattr(why[-600:])))
+            else:
+                f.write('<testcase name="%s" classname="%s"/>\n' % (name, suite_name))
+        f.write("</testsuite></testsuites>\n")
+
+
+def run_suite(suite, suite_name):
+    """Runs `suite`; its results go to the file named as the first argument, when one is. Exits with
+    0 when every case passed, else 1."""
+    cwd = os.getcwd()
+    result = unittest.TextTestRunner(verbosity=2, resultclass=Noted).run(suite)
+    os.chdir(cwd)  # (a case may leave another folder current)
+    if len(sys.argv) > 1:
+        write_results(sys.argv[1], suite_name, result.verdicts)
+    sys.exit(0 if result.wasSuccessful() else 1)
