@@ -2,13 +2,16 @@
 """run.sh's start (scripts/runsup/start.py) where it needs no Wine:
 - the build's job count is nproc's, whatever limits it (CPU affinity, OMP_NUM_THREADS, OMP_THREAD_LIMIT);
 - after a fault of the supervisor itself, a Wine folder without its ready mark is removed (whoever made
-  it), one marked ready is kept, and one line says what happened.
+  it), one marked ready is kept, and one line says what happened;
+- an earlier run's virtual display is ended only when it is the process run.state recorded (its number
+  and start time).
 
   runStart_test.py [RESULTS]   Google Test style results go to RESULTS when named
 """
 import contextlib
 import io
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -17,7 +20,7 @@ from unittest import mock
 
 SCRIPTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts")
 sys.path.insert(0, SCRIPTS)
-from runsup import start  # noqa: E402
+from runsup import events, start  # noqa: E402
 from runsup.options import Options  # noqa: E402
 from unittestResults import run_suite  # noqa: E402
 
@@ -68,6 +71,35 @@ class FaultOfItsOwn(unittest.TestCase):
         said, status, left = self.run_with_fault(marked=True)
         self.assertEqual(status, 1)
         self.assertTrue(left, "the Wine folder marked ready was removed")
+
+
+class LeftDisplay(unittest.TestCase):
+    def test_OnlyTheDisplayTheRunRecordedIsEnded(self):
+        """A later start ends an earlier run's virtual display only when both its number and its start
+        time are the ones run.state holds: a process given the same number later is a stranger's."""
+        with tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
+            fake = os.path.join(run_dir, "Xvfb")  # (a process called Xvfb: its name is its program's)
+            os.symlink(shutil.which("sleep"), fake)
+            for recorded, ended in (("same", True), ("other", False)):
+                with self.subTest(start_time=recorded):
+                    display = subprocess.Popen([fake, "60"], start_new_session=True)
+                    try:
+                        began = events.start_time(display.pid)
+                        began = began if recorded == "same" else str(int(began) + 1)
+                        run = start.Start(Options(run_pid=os.getpid()))
+                        run.run.prefix = os.path.join(run_dir, "wineprefix")  # (none: no Wine server to end)
+                        run.run.state_file = os.path.join(run_dir, "run.state")
+                        start.RunState(xvfb="%d %s" % (display.pid, began), display=":99",
+                                       managed="N").write(run.run.state_file)
+                        said = io.StringIO()
+                        with contextlib.redirect_stdout(said):
+                            run.end_leftovers()
+                        self.assertEqual(display.poll() is not None, ended)
+                        self.assertEqual("left its virtual display running: ended now." in said.getvalue(), ended)
+                        self.assertFalse(os.path.exists(run.run.state_file), "run.state is left")
+                    finally:
+                        display.kill()
+                        display.wait()
 
 
 if __name__ == "__main__":
