@@ -39,6 +39,11 @@ stop_line() {
   exit "$status"
 }
 case $0 in */*) cd "${0%/*}" || exit 1 ;; esac   # (no command substitution: nothing forks before the traps)
+# The script never blocks in a builtin for long: a signal caught just as bash enters one (read, wait)
+# leaves its trap pending until that returns. It naps instead (read -t on a pipe nobody writes: no
+# process is started), and each trap has run by the nap's end.
+exec 8<> <(:)
+nap() { read -r -t "$1" _ <&8; }
 for arg in "$@"; do
   case $arg in -h | --help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
 done
@@ -53,12 +58,13 @@ if [ -z "$python" ]; then
   [ -z "$signals" ] || stop_line "during the build"
   echo "Installing python3, which runs Morvane's start"
   (trap '' INT TERM HUP; exec setsid env --default-signal=INT,TERM,HUP \
-    sh -c 'apt-get update -qq; DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends python3 >/dev/null') &
+    sh -c 'apt-get update -qq; DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends python3 >/dev/null' 8<&-) &
   install_pid=$!
   # Until the installation has its session (setsid), it ignores signals and no session is there to
   # end: once a signal has come, its end is asked again every 50 ms until it has ended.
   while kill -0 "$install_pid" 2>/dev/null; do
-    if [ -n "$signals" ]; then end_install; sleep 0.05; else wait "$install_pid"; fi
+    [ -z "$signals" ] || end_install
+    nap 0.05
   done
   wait "$install_pid"; status=$?
   install_pid=
@@ -79,13 +85,17 @@ fi
 exec 6<> <(:)
 exec 3<&0
 exec 4> >(trap '' INT TERM HUP; exec setsid "$python" scripts/run_supervisor.py --signals 5 --status 6 \
-  --run-pid $$ "$@" 5<&0 <&3 3<&- 4>&-)
+  --run-pid $$ "$@" 5<&0 <&3 3<&- 4>&- 8<&-)
 supervisor=$!
 exec 7</proc/self/fd/6 6>&- 3<&-
 channel=4
 pass_on
 status=
-read -r status <&7   # (signals meanwhile run their traps, and the read goes on)
+while :; do   # (a line, read in naps of 0.2 s: what a nap's end cuts short is kept)
+  read -r -t 0.2 part <&7; got=$?
+  status+=$part
+  [ "$got" -gt 128 ] || break
+done
 wait "$supervisor" 2>/dev/null
 if [ -n "$status" ]; then exit "$status"; fi
 # A signal in the moment the supervisor was started (before it ignores the terminal's signals) ended it
