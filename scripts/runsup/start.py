@@ -37,6 +37,13 @@ class StartFailed(Exception):
     """A command of the start failed; the message says which."""
 
 
+def unwritable(what, path, error=None):
+    """A folder the run needs cannot be written: said in one line, and the run ends with status 1."""
+    reason = " (%s)" % (error.strerror or error) if error is not None else ""
+    say("run.sh: cannot write the %s %s%s; check its permissions." % (what, path, reason), err=True)
+    raise SystemExit(1)
+
+
 def build_jobs(environ=os.environ):
     """How many jobs the build runs, as nproc counts: the processors this process may run on (its CPU
     affinity), or OMP_NUM_THREADS where it is set (its first number), at most OMP_THREAD_LIMIT."""
@@ -214,9 +221,7 @@ class Start:
             os.makedirs(run.run_dir, exist_ok=True)
             self.lock = open(os.path.join(run.run_dir, "run.lock"), "a")
         except OSError as error:
-            say("run.sh: cannot write the run folder %s (%s); check its permissions." %
-                (run.run_dir, error.strerror or error), err=True)
-            raise SystemExit(1)
+            unwritable("run folder", run.run_dir, error)
         try:
             fcntl.flock(self.lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
         except OSError:
@@ -232,9 +237,7 @@ class Start:
             with open(os.path.join(run.run_dir, "run.pid"), "w") as f:
                 f.write("%d\n" % self.options.run_pid)
         except OSError as error:
-            say("run.sh: cannot write the run folder %s (%s); check its permissions." %
-                (run.run_dir, error.strerror or error), err=True)
-            raise SystemExit(1)
+            unwritable("run folder", run.run_dir, error)
         os.environ.update(WINEPREFIX=run.prefix, WINEARCH="win64", WINEDEBUG="-all",
                           WINEDLLOVERRIDES="mscoree,mshtml=")  # (no Mono or Gecko installer prompts)
 
@@ -265,8 +268,11 @@ class Start:
     def take_build(self, build_dir):
         """The build folder, one build at a time: a run of another folder that builds it meanwhile is
         waited for (two builds in one folder at once break it for good)."""
-        os.makedirs("build", exist_ok=True)
-        self.build_lock = open(os.path.join("build", ".%s.build-lock" % os.path.basename(build_dir)), "a")
+        try:
+            os.makedirs("build", exist_ok=True)
+            self.build_lock = open(os.path.join("build", ".%s.build-lock" % os.path.basename(build_dir)), "a")
+        except OSError as error:
+            unwritable("build folder", os.path.abspath("build"), error)
         waiting = False
         while True:
             try:
@@ -354,8 +360,7 @@ class Start:
         except OSError:
             writable = False
         if not writable:
-            say("run.sh: cannot write the audio folder %s; check its permissions." % audio_dir, err=True)
-            raise SystemExit(1)
+            unwritable("audio folder", audio_dir)
         os.environ["ALSA_CONFIG_PATH"] = os.path.join(SRC_DIR, "scripts", "asound-run.conf")
         os.environ["MORVANE_AUDIO_SINK"] = "|exec python3 '%s' %%r %%c %%f '%s'" % (
             os.path.join(SRC_DIR, "scripts", "audio-sink.py"), audio_dir)

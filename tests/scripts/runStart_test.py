@@ -3,6 +3,7 @@
 - the build's job count is nproc's, whatever limits it (CPU affinity, OMP_NUM_THREADS, OMP_THREAD_LIMIT);
 - after a fault of the supervisor itself, a Wine folder without its ready mark is removed (whoever made
   it), one marked ready is kept, and one line says what happened;
+- a build folder that cannot be written is named in one line;
 - an earlier run's virtual display is ended only when it is the process run.state recorded (its number
   and start time).
 
@@ -71,6 +72,25 @@ class FaultOfItsOwn(unittest.TestCase):
         said, status, left = self.run_with_fault(marked=True)
         self.assertEqual(status, 1)
         self.assertTrue(left, "the Wine folder marked ready was removed")
+
+
+class UnwritableBuildFolder(unittest.TestCase):
+    def test_ABuildFolderThatCannotBeWrittenIsSaid(self):
+        """A build folder that cannot be made (a plain file holds its name) ends the start with one line
+        that names it, status 1."""
+        with tempfile.TemporaryDirectory(prefix="run-start-") as source:
+            open(os.path.join(source, "build"), "w").close()
+            said = io.StringIO()
+            cwd = os.getcwd()
+            os.chdir(source)
+            try:
+                with contextlib.redirect_stderr(said), self.assertRaises(SystemExit) as leave:
+                    start.Start(Options(run_pid=os.getpid())).take_build(os.path.join("build", "win64"))
+            finally:
+                os.chdir(cwd)
+            self.assertEqual(leave.exception.code, 1)
+            self.assertEqual(said.getvalue(), "run.sh: cannot write the build folder %s/build (File exists); check "
+                             "its permissions.\n" % source)
 
 
 class LeftDisplay(unittest.TestCase):
