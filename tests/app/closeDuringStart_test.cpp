@@ -67,62 +67,48 @@ TEST_F(CloseDuringStart, ACloseAskedDuringTheStartOrJustBeforeADialogStillCloses
   }
 }
 
-// run.sh's Ctrl+C right after Morvane was launched: MorvaneClose finds it starting (an empty store
-// holds its start in the Audio Setup dialog), says so once, closes the start's dialogs (Audio Setup,
-// the splash) as their close boxes do without telling them as questions, and Morvane closes as its
-// close box does once its start is done.
+// run.sh's Ctrl+C (MorvaneClose) and its second Ctrl+C (MorvaneClose --unasked) right after Morvane was
+// launched, each on a Morvane of its own. MorvaneClose finds it starting (an empty store holds its start
+// in the Audio Setup dialog; with --unasked its window is busy with the start first) and says so once,
+// in words of its own: the close box's close, or the close without asking, comes once the start is done
+// (nothing of the user's can be lost yet, and nothing is called unsaved). It closes the start's dialogs
+// (Audio Setup, the splash) as their close boxes do, without telling them as questions, and Morvane then
+// closes with its settings saved, as at every close.
 TEST_F(CloseDuringStart, MorvaneCloseDuringTheStartSaysSoOnceAndClosesOnceTheStartIsDone) {
-  std::string commandLine = "\"" + morvanePath() + "\"";
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process = {};
-  ASSERT_TRUE(
-      CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
-  const ChildRun closer = runProcess("\"" + closerPath() + "\"", testTempPath("closer-starting.log"), 50000);
-  const bool ended = WaitForSingleObject(process.hProcess, 20000) == WAIT_OBJECT_0;
-  DWORD exitCode = 99;
-  GetExitCodeProcess(process.hProcess, &exitCode);
-  if (!ended) TerminateProcess(process.hProcess, 98);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  for (const std::string& line : closer.output) std::printf("MorvaneClose: %s\n", line.c_str());
-  ASSERT_TRUE(closer.ended);
-  EXPECT_EQ(closer.exitCode, 0u) << "0: Morvane has ended";
-  EXPECT_EQ(closer.output, std::vector<std::string>{"Morvane is still starting: it closes as its close box does "
-                                                    "once its start is done."});
-  ASSERT_TRUE(ended);
-  EXPECT_EQ(exitCode, 0u);
-  DWORD value = 99;
-  EXPECT_TRUE(storedInt("enablePgm", &value)) << "no quit query ran";
-}
-
-// run.sh's second Ctrl+C right after Morvane was launched: MorvaneClose --unasked finds it starting (its
-// window busy with the start, then held by Audio Setup) and says that it closes without asking once its
-// start is done: nothing of the user's can be lost yet, and nothing is called unsaved. Morvane then
-// closes, its settings saved as at every close.
-TEST_F(CloseDuringStart, MorvaneCloseUnaskedDuringTheStartSaysItClosesOnceTheStartIsDone) {
-  std::string commandLine = "\"" + morvanePath() + "\"";
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process = {};
-  ASSERT_TRUE(
-      CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
-  const ChildRun closer =
-      runProcess("\"" + closerPath() + "\" --unasked", testTempPath("closer-unasked-starting.log"), 50000);
-  const bool ended = WaitForSingleObject(process.hProcess, 20000) == WAIT_OBJECT_0;
-  DWORD exitCode = 99;
-  GetExitCodeProcess(process.hProcess, &exitCode);
-  if (!ended) TerminateProcess(process.hProcess, 98);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  for (const std::string& line : closer.output) std::printf("MorvaneClose --unasked: %s\n", line.c_str());
-  ASSERT_TRUE(closer.ended);
-  EXPECT_EQ(closer.exitCode, 0u) << "0: Morvane has ended";
-  EXPECT_EQ(closer.output, std::vector<std::string>{"Closing Morvane without asking once its start is done."});
-  ASSERT_TRUE(ended);
-  EXPECT_EQ(exitCode, 0u);
-  DWORD value = 99;
-  EXPECT_TRUE(storedInt("enablePgm", &value)) << "no quit query ran";
+  struct Case {
+    const char* args;
+    const char* log;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"", "closer-starting.log", "Morvane is still starting: it closes as its close box does once its start is done."},
+      {" --unasked", "closer-unasked-starting.log", "Closing Morvane without asking once its start is done."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("MorvaneClose") + c.args);
+    clearStore();
+    std::string commandLine = "\"" + morvanePath() + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    ASSERT_TRUE(
+        CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+    const ChildRun closer = runProcess("\"" + closerPath() + "\"" + c.args, testTempPath(c.log), 50000);
+    const bool ended = WaitForSingleObject(process.hProcess, 20000) == WAIT_OBJECT_0;
+    DWORD exitCode = 99;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    if (!ended) TerminateProcess(process.hProcess, 98);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    for (const std::string& line : closer.output) std::printf("MorvaneClose%s: %s\n", c.args, line.c_str());
+    ASSERT_TRUE(closer.ended);
+    EXPECT_EQ(closer.exitCode, 0u) << "0: Morvane has ended";
+    EXPECT_EQ(closer.output, std::vector<std::string>{c.said});
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(exitCode, 0u);
+    DWORD value = 99;
+    EXPECT_TRUE(storedInt("enablePgm", &value)) << "no quit query ran";
+  }
 }
 
 }  // namespace
