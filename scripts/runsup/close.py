@@ -211,9 +211,7 @@ class Close:
         elif self.state is CloseState.ASKING:
             self.state = CloseState.UNASKED
             self.say()
-            self.end_closer()
-            self.end_answer()
-            self.end_reader()
+            self.end_steps()
             self.start_closer("--unasked")
         elif self.state is CloseState.UNASKED:
             self.say()
@@ -363,21 +361,23 @@ class Close:
         self.due = None
         what()
 
-    def stop_morvane(self):
-        """The step under way and the reader end; Morvane is stopped."""
-        self.state = CloseState.STOPPED
+    def end_steps(self):
+        """The close step, the answer and the reader under way all end (the state has moved on)."""
         self.end_closer()
         self.end_answer()
         self.end_reader()
+
+    def stop_morvane(self):
+        """The step under way and the reader end; Morvane is stopped."""
+        self.state = CloseState.STOPPED
+        self.end_steps()
         self.kill_morvane()
 
     def stop_at_once(self):
         """The third signal: Morvane is stopped at once, and a line says what is lost with it
         (MorvaneClose --stopping asks Morvane, 10 s at most, less when a signal comes again)."""
         self.state = CloseState.STOPPED
-        self.end_closer()
-        self.end_answer()
-        self.end_reader()
+        self.end_steps()
         self.stopping = self.timed(["--stopping"], "stop.out", self.times.stopping)
 
     def stopping_ended(self):

@@ -142,7 +142,7 @@ class Start:
         output = b""
         while not child.done:
             if self.ev.signals:
-                self.end_step(child)
+                self.ev.stop_process(child)
                 raise StartStopped()
             ready = self.ev.poll(None, [child.process.stdout.fileno()] if capture and child.process.stdout else [])
             if ready:
@@ -157,14 +157,6 @@ class Start:
         if child.status != 0 and not may_fail:
             raise StartFailed("%s ended with status %d" % (what, child.status))
         return (child.status, output.decode("utf-8", "replace")) if capture else child.status
-
-    def end_step(self, child):
-        """Ends a command of the start: TERM to its session, KILL once it has had STEP_GRACE_S or at the
-        next signal."""
-        child.signal_group(signal.SIGTERM)
-        if not self.ev.wait_end(child, STEP_GRACE_S, until_signal=True):
-            child.signal_group(signal.SIGKILL)
-            child.reap()
 
     def quiet_wine(self, *args, may_fail=False):
         return self.step(["wine", *args], "the Wine command 'wine %s'" % " ".join(args), quiet=True,
@@ -482,7 +474,7 @@ class Start:
         try:
             while b"#desktop ready\n" not in said and not ended and time.monotonic() < end:
                 if self.ev.signals:
-                    self.end_step(holder)
+                    self.ev.stop_process(holder)
                     raise StartStopped()
                 if self.ev.poll(end - time.monotonic(), [pipe.fileno()]):
                     chunk = os.read(pipe.fileno(), 4096)
@@ -494,7 +486,7 @@ class Start:
             if ended:
                 self.ev.wait_end(holder, STEP_GRACE_S)
             if not holder.done:
-                self.end_step(holder)
+                self.ev.stop_process(holder)
             lines = [line for line in said.decode("utf-8", "replace").splitlines() if line and line[0] != "#"]
             raise StartFailed(" ".join(lines).rstrip(".") if lines else "%s %s" % (
                 what, "ended with status %s" % holder.status if ended else "did not come up in %d s" % limit))
