@@ -17,8 +17,8 @@
 //   MorvaneClose --unasked
 //     Closes Morvane without asking (the second Ctrl+C): says what is not saved (while Morvane starts,
 //     that it closes once its start is done), closes every question with Cancel (No where it has none)
-//     and every other dialog. The settings are saved as at every
-//     close. Exit 0: Morvane has ended; 4: not within 40 s; 5: not within 40 s, its settings saved.
+//     and every other dialog. The settings are saved as at every close. Exit 0: Morvane has ended;
+//     4: not within 40 s; 5: not within 40 s, its settings saved.
 //   MorvaneClose --stopping
 //     Says in one line what stopping Morvane at once (the third Ctrl+C) loses; nothing when it does not
 //     run. Exit 0.
