@@ -297,6 +297,9 @@ TEST_F(RecordWindow, ANoteStartsAWaitingRecordingAndStopMakesTheTakesButtonsDraw
 TEST_F(RecordWindow, RecordDuringPlaybackIsReleasedAndPlaybackRunsOn) {
   host.start();
   recordTake(host);
+  // The host holds still while Play and Record are pressed: the short take cannot play to its end
+  // in between, however slowly this thread runs.
+  host.stop();
   click(recItemPlay);
   EXPECT_EQ(recWinState(), recStatePlaying);
   EXPECT_EQ(recIsPlaying(), 1);
@@ -304,6 +307,7 @@ TEST_F(RecordWindow, RecordDuringPlaybackIsReleasedAndPlaybackRunsOn) {
   click(recItemRecord);
   EXPECT_EQ(pressed(recItemRecord), 0);
   EXPECT_EQ(recWinState(), recStatePlaying);
+  host.start();
   // The take plays to its end; the recorder returns the window to idle and the tick releases Play.
   for (int i = 0; i < 3000 && recIsPlaying(); ++i) Sleep(1);
   EXPECT_EQ(recIsPlaying(), 0);
