@@ -208,21 +208,22 @@ class Events:
             if child is not None and not child.done:
                 self._children[child] = True
 
-    def wait_end(self, process, seconds, until_signal=False):
-        """Waits until `process` (a Child or a Found) ends, `seconds` pass or (`until_signal`) another
-        signal comes. True when it has ended."""
-        seen = len(self.signals)
+    def wait_end(self, process, seconds, until_signal=False, seen=None):
+        """Waits until `process` (a Child or a Found) ends, `seconds` pass or (`until_signal`) a signal
+        comes beyond the first `seen` (by default those come so far). True when it has ended."""
+        seen = len(self.signals) if seen is None else seen
         end = time.monotonic() + seconds
         while not process.done and time.monotonic() < end and not (until_signal and len(self.signals) > seen):
             self.watch(process)
             self.poll(end - time.monotonic())
         return process.done
 
-    def stop_process(self, process, grace=STEP_GRACE_S):
+    def stop_process(self, process, grace=STEP_GRACE_S, cause=None):
         """TERM to its session, KILL once it has had `grace` or at the next signal (a stopped process ends
-        only so); returns once it has ended, 5 s after the KILL at most."""
+        only so); returns once it has ended, 5 s after the KILL at most. `cause`: the place in `signals`
+        of the signal that stops it, when one does: a later one, come already or to come, is the next."""
         process.signal_group(signal.SIGTERM)
-        if not self.wait_end(process, grace, until_signal=True):
+        if not self.wait_end(process, grace, until_signal=True, seen=None if cause is None else cause + 1):
             process.signal_group(signal.SIGKILL)
             self.wait_end(process, 5)
 

@@ -142,7 +142,7 @@ class Start:
         output = b""
         while not child.done:
             if self.ev.signals:
-                self.ev.stop_process(child)
+                self.ev.stop_process(child, cause=0)  # (the first signal: any later one KILLs it at once)
                 raise StartStopped()
             ready = self.ev.poll(None, [child.process.stdout.fileno()] if capture and child.process.stdout else [])
             if ready:
@@ -474,7 +474,7 @@ class Start:
         try:
             while b"#desktop ready\n" not in said and not ended and time.monotonic() < end:
                 if self.ev.signals:
-                    self.ev.stop_process(holder)
+                    self.ev.stop_process(holder, cause=0)
                     raise StartStopped()
                 if self.ev.poll(end - time.monotonic(), [pipe.fileno()]):
                     chunk = os.read(pipe.fileno(), 4096)

@@ -3,6 +3,7 @@
 - the build's job count is nproc's, whatever limits it (CPU affinity, OMP_NUM_THREADS, OMP_THREAD_LIMIT);
 - after a fault of the supervisor itself, a Wine folder without its ready mark is removed (whoever made
   it), one marked ready is kept, and one line says what happened;
+- signals that come together stop a command of the start at once (TERM, then KILL at the next);
 - a build folder that cannot be written is named in one line;
 - an earlier run's virtual display is ended only when it is the process run.state recorded (its number
   and start time).
@@ -16,6 +17,8 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 import unittest
 from unittest import mock
 
@@ -72,6 +75,22 @@ class FaultOfItsOwn(unittest.TestCase):
         said, status, left = self.run_with_fault(marked=True)
         self.assertEqual(status, 1)
         self.assertTrue(left, "the Wine folder marked ready was removed")
+
+
+class StoppedStep(unittest.TestCase):
+    def test_SignalsComeTogetherKillTheStepAtOnce(self):
+        """A command of the start that takes its time to end after TERM, and two signals that reach the
+        supervisor together (run.sh's channel says "T" and "TI" in one write): the first stops it, the
+        second is the next signal, which KILLs it at once instead of after the 5 s grace."""
+        channel, run_sh = os.pipe()
+        run = start.Start(Options(channel=channel, run_pid=os.getpid()))
+        threading.Timer(0.3, os.write, (run_sh, b"T\nTI\n")).start()
+        began = time.monotonic()
+        with self.assertRaises(start.StartStopped):
+            run.step(["sh", "-c", "trap '' TERM; exec sleep 30"])
+        self.assertLess(time.monotonic() - began, 3)
+        self.assertEqual(run.ev.signals, "TI")
+        os.close(run_sh)
 
 
 class UnwritableBuildFolder(unittest.TestCase):
