@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The factor for a test's time limit and its waits, from what the machine does now: its load per core,
+# rounded up (1 on a quiet machine), twice that when the run has fewer than 4 cores, at most 99. A
+# factor given in MORVANE_TIMEOUT_SCALE is the floor: a test takes the larger of the two as it starts,
+# so a machine that became busy after test.sh took its factor still gets waits that fit.
+#   source scripts/time-factor.sh; morvane_time_factor [JOBS]   (JOBS: the run's cores, nproc's count)
+#   scripts/time-factor.sh [JOBS]                                prints it
+# A MORVANE_TIMEOUT_SCALE that is no whole number from 1 to 99 is refused (status 2) in the one line
+# ctest's limits (cmake/test-limits.cmake) say too.
+MORVANE_TIME_FACTOR_WORDS="MORVANE_TIMEOUT_SCALE: a whole number from 1 to 99"
+
+# morvane_time_factor_valid: whether MORVANE_TIMEOUT_SCALE, when set, is one (says the line if not)
+morvane_time_factor_valid() {
+  [ -z "${MORVANE_TIMEOUT_SCALE:-}" ] || [[ $MORVANE_TIMEOUT_SCALE =~ ^[1-9][0-9]?$ ]] && return 0
+  echo "$MORVANE_TIME_FACTOR_WORDS (not '$MORVANE_TIMEOUT_SCALE')" >&2
+  return 2
+}
+
+morvane_time_factor() {
+  morvane_time_factor_valid || return 2
+  local load jobs=${1:-$(nproc)}
+  read -r load _ </proc/loadavg
+  awk -v load="$load" -v cores="$(getconf _NPROCESSORS_ONLN)" -v jobs="$jobs" -v floor="${MORVANE_TIMEOUT_SCALE:-1}" 'BEGIN {
+    s = load / cores; s = (s > int(s)) ? int(s) + 1 : int(s)
+    if (s < 1) s = 1
+    if (jobs < 4) s *= 2
+    if (s < floor) s = floor
+    print (s > 99) ? 99 : s }'
+}
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  set -uo pipefail
+  morvane_time_factor "$@"
+fi
