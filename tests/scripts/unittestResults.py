@@ -7,7 +7,8 @@ from xml.sax.saxutils import quoteattr
 
 
 class Noted(unittest.TextTestResult):
-    """Also keeps each case's verdict (None: passed, else the failure's text), in the order run."""
+    """Also keeps each case's verdict (None: passed, else the failure's text), in the order run; a failing
+    subTest is a case of its own (a test whose subTests fail is not called passed)."""
 
     def __init__(self, *args, **kwargs):
         super().__init__(*args, **kwargs)
@@ -25,6 +26,21 @@ class Noted(unittest.TextTestResult):
         super().addError(test, err)
         self.verdicts.append((test, self.errors[-1][1]))
 
+    def addSubTest(self, test, subtest, err):
+        super().addSubTest(test, subtest, err)
+        if err is not None:
+            noted = self.failures if issubclass(err[0], test.failureException) else self.errors
+            self.verdicts.append((subtest, noted[-1][1]))
+
+
+def case_name(test):
+    """A case's name in the results: its test's, without "test_", and a subTest's parameters after it
+    ("Name (n=2)")."""
+    whole = getattr(test, "test_case", test)  # (a subTest's test)
+    name = whole.id().rsplit(".", 1)[-1]
+    name = name[5:] if name.startswith("test_") else name
+    return name + test.id()[len(whole.id()):]
+
 
 def write_results(path, suite_name, verdicts):
     failed = sum(1 for _, why in verdicts if why)
@@ -36,13 +52,12 @@ def write_results(path, suite_name, verdicts):
         f.write('<testsuite name="%s" tests="%d" failures="%d" disabled="0" errors="0">\n'
                 % (suite_name, len(verdicts), failed))
         for test, why in verdicts:
-            name = test.id().rsplit(".", 1)[-1]
-            name = name[5:] if name.startswith("test_") else name
+            name = quoteattr(case_name(test))
             if why:
-                f.write('<testcase name="%s" classname="%s"><failure message=%s/></testcase>\n'
+                f.write('<testcase name=%s classname="%s"><failure message=%s/></testcase>\n'
                         % (name, suite_name, quoteattr(why[-600:])))
             else:
-                f.write('<testcase name="%s" classname="%s"/>\n' % (name, suite_name))
+                f.write('<testcase name=%s classname="%s"/>\n' % (name, suite_name))
         f.write("</testsuite></testsuites>\n")
 
 
