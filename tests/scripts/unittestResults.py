@@ -1,9 +1,25 @@
 """Runs a Python unittest suite and writes its verdicts as Google Test style results, which the test
-command's summary reads as it reads the C++ tests' (scripts/test-summary.py)."""
+command's summary reads as it reads the C++ tests' (scripts/test-summary.py); and the factor a suite's
+waits take from the machine as it is when the suite starts (scripts/time-factor.sh)."""
 import os
+import subprocess
 import sys
 import unittest
 from xml.sax.saxutils import quoteattr
+
+TIME_FACTOR_SH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "time-factor.sh")
+
+
+def time_factor():
+    """The factor every wait and bound of a suite is multiplied by: the machine's as it is now, at least
+    MORVANE_TIMEOUT_SCALE. One that cannot be had (a bad MORVANE_TIMEOUT_SCALE) ends the suite: the
+    script's line, status 2."""
+    done = subprocess.run(["bash", TIME_FACTOR_SH], stdin=subprocess.DEVNULL, capture_output=True, text=True)
+    factor = done.stdout.strip()
+    if done.returncode != 0 or not factor.isdigit():
+        sys.stderr.write(done.stderr or "scripts/time-factor.sh ended with status %d\n" % done.returncode)
+        sys.exit(2)
+    return int(factor)
 
 
 class Noted(unittest.TextTestResult):
