@@ -203,9 +203,10 @@ class Events:
         return ready
 
     def watch(self, *children):
-        """Children whose end wakes poll()."""
+        """Children whose end wakes poll(): at once when it has come already (a child that ended after its
+        caller last looked is taken, and poll() returns at once for it)."""
         for child in children:
-            if child is not None and not child.done:
+            if child is not None:
                 self._children[child] = True
 
     def wait_end(self, process, seconds, until_signal=False, seen=None):
