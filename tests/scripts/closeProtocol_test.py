@@ -3,9 +3,12 @@
 (a shell that ends at TERM, with status 3 at USR1, or is held with STOP), stand-in close steps (shell
 scripts chosen by the step's kind: what each prints and its exit status), the run's mark and the Wine
 server's end as stand-in commands, and a driver that sends signals on run.sh's channel, types into the
-input and ends Morvane when the case says. Each case checks the lines said, the steps started with
-their arguments, the signals sent (to Morvane, to steps, to the end's commands) and the status; the
-KILL of a Morvane that TERM does not end comes after the grace, or at once at the next signal.
+input, ends Morvane, ends run.sh (its channel) and holds the close at a line it says, when the case
+says. Each case checks the lines said, the steps started with their arguments, the signals sent (to
+Morvane, to steps, to the end's commands) and the status; the KILL of a process that TERM does not end
+comes after the grace, or at once at the next signal. A case may run in the folder of an earlier one (a
+later run of the same folder). Its waits and bounds are multiplied by the machine's time factor as the
+suite starts (F).
 
   closeProtocol_test.py [RESULTS]   Google Test style results go to RESULTS when named
 """
@@ -21,12 +24,16 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 from runsup.close import Close, CloseState, CloseTimes, CloseTools  # noqa: E402
-from runsup.events import Child, Events  # noqa: E402
-from unittestResults import run_suite  # noqa: E402
+from runsup.events import Child, Events, proc_stat  # noqa: E402
+from unittestResults import run_suite, time_factor  # noqa: E402
 
-GRACE = 1.0
-TIMES = CloseTimes(grace=GRACE, stopping=5, answer=8, closer_end=3, server_end=30)
-LIMIT = 20  # how long a case's driver waits for anything (a hang guard)
+F = time_factor()
+GRACE = 1.0 * F
+TIMES = CloseTimes(grace=GRACE, stopping=5 * F, answer=8 * F, closer_end=3 * F, server_end=30 * F)
+LIMIT = 20 * F  # how long a case's driver waits for anything (a hang guard)
+SETTLE = 0.05 * F  # for what the driver waited for to take its effect
+# The letter run.sh's end (its channel closed: run.sh was killed outright) counts as.
+RUN_SH_GONE = "T"
 
 # The stand-in Morvane: ends with 0 at TERM (its group's, as a close ends it), with 3 at USR1. (It naps
 # in short sleeps: a signal that lands in a sleep's start is lost to it, never to the shell.)
@@ -36,7 +43,7 @@ MORVANE_SH = 'trap "exit 0" TERM; trap "exit 3" USR1; echo >"$READY"; while :; d
 Q = 'Morvane asks: "Save changes to test?"'
 Q2 = 'Morvane asks: "Store the edits?"'
 ASKS = "echo '%s'; echo '#note for run.sh alone'; echo '#told 0x42'; exit 2" % Q
-ASKS_LATER = "sleep 0.5; echo '%s'; echo '#told 0x43'; exit 2" % Q2
+ASKS_LATER = "sleep %g; echo '%s'; echo '#told 0x43'; exit 2" % (0.5 * F, Q2)
 CLOSES = "kill -TERM -$MORVANE; exit 0"
 WAITS = "exec sleep 600"
 WAITS_FOR_END = "while kill -0 $MORVANE 2>/dev/null; do sleep 0.02; done; echo 'Its last words.'; exit 0"
@@ -51,13 +58,17 @@ STOPPING_NOTHING = "exit 0"
 STOPPING_AFTER_END = "while kill -0 $MORVANE 2>/dev/null; do sleep 0.02; done; exit 0"
 TYPE_AGAIN = "Type y (Yes), n (No) or c (Cancel), then Enter."
 ANSWER_WRONG = "echo '%s'; exit 2" % TYPE_AGAIN
-ANSWER_PRESSES = "(sleep 0.2; kill -TERM -$MORVANE) & exit 0"  # (Morvane closes once the press is done)
+ANSWER_PRESSES = "(sleep %g; kill -TERM -$MORVANE) & exit 0" % (0.2 * F)  # (Morvane closes once the press is done)
 ANSWER_PRESSES_AND_HANGS = "kill -TERM -$MORVANE; exec sleep 600"
 # The run's mark ($1, into the registry file $2) and the Wine server's end.
 WRITES = 'printf \'"closed"="%s"\\n\' "$1" >>"$2"'
-WRITES_SLOWLY = "sleep 1; " + WRITES
+WRITES_SLOWLY = "sleep %g; " % F + WRITES
 WRITES_NOT = "exit 0"
 HANGS = "exec sleep 600"
+HANGS_PAST_TERM = "trap '' TERM; exec sleep 600"
+# A step that says a line, then (once the driver opens $GATE/more) another, and runs on.
+TWO_LINES = ("echo 'First words.'; while [ ! -e \"$GATE/more\" ]; do sleep 0.02; done; echo 'More words.'; "
+             "touch \"$GATE/said\"; exec sleep 600")
 QUICK = "exit 0"
 
 CLOSING = ["", "Closing Morvane as its close box does..."]
@@ -73,13 +84,20 @@ VIEW = ("--unseen", ":9", "--typed")
 
 
 def case(name, acts, lines, steps, kills=(), status=0, view=(), mark=WRITES, server=(QUICK, QUICK), most=None,
-         **scripts):
+         earlier=None, signals=None, **scripts):
     """A row: what the driver does (acts), and what is wanted: the lines said, the steps started (their
-    arguments), the signals sent ((who, signal[, when]) with when "late": the grace after Morvane's TERM,
-    "soon": well before it), the status. `most`: the case takes less than these seconds. The steps'
-    scripts by kind (ask, answered, unasked, stopping, answer), each a list taken in turn."""
+    arguments), the signals sent ((who, signal[, when]) with when "late": the grace after the TERM its
+    process was sent (the case's start for a TERM), "soon": well before it), the status. `most`: the case
+    takes less than these seconds (times F). `earlier`: the row run first in the same folder. `signals`: the
+    history of signals taken, when it is checked. The steps' scripts by kind (ask, answered, unasked,
+    stopping, answer), each a list taken in turn."""
     return dict(name=name, acts=acts, lines=lines, steps=steps, kills=list(kills), status=status, view=view,
-                mark=mark, server=server, most=most, scripts=scripts)
+                mark=mark, server=server, most=most and most * F, earlier=earlier, signals=signals,
+                scripts=scripts)
+
+
+# What the close does at its first signal, by the signal's letter.
+FIRST_SIGNAL_LINES = {"I": CLOSING + [CLOSED], "T": CLOSING + [CLOSED], "H": [CLOSED]}
 
 
 CASES = [
@@ -101,6 +119,7 @@ CASES = [
     # ---- every signal in every state
     case("TermWithNoCloseClosesAsTheCloseBoxDoes", ["T"], CLOSING + [CLOSED], [()], ask=[CLOSES]),
     case("HupWithNoCloseClosesSilently", ["H"], [CLOSED], [()], ask=[CLOSES]),
+    case("RunShsEndIsASignal", ["gone"], FIRST_SIGNAL_LINES[RUN_SH_GONE], [()], signals=RUN_SH_GONE, ask=[CLOSES]),
     case("IntWhileAskingClosesUnasked", ["I", "step ask", "I"], CLOSING + ["", UNASKED_LINE, CLOSED],
          [(), ("--unasked",)], [("ask", "TERM")], ask=[WAITS], unasked=[UNASKED]),
     case("TermWhileAskingClosesUnasked", ["T", "step ask", "T"], CLOSING + ["", UNASKED_LINE, CLOSED],
@@ -208,7 +227,20 @@ CASES = [
          ask=[WAITS], unasked=[UNASKED]),
     case("TheThirdSignalDuringTheServersEndEndsIt", ["end 0", "command server 2", "I", "I", "I"], [IN_WINDOW], [],
          [("server", "TERM")], most=6, server=(QUICK, HANGS)),
+    case("AFourthSignalKillsACommandOfTheEndAtOnce", ["end 0", "command mark", "I", "I", "I", "I"],
+         ["Morvane has closed, but its settings could not be saved: its end was stopped before Wine had written "
+          "{prefix}/user.reg."], [], [("mark", "TERM"), ("mark", "KILL", "soon")], status=1, mark=HANGS_PAST_TERM),
+    case("AnEarlierRunsMarkDoesNotCount", ["end 0"],
+         ["Morvane has closed, but its settings could not be saved: " + NOT_WRITTEN + "."], [], status=1,
+         mark=WRITES_NOT, earlier="EndedInItsWindow"),
+    # The second signal comes as Morvane ends, read but not acted on: it counts, and the next is the third.
+    case("ASignalNotActedOnAsMorvaneEndsCounts",
+         ["hold First words.", "hold More words.", "I", "held", "I", "open more", "file said", "release", "held",
+          "end 0", "ended", "release", "I"],
+         CLOSING + ["First words.", "More words.", CLOSED], [()], [("ask", "TERM")], signals="III",
+         ask=[TWO_LINES]),
 ]
+ROWS = {row["name"]: row for row in CASES}
 
 
 class Recorded(Child):
@@ -242,7 +274,7 @@ class StandIns(CloseTools):
         taken = self.world.started.count(kind)
         self.world.steps.append(tuple(args))
         self.world.started.append(kind)
-        env = dict(os.environ, MORVANE=str(self.world.morvane.pid))
+        env = dict(os.environ, MORVANE=str(self.world.morvane.pid), GATE=self.world.folder)
         return Recorded(kind, self.world.notes, ["sh", "-c", scripts[min(taken, len(scripts) - 1)], "step", *args],
                         stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.DEVNULL, env=env)
 
@@ -264,8 +296,8 @@ class World:
 
     def __init__(self, folder):
         self.prefix = os.path.join(folder, "prefix")
-        os.makedirs(self.prefix)
-        open(os.path.join(self.prefix, "user.reg"), "w").close()
+        os.makedirs(self.prefix, exist_ok=True)
+        open(os.path.join(self.prefix, "user.reg"), "a").close()  # (what an earlier run wrote is kept)
         self.folder = folder
         self.lines = []
         self.steps = []
@@ -273,9 +305,15 @@ class World:
         self.notes = []
         self.history = ""
         self.fault = None
+        self.closed = False    # the close has run to its end
+        self.holds = set()     # lines at which the close is held when it says them
+        self.holding = None    # the line it is held at
+        self.go = threading.Event()
         self.channel_r, self.channel_w = os.pipe()
         self.input_r, self.input_w = os.pipe()
         ready = os.path.join(folder, "ready")
+        if os.path.exists(ready):
+            os.unlink(ready)
         self.morvane = Recorded("morvane", self.notes, ["sh", "-c", MORVANE_SH], stdin=subprocess.DEVNULL,
                                 env=dict(os.environ, READY=ready))
         end = time.monotonic() + LIMIT
@@ -284,6 +322,15 @@ class World:
 
     def say(self, line="", err=False):
         self.lines.append(line)
+        if line in self.holds:  # (the close waits here until the driver releases it)
+            self.holds.discard(line)
+            self.go.clear()
+            self.holding = line
+            self.go.wait(LIMIT)
+
+    def release(self):
+        self.holding = None
+        self.go.set()
 
     def until(self, what, test):
         end = time.monotonic() + LIMIT
@@ -291,7 +338,7 @@ class World:
             if time.monotonic() > end:
                 raise AssertionError("the driver waited in vain for " + what)
             time.sleep(0.01)
-        time.sleep(0.05)  # (what it waited for takes its effect)
+        time.sleep(SETTLE)  # (what it waited for takes its effect)
 
     def drive(self, acts):
         """The case's acts, in turn (in a thread of its own: the close runs in the main one)."""
@@ -308,18 +355,35 @@ class World:
                     self.until(act, lambda: rest in self.lines)
                 elif verb == "type":
                     os.write(self.input_w, (rest + "\n").encode())
-                    time.sleep(0.1)
+                    time.sleep(2 * SETTLE)
                 elif verb == "eof":
                     os.close(self.input_w)
                     self.input_w = None
+                elif verb == "gone":  # run.sh is killed outright: its end of the channel closes
+                    os.close(self.channel_w)
+                    self.channel_w = None
                 elif verb == "end":
                     os.killpg(self.morvane.pid, signal.SIGTERM if rest == "0" else signal.SIGUSR1)
+                elif verb == "ended":  # Morvane has ended (the close, held, has not taken its end in yet)
+                    self.until(act, lambda: proc_stat(self.morvane.pid)[:1] == ["Z"])
                 elif verb == "stop":
                     os.kill(self.morvane.pid, signal.SIGSTOP)
+                elif verb == "hold":
+                    self.holds.add(rest)
+                elif verb == "held":
+                    self.until(act, lambda: self.holding is not None)
+                elif verb == "release":
+                    self.release()
+                elif verb == "open":  # a step waiting for $GATE/NAME goes on
+                    open(os.path.join(self.folder, rest), "w").close()
+                elif verb == "file":  # a step has made $GATE/NAME
+                    self.until(act, lambda: os.path.exists(os.path.join(self.folder, rest)))
                 else:
                     raise AssertionError("no such act: " + act)
+            self.until("the close to end", lambda: self.closed)
         except Exception as error:  # noted for the case's verdict; Morvane ends so that the close does
             self.fault = error
+            self.release()
             self.morvane.signal_group(signal.SIGKILL)
 
     def close_all(self):
@@ -331,37 +395,48 @@ class World:
 class CloseProtocol(unittest.TestCase):
     def check_case(self, row):
         with tempfile.TemporaryDirectory(prefix="close-protocol-%s-" % row["name"]) as folder:
-            world = World(folder)
-            events = Events(world.channel_r, input_fd=world.input_r)
-            close = Close(events, StandIns(row, world), world.morvane, row["view"], world.prefix, folder, TIMES,
-                          world.say)
-            driver = threading.Thread(target=world.drive, args=(row["acts"],))
-            began = time.monotonic()
-            driver.start()
-            try:
-                status = close.outcome(close.run())
-                took = time.monotonic() - began
-                kills = list(world.notes)
-            finally:
-                close.finish()
-                driver.join(LIMIT)
-                world.close_all()
-            if world.fault:
-                raise world.fault
-            lines = [line.format(prefix=world.prefix) for line in row["lines"]]
-            self.assertEqual(world.lines, lines, "the lines said")
-            self.assertEqual(world.steps, [tuple(s) for s in row["steps"]], "the steps started")
-            self.assertEqual([k[:2] for k in kills], [k[:2] for k in row["kills"]], "the signals sent")
-            term = next((k[2] for k in kills if k[:2] == ("morvane", "TERM")), None)
-            for wanted, sent in zip(row["kills"], kills):
-                if len(wanted) > 2 and wanted[2] == "late":
-                    start = term if wanted[1] == "KILL" else began
-                    self.assertGreaterEqual(sent[2] - start, GRACE * 0.9, "%s %s before the grace" % wanted[:2])
-                elif len(wanted) > 2 and wanted[2] == "soon":
-                    self.assertLess(sent[2] - term, GRACE / 2, "%s %s not at the next signal" % wanted[:2])
-            self.assertEqual(status, row["status"], "the status")
-            if row["most"]:
-                self.assertLess(took, row["most"], "the close waited for something it was to cut")
+            if row["earlier"]:
+                self.run_case(ROWS[row["earlier"]], folder)
+            self.run_case(row, folder)
+
+    def run_case(self, row, folder):
+        world = World(folder)
+        events = Events(world.channel_r, input_fd=world.input_r)
+        close = Close(events, StandIns(row, world), world.morvane, row["view"], world.prefix, folder, TIMES,
+                      world.say)
+        driver = threading.Thread(target=world.drive, args=(row["acts"],))
+        began = time.monotonic()
+        driver.start()
+        try:
+            status = close.outcome(close.run())
+            took = time.monotonic() - began
+            kills = list(world.notes)
+        finally:
+            world.closed = True
+            close.finish()
+            driver.join(LIMIT)
+            world.close_all()
+        if world.fault:
+            raise world.fault
+        lines = [line.format(prefix=world.prefix) for line in row["lines"]]
+        self.assertEqual(world.lines, lines, "the lines said")
+        self.assertEqual(world.steps, [tuple(s) for s in row["steps"]], "the steps started")
+        self.assertEqual([k[:2] for k in kills], [k[:2] for k in row["kills"]], "the signals sent")
+        terms = {}
+        for who, sig, when in kills:
+            if sig == "TERM":
+                terms.setdefault(who, when)
+        for wanted, sent in zip(row["kills"], kills):
+            if len(wanted) > 2 and wanted[2] == "late":
+                start = terms.get(wanted[0]) if wanted[1] == "KILL" else began
+                self.assertGreaterEqual(sent[2] - start, GRACE * 0.9, "%s %s before the grace" % wanted[:2])
+            elif len(wanted) > 2 and wanted[2] == "soon":
+                self.assertLess(sent[2] - terms.get(wanted[0]), GRACE / 2, "%s %s not at the next signal" % wanted[:2])
+        if row["signals"] is not None:
+            self.assertEqual(events.signals, row["signals"], "the signals taken")
+        self.assertEqual(status, row["status"], "the status")
+        if row["most"]:
+            self.assertLess(took, row["most"], "the close waited for something it was to cut")
 
 
 def add_case(row):
@@ -373,5 +448,5 @@ for row_ in CASES:
 
 
 if __name__ == "__main__":
-    faulthandler.dump_traceback_later(100, exit=True)  # (a hang shows where it waits)
+    faulthandler.dump_traceback_later(100 * F, exit=True)  # (a hang shows where it waits)
     run_suite(unittest.defaultTestLoader.loadTestsFromTestCase(CloseProtocol), "CloseProtocol")
