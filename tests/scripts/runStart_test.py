@@ -143,8 +143,8 @@ class StoppedStep(unittest.TestCase):
 
 class EventCore(unittest.TestCase):
     def test_AChildsEndWakesThePollAtOnce(self):
-        """A child that ended just before poll() began (nobody has reaped it yet) wakes it at once, whether
-        it was watched before it ended or only after: its end is news, not something to wait for."""
+        """A child that ended after its caller last looked, just before poll() began, wakes it at once,
+        whether it was watched before it ended or only after: its end is news, not something to wait for."""
         for watched in ("before its end", "after its end"):
             with self.subTest(watched=watched):
                 ev = events.Events(None)
@@ -161,7 +161,9 @@ class EventCore(unittest.TestCase):
                 self.assertTrue(child.done)
 
 
-HOLD_LOCK = "import fcntl, sys; f = open(sys.argv[1], 'a'); fcntl.flock(f, fcntl.LOCK_EX); print('held', flush=True); sys.stdin.read()"
+# The first run, as far as the folder's lock goes: it takes the lock, says so, and holds it until its input ends.
+HOLD_LOCK = ("import fcntl, sys; f = open(sys.argv[1], 'a'); fcntl.flock(f, fcntl.LOCK_EX); print('held', flush=True); "
+             "sys.stdin.read()")
 
 
 class RunFolder(unittest.TestCase):
@@ -228,8 +230,8 @@ class WineFolder(unittest.TestCase):
                     run.set_up_prefix()
                 lines = said.getvalue().splitlines()
                 anew = "An earlier start left Wine's folder %s half set up: it is made anew." % prefix
-                self.assertEqual(os.path.exists(left), marked, "what the half set-up left" if not marked else
-                                 "the folder marked ready was made anew")
+                self.assertEqual(os.path.exists(left), marked, "the folder marked ready was made anew" if marked
+                                 else "the half set-up folder was set up over (what it held is left)")
                 self.assertEqual(anew in lines, not marked, "the line on the half set-up folder")
                 self.assertEqual("wineboot -i" in events.read_text(log).splitlines(), not marked, "Wine's set-up")
                 self.assertTrue(os.path.isfile(os.path.join(prefix, start.READY_MARK)), "no ready mark")
