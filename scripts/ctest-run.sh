@@ -24,10 +24,13 @@ ctest_failed() {
 
 count() {   # count CTEST_LOG RESULTS_DIR: adds the test cases of one ctest run to the totals
   local dir=${2%/test-results} cases=0 bad=0 missing=0 f want name scale out x t n fl dis err
+  # The run's own failures, read before the reruns below add their output to the same log.
+  f=$(ctest_failed <"$1")
   # A program that ctest called passed but that wrote no results died without a failing exit code:
   # under Wine that is the X11 driver giving up on an X error (seen once in many runs, with parallel
-  # GUI programs on one display). It runs once more on its own; the rerun is reported, and a program
-  # that again writes nothing stays a failure below.
+  # GUI programs on one display), or a crash whose dump Wine wrote as the program's output. It runs
+  # once more on its own; the rerun is reported, a rerun that fails is a failure whatever its results
+  # say, and a program that again writes nothing stays a failure below.
   while read -r want; do
     [ -f "$2/${want##*/}" ] && continue
     name=${want##*/}; name=${name%.xml}
@@ -37,6 +40,7 @@ count() {   # count CTEST_LOG RESULTS_DIR: adds the test cases of one ctest run 
     out=$(MORVANE_TIMEOUT_SCALE=$scale ctest --test-dir "$dir" -R "^$name\$" --output-on-failure \
             --timeout $((600 * scale)) 2>&1)
     tail -n 30 <<<"$out"
+    f=$((f + $(ctest_failed <<<"$out")))
     [ -f "$2/${want##*/}" ] && echo "count: RERUN $name (its first run wrote no results)"
   done < <(gtest_results "$dir")
   for x in "$2"/*.xml; do
@@ -54,7 +58,6 @@ count() {   # count CTEST_LOG RESULTS_DIR: adds the test cases of one ctest run 
     echo "count: no test results from ${want##*/}: the program ended without writing them"
     missing=$((missing + 1))
   done < <(gtest_results "$dir")
-  f=$(ctest_failed <"$1")
   # A failed program may have left no results: count it as one failure at least. Failures that are no
   # test case (a missing or broken program) are not taken off the cases that passed.
   if [ "$f" -gt "$((bad + missing))" ]; then missing=$((f - bad)); fi
