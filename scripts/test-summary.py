@@ -12,7 +12,9 @@ Each PATH is a file, or a folder whose *.xml files are taken; what a file holds 
   - ctest's console output (text with a "Test project <build folder>" line): the reason ctest gave
     (Timeout, SEGFAULT, ...), which its JUnit file leaves out, and the programs that test.sh's count
     found without results although ctest called them passed: those are named too, with what their
-    rerun alone said when it failed (scripts/ctest-run.sh).
+    rerun alone said when it failed (scripts/ctest-run.sh). A log without ctest's totals line (ctest
+    stopped before its tests' end, or ran none) is named with its last lines: test.sh counts it failed;
+    so is each test the log calls failed that no JUnit file names.
 A missing or unreadable file gets a note instead; the exit status is 0 unless the usage is wrong.
 """
 import os
@@ -24,6 +26,7 @@ MESSAGE_CHARS = 600   # of a failed case's message
 LAST_LINES = 12       # of a failed test's output
 LINE_CHARS = 300      # of each of those lines
 NO_RESULTS = "no results"   # the verdict of a test that ctest passed but that wrote no results
+TOTALS = re.compile(r"[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+")   # ctest's last word on a run
 
 notes = []
 
@@ -85,6 +88,17 @@ def ctest_verdicts(text):
     return verdicts
 
 
+def unfinished(build, text):
+    """The lines for a ctest log without its run's totals (those of test.sh's reruns, after its first
+    "count:" line, are not the run's)."""
+    run = re.split(r"^count: ", text, maxsplit=1, flags=re.M)[0]
+    if TOTALS.search(run):
+        return []
+    tail = last_lines(run)
+    head = f"  {build}: ctest ended without its totals line (its run stopped short, or found no tests)"
+    return [head + ("; its last lines:" if tail else ", no output")] + ["      " + line for line in tail]
+
+
 def log_build(path, text):
     m = re.search(r"^Test project (.+?)\s*$", text, re.M)
     if m:
@@ -136,6 +150,21 @@ def results_said(build, name, with_results):
     return ", its results name no failed case" if (build, name) in with_results else " without results"
 
 
+def log_only_failures(build, verdicts, covered, named, with_results):
+    """The lines for each test that a ctest log calls failed but no JUnit file lists (ctest stopped
+    before writing it)."""
+    lines = []
+    for name, verdict in verdicts.items():
+        if (build, name) in covered or (build, name) in named:
+            continue
+        if verdict == NO_RESULTS:
+            said = "ended without writing its results"
+        else:
+            said = ended(verdict, None, "") + results_said(build, name, with_results)
+        lines.append(f"  {build}: {name}: {said} (from ctest's log)")
+    return lines
+
+
 def ctest_failures(build, root, verdicts, named, with_results):
     """The lines for each test of a ctest JUnit file that failed and is not named by its own cases."""
     lines = []
@@ -178,7 +207,7 @@ def main(argv):
             note(path, "missing")
 
     gtest, junit, verdicts, seen = [], [], {}, set()
-    lines = {}   # build -> its lines
+    lines, unfinished_lines = {}, {}   # build -> its lines
     for path in files:
         if os.path.realpath(path) in seen:
             continue
@@ -190,6 +219,7 @@ def main(argv):
             text = data.decode("utf-8", errors="replace")
             build = log_build(path, text)
             verdicts.setdefault(build, {}).update(ctest_verdicts(text))
+            unfinished_lines.setdefault(build, []).extend(unfinished(build, text))
             continue
         lines.setdefault(build_and_program(path)[0], [])   # the builds in the order given
         try:
@@ -214,6 +244,11 @@ def main(argv):
     for path, root in junit:
         build = build_and_program(path)[0]
         lines.setdefault(build, []).extend(ctest_failures(build, root, verdicts.get(build, {}), named, with_results))
+    covered = {(build_and_program(path)[0], case.get("name", "")) for path, root in junit for case in root.iter("testcase")}
+    for build, build_verdicts in verdicts.items():
+        lines.setdefault(build, []).extend(log_only_failures(build, build_verdicts, covered, named, with_results))
+    for build, build_lines in unfinished_lines.items():
+        lines.setdefault(build, []).extend(build_lines)
 
     for build_lines in lines.values():
         for line in build_lines:

@@ -93,7 +93,7 @@ mixing 2
 	</testcase>
 </testsuite>
 EOF
-printf '%s\n' "Test project $tmp/build/native" 'The following tests FAILED:' $'\t  1 - mixer_test (SEGFAULT)' \
+printf '%s\n' "Test project $tmp/build/native" '0% tests passed, 1 tests failed out of 1' 'The following tests FAILED:' $'\t  1 - mixer_test (SEGFAULT)' \
   >"$tmp/build/native-ctest.log"
 
 # win32: everything passed; its log is missing.
@@ -145,6 +145,14 @@ rerun_log() {   # rerun_log NAME NUMBER VERDICT: what count writes of a rerun (V
   rerun_log held_test 4 Failed
   echo "count: no test results from crashy_test.xml: the program ended without writing them"
 } >"$tmp/reruns/win64-ctest.log"
+# A run that stopped short (ctest was ended as its second test ran): no totals, no JUnit file, and a
+# program without results that the log names; a rerun's totals follow.
+mkdir -p "$tmp/cut"
+printf '%s\n' 'time limits x1 (load 0.5 on 8 cores)' "Test project $tmp/cut/win64" '    Start 1: tone_test' \
+  '1/3 Test #1: tone_test ........................   Passed    1.00 sec' '    Start 2: pages_test' \
+  "count: tone_test ended without writing results although ctest called it passed: running it again alone" \
+  '100% tests passed, 0 tests failed out of 1' "count: RERUN tone_test (its first run wrote no results)" \
+  "count: no test results from pages_test.xml: the program ended without writing them" >"$tmp/cut/win64-ctest.log"
 # A real run of a small ctest project by test.sh's own ctest_run and count (scripts/ctest-run.sh):
 # programs that pass without writing results and then, run again alone, crash, fail with results
 # naming no failed case, or pass; and a script that fails.
@@ -175,6 +183,9 @@ add_test(NAME script_fails COMMAND false)
 EOF
 cmake -S "$tmp/tiny-src" -B "$tmp/build/tiny" -G Ninja >"$tmp/tiny-cmake.log" 2>&1 || cat "$tmp/tiny-cmake.log"
 ( source scripts/ctest-run.sh; ctest_run "$tmp/build/tiny" 2 )
+# The same project, its ctest stopped before any test (a resource file that is not there).
+cmake -S "$tmp/tiny-src" -B "$tmp/build/short" -G Ninja >"$tmp/tiny-cmake.log" 2>&1 || cat "$tmp/tiny-cmake.log"
+( source scripts/ctest-run.sh; ctest_run "$tmp/build/short" 2 --resource-spec-file "$tmp/none.json" )
 
 summary() { python3 scripts/test-summary.py "$@" 2>&1; echo "exit status $?"; }
 args=()
@@ -187,9 +198,12 @@ no_logs=$(summary "$tmp/build/win64/ctest-junit.xml" "$tmp/build/native/ctest-ju
 reruns=$(summary "$tmp/reruns/win64/test-results" "$tmp/reruns/win64/ctest-junit.xml" "$tmp/reruns/win64-ctest.log")
 tiny=$(summary "$tmp/build/tiny/test-results" "$tmp/build/tiny/ctest-junit.xml" "$tmp/build/tiny-ctest.log")
 tiny_counts=$(cut -d' ' -f1,2 "$tmp/build/tiny.counts" 2>&1)
+cut=$(summary "$tmp/cut/win64-ctest.log")
+short=$(summary "$tmp/build/short/test-results" "$tmp/build/short/ctest-junit.xml" "$tmp/build/short-ctest.log")
+short_counts=$(cut -d' ' -f1,2 "$tmp/build/short.counts" 2>&1)
 
 passed=0; failed=0; cases=()
-# Each case: NAME|OUTPUT|WANT|PATTERN: OUTPUT (out, gtest_only, no_logs) holds WANT lines matching the
+# Each case: NAME|OUTPUT|WANT|PATTERN: OUTPUT (a variable above) holds WANT lines matching the
 # extended regular expression PATTERN (WANT "+" for one or more; "1:N" for the line and the N after it).
 table=$(cat <<'EOF'
 AFailedCaseIsNamedWithItsMessage|out|1|^  win64: voice_test: Voice\.StealsTheOldest: voice\.cpp:40 \| Expected: a <b> & "c" \|   Actual: 2$
@@ -220,6 +234,14 @@ ARerunsFailuresAreCounted|tiny_counts|1|^2 3$
 ARealRerunThatCrashedIsNamed|tiny|1|^  tiny: crashes_on_rerun: ctest called it passed but it wrote no results; run again alone, it ended by a signal \(SEGFAULT\) without results; its last lines:$
 ARealRerunThatFailedIsNamed|tiny|1|^  tiny: fails_on_rerun: ctest called it passed but it wrote no results; run again alone, it ended with a failing exit status, its results name no failed case; its last lines:$
 AFailedScriptIsNamed|tiny|1|^  tiny: script_fails: ended with a failing exit status without results, no output$
+ARunThatStoppedShortIsNamedWithItsLastLines|cut|1:5|^  win64: ctest ended without its totals line \(its run stopped short, or found no tests\); its last lines:$|^      (time limits|Test project|    Start [12]|1/3 Test #1: tone_test)
+AProgramOnlyTheLogNamesIsNamed|cut|1|^  win64: pages_test: ended without writing its results \(from ctest's log\)$
+ARerunThatPassedIsNotNamedFromTheLog|cut|0|tone_test:
+AFinishedRunIsNotCalledShort|out|0|without its totals
+AStoppedRunIsCounted|short_counts|1|^0 3$
+ItIsNamedWithWhyItStopped|short|1|^  short: ctest ended without its totals line .*; its last lines:$
+ItsLastLinesSayWhy|short|1|^      Could not read/parse resource spec file .*/none\.json: File not found$
+ItsProgramsAreNamed|short|3|^  short: [a-z_]+_on_rerun: ended without writing its results \(from ctest's log\)$
 EOF
 )
 check() {   # check NAME OUTPUT WANT PATTERN
