@@ -10,6 +10,10 @@
 set -uo pipefail
 cd "$(dirname "$0")"
 SRC_DIR=$PWD
+# Each build's ctest run and its totals (ctest_run, count), its time factor taken as its tests start
+# (scripts/time-factor.sh: the load per core; a MORVANE_TIMEOUT_SCALE given is its floor).
+source scripts/ctest-run.sh
+morvane_time_factor_valid || exit 2
 source scripts/machine-32bit.sh
 morvane_32bit_decide   # once for the whole run: deps.sh, the Wine scripts and ctest inherit it
 echo "$MORVANE_32BIT_NOTE"
@@ -37,88 +41,13 @@ if [ "$JOBS" -ge 4 ]; then side=1; half=$((JOBS / 2)); else side=0; half=$JOBS; 
 # sets another count.
 lanes=${MORVANE_DESKTOP_LANES:-$(( (half + 1) / 2 > 3 ? 3 : (half + 1) / 2 ))}
 [[ $lanes =~ ^[1-9][0-9]*$ ]] || { echo "MORVANE_DESKTOP_LANES: a count of 1 or more"; exit 2; }
-[[ ${MORVANE_TIMEOUT_SCALE:-1} =~ ^[1-9][0-9]?$ ]] || { echo "MORVANE_TIMEOUT_SCALE: a whole number from 1 to 99"; exit 2; }
 i686_note=$(morvane_i686_not_run)
 run_i686=1
 [ -z "$i686_note" ] || run_i686=0
 
-passed=0; failed=0
-count() {   # count CTEST_LOG RESULTS_DIR: adds the test cases of one ctest run to the totals
-  local line cases=0 bad=0 f t want name scale
-  # A program that ctest called passed but that wrote no results died without a failing exit code:
-  # under Wine that is the X11 driver giving up on an X error (seen once in many runs, with parallel
-  # GUI programs on one display). It runs once more on its own; the rerun is reported, and a program
-  # that again writes nothing stays a failure below.
-  while read -r want; do
-    [ -f "$2/${want##*/}" ] && continue
-    name=${want##*/}; name=${name%.xml}
-    grep -qE "Test +#[0-9]+: $name \.+ +Passed" "$1" || continue
-    echo "count: $name ended without writing results although ctest called it passed: running it again alone"
-    scale=$(timeout_scale)
-    MORVANE_TIMEOUT_SCALE=$scale ctest --test-dir "${2%/test-results}" -R "^$name\$" --output-on-failure \
-      --timeout $((600 * scale)) 2>&1 | tail -n 30
-    [ -f "$2/${want##*/}" ] && echo "count: RERUN $name (its first run wrote no results)"
-  done < <(ctest --test-dir "${2%/test-results}" --show-only=json-v1 2>/dev/null |
-           grep -o '"--gtest_output=xml:[^"]*"' | sed -E 's/^"--gtest_output=xml:(.*)"$/\1/')
-  for x in "$2"/*.xml; do
-    [ -f "$x" ] || continue
-    t=$(grep -o -m1 '<testsuites tests="[0-9]*" failures="[0-9]*" disabled="[0-9]*" errors="[0-9]*"' "$x" |
-        sed -E 's/.*tests="([0-9]+)" failures="([0-9]+)" disabled="([0-9]+)" errors="([0-9]+)"/\1 \2 \3 \4/')
-    [ -n "$t" ] || continue
-    local n fl dis err
-    read -r n fl dis err <<<"$t"
-    cases=$((cases + n - dis)); bad=$((bad + fl + err))
-  done
-  # Every program registered with a gtest XML output must have written it: one that died without
-  # (ctest may still call it passed) is a failure. The list comes from ctest itself; tests without
-  # --gtest_output (the fuzz replays) write no XML and are not expected to.
-  local missing=0
-  while read -r want; do
-    [ -f "$2/${want##*/}" ] && continue
-    echo "count: no test results from ${want##*/}: the program ended without writing them"
-    missing=$((missing + 1))
-  done < <(ctest --test-dir "${2%/test-results}" --show-only=json-v1 2>/dev/null |
-           grep -o '"--gtest_output=xml:[^"]*"' | sed -E 's/^"--gtest_output=xml:(.*)"$/\1/')
-  line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$1" | tail -1)
-  f=$(sed -nE 's/.* ([0-9]+) tests? failed out of.*/\1/p' <<<"$line")
-  [ -n "$line" ] || f=1
-  # A failed program may have left no results: count it as one failure at least. Failures that are no
-  # test case (a missing or broken program) are not taken off the cases that passed.
-  if [ "${f:-0}" -gt "$((bad + missing))" ]; then missing=$((f - bad)); fi
-  passed=$((passed + cases - bad)); failed=$((failed + bad + missing))
-}
-
 source scripts/start-xvfb.sh   # (a display for anything below that wants one; each Wine build has its own)
 cleanup() { [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null; true; }
 trap cleanup EXIT
-# timeout_scale: the factor for every test's time limit (cmake/test-limits.cmake), from what the machine
-# does as a build's tests start: its load per core, rounded up (1 on a quiet machine), twice that with
-# fewer than 4 cores for the run; at most 99. A limit only guards against a hang: on a busy machine the
-# tests take longer and their limits grow with them. MORVANE_TIMEOUT_SCALE set by the caller wins.
-timeout_scale() {
-  if [ -n "${MORVANE_TIMEOUT_SCALE:-}" ]; then echo "$MORVANE_TIMEOUT_SCALE"; return; fi
-  local load
-  read -r load _ </proc/loadavg
-  awk -v load="$load" -v cores="$(getconf _NPROCESSORS_ONLN)" -v jobs="$JOBS" 'BEGIN {
-    s = load / cores; s = (s > int(s)) ? int(s) + 1 : int(s)
-    if (s < 1) s = 1
-    if (jobs < 4) s *= 2
-    print (s > 99) ? 99 : s }'
-}
-ctest_run() {   # ctest_run BUILD_FOLDER JOBS [CTEST_ARGS...]: its tests, the log in BUILD_FOLDER-ctest.log, the counts in BUILD_FOLDER.counts
-  local t=$(date +%s) dir=$1 jobs=$2 scale
-  shift 2
-  rm -rf "$dir/test-results" "$dir/ctest-junit.xml"
-  passed=0; failed=0
-  scale=$(timeout_scale)
-  echo "time limits x$scale (load $(cut -d' ' -f1 /proc/loadavg) on $(getconf _NPROCESSORS_ONLN) cores)" >"$dir-ctest.log"
-  # ctest-junit.xml lands in the build folder (ctest takes the path from there); a failed program's
-  # output is kept at both ends, since the summary at the end shows its last lines.
-  MORVANE_TIMEOUT_SCALE=$scale ctest --test-dir "$dir" -j"$jobs" --output-on-failure --timeout $((600 * scale)) \
-    --test-output-truncation middle --output-junit ctest-junit.xml "$@" >>"$dir-ctest.log" 2>&1
-  count "$dir-ctest.log" "$dir/test-results" >>"$dir-ctest.log" 2>&1
-  echo "$passed $failed $(( $(date +%s) - t )) $((t - T0))" >"$dir.counts"
-}
 windows_env() {   # windows_env BUILD_FOLDER (in a subshell): a display, the build's Wine environment, the lane routines
   unset DISPLAY XVFB_PID
   source scripts/start-xvfb.sh

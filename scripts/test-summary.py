@@ -11,7 +11,10 @@ Each PATH is a file, or a folder whose *.xml files are taken; what a file holds 
     before writing them), with the reason and its last output lines.
   - ctest's console output (text with a "Test project <build folder>" line): the reason ctest gave
     (Timeout, SEGFAULT, ...), which its JUnit file leaves out, and the programs that test.sh's count
-    found without results although ctest called them passed (those are named too).
+    found without results although ctest called them passed: those are named too, with what their
+    rerun alone said when it failed (scripts/ctest-run.sh). A log without ctest's totals line (ctest
+    stopped before its tests' end, or ran none) is named with its last lines: test.sh counts it failed;
+    so is each test the log calls failed that no JUnit file names.
 A missing or unreadable file gets a note instead; the exit status is 0 unless the usage is wrong.
 """
 import os
@@ -23,6 +26,7 @@ MESSAGE_CHARS = 600   # of a failed case's message
 LAST_LINES = 12       # of a failed test's output
 LINE_CHARS = 300      # of each of those lines
 NO_RESULTS = "no results"   # the verdict of a test that ctest passed but that wrote no results
+TOTALS = re.compile(r"[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+")   # ctest's last word on a run
 
 notes = []
 
@@ -64,7 +68,8 @@ def failed_cases(path, root):
 
 
 def ctest_verdicts(text):
-    """Test name -> ctest's word for its failure, from the "The following tests FAILED:" list."""
+    """Test name -> ctest's word for its failure, from the "The following tests FAILED:" lists: the
+    run's own, then those of test.sh's reruns of programs that it passed without their results."""
     verdicts = {}
     listing = False
     for line in text.splitlines():
@@ -73,13 +78,25 @@ def ctest_verdicts(text):
             continue
         m = re.match(r"\s*\d+ - (.+) \(([^()]+)\)\s*$", line) if listing else None
         if m:
-            verdicts.setdefault(m.group(1), m.group(2))   # a later rerun's list changes nothing
+            verdicts.setdefault(m.group(1), m.group(2))   # the first word stands: a later list changes nothing
         else:
             listing = False
-    # A program that ctest called passed but that wrote no results (test.sh's count says so).
+    # A program that ctest called passed but that wrote no results (test.sh's count says so), unless
+    # its rerun alone failed: that verdict says more.
     for name in re.findall(r"^count: no test results from (\S+)\.xml:", text, re.M):
         verdicts.setdefault(name, NO_RESULTS)
     return verdicts
+
+
+def unfinished(build, text):
+    """The lines for a ctest log without its run's totals (those of test.sh's reruns, after its first
+    "count:" line, are not the run's)."""
+    run = re.split(r"^count: ", text, maxsplit=1, flags=re.M)[0]
+    if TOTALS.search(run):
+        return []
+    tail = last_lines(run)
+    head = f"  {build}: ctest ended without its totals line (its run stopped short, or found no tests)"
+    return [head + ("; its last lines:" if tail else ", no output")] + ["      " + line for line in tail]
 
 
 def log_build(path, text):
@@ -90,8 +107,23 @@ def log_build(path, text):
     return re.sub(r"(-ctest)?\.log$", "", name)
 
 
+def ended(verdict, secs, message):
+    """How a run of a test ended, in words, from ctest's verdict (secs: its time, None when unknown)."""
+    if verdict == "Timeout":
+        return "ran out of its time limit" + (f" ({secs} s)" if secs is not None else "")
+    if message:   # a PASS_ or FAIL_REGULAR_EXPRESSION verdict
+        return f"failed ({one_line(message)})"
+    if verdict == "Failed":
+        return "ended with a failing exit status"
+    if verdict == "Not Run":
+        return "did not run"
+    if verdict:   # SEGFAULT, ILLEGAL, Subprocess aborted, SIGHUP, ...: a signal ended it
+        return f"ended by a signal ({verdict})"
+    return f"ctest called it failed after {secs} s"
+
+
 def why(case, verdict):
-    """Why ctest failed a test, in words."""
+    """Why a test counts as failed, in words."""
     status = case.get("status")
     try:
         secs = round(float(case.get("time", "")))
@@ -104,20 +136,33 @@ def why(case, verdict):
         return f"did not run ({skipped.get('message') if skipped is not None else verdict or 'no reason given'})"
     if verdict == NO_RESULTS:
         return "ended without writing its results, although ctest called it passed"
-    if verdict == "Timeout":
-        return f"ran out of its time limit ({secs} s)"
-    if message:   # a PASS_ or FAIL_REGULAR_EXPRESSION verdict
-        return f"failed ({one_line(message)})"
-    if verdict == "Failed":
-        return "ended with a failing exit status"
-    if verdict:   # SEGFAULT, ILLEGAL, Subprocess aborted, SIGHUP, ...: a signal ended it
-        return f"ended by a signal ({verdict})"
-    return f"ctest called it failed after {secs} s"
+    if status == "run":   # passed without results, then failed when run again alone (its time is the first run's)
+        return "ctest called it passed but it wrote no results; run again alone, it " + ended(verdict, None, "")
+    return ended(verdict, secs, message)
 
 
 def last_lines(output):
     lines = [line.rstrip() for line in (output or "").splitlines()]
     return [line[:LINE_CHARS] for line in lines if line][-LAST_LINES:]
+
+
+def results_said(build, name, with_results):
+    return ", its results name no failed case" if (build, name) in with_results else " without results"
+
+
+def log_only_failures(build, verdicts, covered, named, with_results):
+    """The lines for each test that a ctest log calls failed but no JUnit file lists (ctest stopped
+    before writing it)."""
+    lines = []
+    for name, verdict in verdicts.items():
+        if (build, name) in covered or (build, name) in named:
+            continue
+        if verdict == NO_RESULTS:
+            said = "ended without writing its results"
+        else:
+            said = ended(verdict, None, "") + results_said(build, name, with_results)
+        lines.append(f"  {build}: {name}: {said} (from ctest's log)")
+    return lines
 
 
 def ctest_failures(build, root, verdicts, named, with_results):
@@ -129,19 +174,17 @@ def ctest_failures(build, root, verdicts, named, with_results):
         if status == "notrun" and skipped is not None and skipped.get("message", "").startswith("SKIP_"):
             continue   # skipped on purpose (SKIP_RETURN_CODE, SKIP_REGULAR_EXPRESSION)
         name = case.get("name", "")
-        passed_bare = status == "run" and verdicts.get(name) == NO_RESULTS
+        verdict = verdicts.get(name)
+        # ctest called it passed, and test.sh's count found no results: still none after a rerun alone
+        # (NO_RESULTS), or the rerun failed (its verdict). Either way a failure counted.
+        passed_bare = status == "run" and verdict is not None
         if status not in ("fail", "notrun") and not passed_bare:
             continue
         if (build, name) in named:
             continue
-        if status == "notrun" or passed_bare:
-            results = ""
-        elif (build, name) in with_results:
-            results = ", its results name no failed case"
-        else:
-            results = " without results"
+        results = "" if status == "notrun" or verdict == NO_RESULTS else results_said(build, name, with_results)
         tail = last_lines(case.findtext("system-out"))
-        head = f"  {build}: {name}: {why(case, verdicts.get(name))}{results}"
+        head = f"  {build}: {name}: {why(case, verdict)}{results}"
         lines.append(head + ("; its last lines:" if tail else ", no output"))
         lines.extend("      " + line for line in tail)
     return lines
@@ -164,7 +207,7 @@ def main(argv):
             note(path, "missing")
 
     gtest, junit, verdicts, seen = [], [], {}, set()
-    lines = {}   # build -> its lines
+    lines, unfinished_lines = {}, {}   # build -> its lines
     for path in files:
         if os.path.realpath(path) in seen:
             continue
@@ -174,7 +217,9 @@ def main(argv):
             continue
         if not data.lstrip(b"\xef\xbb\xbf \t\r\n").startswith(b"<"):
             text = data.decode("utf-8", errors="replace")
-            verdicts.setdefault(log_build(path, text), {}).update(ctest_verdicts(text))
+            build = log_build(path, text)
+            verdicts.setdefault(build, {}).update(ctest_verdicts(text))
+            unfinished_lines.setdefault(build, []).extend(unfinished(build, text))
             continue
         lines.setdefault(build_and_program(path)[0], [])   # the builds in the order given
         try:
@@ -199,6 +244,11 @@ def main(argv):
     for path, root in junit:
         build = build_and_program(path)[0]
         lines.setdefault(build, []).extend(ctest_failures(build, root, verdicts.get(build, {}), named, with_results))
+    covered = {(build_and_program(path)[0], case.get("name", "")) for path, root in junit for case in root.iter("testcase")}
+    for build, build_verdicts in verdicts.items():
+        lines.setdefault(build, []).extend(log_only_failures(build, build_verdicts, covered, named, with_results))
+    for build, build_lines in unfinished_lines.items():
+        lines.setdefault(build, []).extend(build_lines)
 
     for build_lines in lines.values():
         for line in build_lines:

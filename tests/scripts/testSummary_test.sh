@@ -93,7 +93,7 @@ mixing 2
 	</testcase>
 </testsuite>
 EOF
-printf '%s\n' "Test project $tmp/build/native" 'The following tests FAILED:' $'\t  1 - mixer_test (SEGFAULT)' \
+printf '%s\n' "Test project $tmp/build/native" '0% tests passed, 1 tests failed out of 1' 'The following tests FAILED:' $'\t  1 - mixer_test (SEGFAULT)' \
   >"$tmp/build/native-ctest.log"
 
 # win32: everything passed; its log is missing.
@@ -107,6 +107,86 @@ cat >"$tmp/build/win32/ctest-junit.xml" <<'EOF'
 </testsuite>
 EOF
 
+# Reruns (win64 again, a run of its own): programs that ctest called passed without writing results,
+# each run again alone by test.sh's count: one crashed again (Wine's crash dump was its output), one
+# wrote results naming no failed case and failed, one passed; and one that ran out of its time limit
+# in the run, named Failed by a later list.
+mkdir -p "$tmp/reruns/win64/test-results"
+for p in leaky_test again_test; do
+  printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' \
+    '<testsuites tests="1" failures="0" disabled="0" errors="0" time="0" name="AllTests">' \
+    '<testsuite name="T" tests="1" failures="0" disabled="0" errors="0" time="0">' \
+    '<testcase name="Runs" status="run" result="completed" time="0" classname="T" /></testsuite></testsuites>' \
+    >"$tmp/reruns/win64/test-results/$p.xml"
+done
+{ echo '<?xml version="1.0" encoding="UTF-8"?>'
+  echo '<testsuite name="(empty)" tests="4" failures="1" disabled="0" skipped="0" hostname="" time="90">'
+  for p in crashy_test leaky_test again_test; do
+    printf '\t<testcase name="%s" classname="%s" time="2" status="run">\n\t\t<system-out>%s\n</system-out>\n\t</testcase>\n' \
+      "$p" "$p" "wine: Unhandled page fault on read access to 0000000000000000 in $p"
+  done
+  printf '\t<testcase name="held_test" classname="held_test" time="90.2" status="fail">\n\t\t<failure message=""/>\n\t\t<system-out>held\n</system-out>\n\t</testcase>\n'
+  echo '</testsuite>'; } >"$tmp/reruns/win64/ctest-junit.xml"
+rerun_log() {   # rerun_log NAME NUMBER VERDICT: what count writes of a rerun (VERDICT empty: it passed)
+  echo "count: $1 ended without writing results although ctest called it passed: running it again alone"
+  if [ -n "$3" ]; then
+    printf '%s\n' "0% tests passed, 1 tests failed out of 1" '' 'The following tests FAILED:' $'\t'" $2 - $1 ($3)" \
+      'Errors while running CTest'
+  else
+    echo "100% tests passed, 0 tests failed out of 1"
+  fi
+}
+{ printf '%s\n' 'time limits x1 (load 0.5 on 8 cores)' "Test project $tmp/reruns/win64" \
+    '75% tests passed, 1 tests failed out of 4' '' 'The following tests FAILED:' $'\t  4 - held_test (Timeout)' \
+    'Errors while running CTest'
+  rerun_log crashy_test 1 SEGFAULT
+  rerun_log leaky_test 2 Failed; echo "count: RERUN leaky_test (its first run wrote no results)"
+  rerun_log again_test 3 ''; echo "count: RERUN again_test (its first run wrote no results)"
+  rerun_log held_test 4 Failed
+  echo "count: no test results from crashy_test.xml: the program ended without writing them"
+} >"$tmp/reruns/win64-ctest.log"
+# A run that stopped short (ctest was ended as its second test ran): no totals, no JUnit file, and a
+# program without results that the log names; a rerun's totals follow.
+mkdir -p "$tmp/cut"
+printf '%s\n' 'time limits x1 (load 0.5 on 8 cores)' "Test project $tmp/cut/win64" '    Start 1: tone_test' \
+  '1/3 Test #1: tone_test ........................   Passed    1.00 sec' '    Start 2: pages_test' \
+  "count: tone_test ended without writing results although ctest called it passed: running it again alone" \
+  '100% tests passed, 0 tests failed out of 1' "count: RERUN tone_test (its first run wrote no results)" \
+  "count: no test results from pages_test.xml: the program ended without writing them" >"$tmp/cut/win64-ctest.log"
+# A real run of a small ctest project by test.sh's own ctest_run and count (scripts/ctest-run.sh):
+# programs that pass without writing results and then, run again alone, crash, fail with results
+# naming no failed case, or pass; and a script that fails.
+mkdir -p "$tmp/tiny-src" "$tmp/tiny-marks"
+cat >"$tmp/tiny-src/prog.sh" <<'EOF'
+# prog.sh NAME MARKS --gtest_output=xml:PATH: passes without results the first time; then as NAME says.
+name=$1 marks=$2 results=${3#--gtest_output=xml:}
+if [ ! -e "$marks/$name" ]; then : >"$marks/$name"; echo "wine: Unhandled page fault in $name"; exit 0; fi
+mkdir -p "$(dirname "$results")"
+[ "$name" = crashes_on_rerun ] || printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' \
+  '<testsuites tests="1" failures="0" disabled="0" errors="0" time="0" name="AllTests">' \
+  '<testsuite name="T" tests="1" failures="0" disabled="0" errors="0" time="0">' \
+  '<testcase name="Runs" status="run" result="completed" time="0" classname="T" /></testsuite></testsuites>' >"$results"
+case $name in
+  crashes_on_rerun) ulimit -c 0; kill -SEGV $$ ;;
+  fails_on_rerun) exit 1 ;;
+esac
+EOF
+cat >"$tmp/tiny-src/CMakeLists.txt" <<EOF
+cmake_minimum_required(VERSION 3.20)
+project(tiny NONE)
+enable_testing()
+foreach(t crashes_on_rerun fails_on_rerun passes_on_rerun)
+  add_test(NAME \${t} COMMAND bash $tmp/tiny-src/prog.sh \${t} $tmp/tiny-marks
+                                   --gtest_output=xml:\${CMAKE_BINARY_DIR}/test-results/\${t}.xml)
+endforeach()
+add_test(NAME script_fails COMMAND false)
+EOF
+cmake -S "$tmp/tiny-src" -B "$tmp/build/tiny" -G Ninja >"$tmp/tiny-cmake.log" 2>&1 || cat "$tmp/tiny-cmake.log"
+( source scripts/ctest-run.sh; ctest_run "$tmp/build/tiny" 2 )
+# The same project, its ctest stopped before any test (a resource file that is not there).
+cmake -S "$tmp/tiny-src" -B "$tmp/build/short" -G Ninja >"$tmp/tiny-cmake.log" 2>&1 || cat "$tmp/tiny-cmake.log"
+( source scripts/ctest-run.sh; ctest_run "$tmp/build/short" 2 --resource-spec-file "$tmp/none.json" )
+
 summary() { python3 scripts/test-summary.py "$@" 2>&1; echo "exit status $?"; }
 args=()
 for b in native win64 win32; do args+=("$tmp/build/$b/test-results" "$tmp/build/$b/ctest-junit.xml" "$tmp/build/$b-ctest.log"); done
@@ -115,9 +195,15 @@ out=$(summary "${args[@]}")
 gtest_only=$(summary "$tmp/build/win64/test-results" "$tmp/build/native/test-results" "$tmp/build/win32/test-results")
 # Without the console logs: the reasons come from the JUnit files alone.
 no_logs=$(summary "$tmp/build/win64/ctest-junit.xml" "$tmp/build/native/ctest-junit.xml")
+reruns=$(summary "$tmp/reruns/win64/test-results" "$tmp/reruns/win64/ctest-junit.xml" "$tmp/reruns/win64-ctest.log")
+tiny=$(summary "$tmp/build/tiny/test-results" "$tmp/build/tiny/ctest-junit.xml" "$tmp/build/tiny-ctest.log")
+tiny_counts=$(cut -d' ' -f1,2 "$tmp/build/tiny.counts" 2>&1)
+cut=$(summary "$tmp/cut/win64-ctest.log")
+short=$(summary "$tmp/build/short/test-results" "$tmp/build/short/ctest-junit.xml" "$tmp/build/short-ctest.log")
+short_counts=$(cut -d' ' -f1,2 "$tmp/build/short.counts" 2>&1)
 
 passed=0; failed=0; cases=()
-# Each case: NAME|OUTPUT|WANT|PATTERN: OUTPUT (out, gtest_only, no_logs) holds WANT lines matching the
+# Each case: NAME|OUTPUT|WANT|PATTERN: OUTPUT (a variable above) holds WANT lines matching the
 # extended regular expression PATTERN (WANT "+" for one or more; "1:N" for the line and the N after it).
 table=$(cat <<'EOF'
 AFailedCaseIsNamedWithItsMessage|out|1|^  win64: voice_test: Voice\.StealsTheOldest: voice\.cpp:40 \| Expected: a <b> & "c" \|   Actual: 2$
@@ -138,6 +224,24 @@ NoTraceback|out|0|Traceback
 TheSummaryEndsWell|out|1|^exit status 0$
 WithoutTheLogTheTimeIsSaid|no_logs|1|^  win64: pages_test: ctest called it failed after 600 s without results; its last lines:$
 WithoutTheJUnitFileTheTimedOutProgramGoesUnnamed|gtest_only|0|pages_test
+ARerunThatCrashedIsNamedWithTheSignal|reruns|1|^  win64: crashy_test: ctest called it passed but it wrote no results; run again alone, it ended by a signal \(SEGFAULT\) without results; its last lines:$
+ItsFirstRunsOutputFollows|reruns|1:1|^  win64: crashy_test: |^      wine: Unhandled page fault on read access to 0+ in crashy_test$
+ARerunThatFailedWithResultsIsNamed|reruns|1|^  win64: leaky_test: ctest called it passed but it wrote no results; run again alone, it ended with a failing exit status, its results name no failed case; its last lines:$
+ARerunThatPassedIsNotNamed|reruns|0|again_test
+ALaterListLeavesTheRunsVerdict|reruns|1|^  win64: held_test: ran out of its time limit \(90 s\) without results; its last lines:$
+EveryFailureCountedIsNamed|tiny|3|^  tiny: [a-z_]+: 
+ARerunsFailuresAreCounted|tiny_counts|1|^2 3$
+ARealRerunThatCrashedIsNamed|tiny|1|^  tiny: crashes_on_rerun: ctest called it passed but it wrote no results; run again alone, it ended by a signal \(SEGFAULT\) without results; its last lines:$
+ARealRerunThatFailedIsNamed|tiny|1|^  tiny: fails_on_rerun: ctest called it passed but it wrote no results; run again alone, it ended with a failing exit status, its results name no failed case; its last lines:$
+AFailedScriptIsNamed|tiny|1|^  tiny: script_fails: ended with a failing exit status without results, no output$
+ARunThatStoppedShortIsNamedWithItsLastLines|cut|1:5|^  win64: ctest ended without its totals line \(its run stopped short, or found no tests\); its last lines:$|^      (time limits|Test project|    Start [12]|1/3 Test #1: tone_test)
+AProgramOnlyTheLogNamesIsNamed|cut|1|^  win64: pages_test: ended without writing its results \(from ctest's log\)$
+ARerunThatPassedIsNotNamedFromTheLog|cut|0|tone_test:
+AFinishedRunIsNotCalledShort|out|0|without its totals
+AStoppedRunIsCounted|short_counts|1|^0 3$
+ItIsNamedWithWhyItStopped|short|1|^  short: ctest ended without its totals line .*; its last lines:$
+ItsLastLinesSayWhy|short|1|^      Could not read/parse resource spec file .*/none\.json: File not found$
+ItsProgramsAreNamed|short|3|^  short: [a-z_]+_on_rerun: ended without writing its results \(from ctest's log\)$
 EOF
 )
 check() {   # check NAME OUTPUT WANT PATTERN
