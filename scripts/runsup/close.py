@@ -4,7 +4,7 @@ Each step of the close is a run of MorvaneClose.exe (source/app/closeRequest.cpp
 CloseTools (`wine MorvaneClose.exe ARGS`; a test hands a stand-in). What a step writes is shown as it
 writes it, but for lines starting with #: the last "#told WINDOW" names the window it told the user of.
 
-  state      Ctrl+C or TERM (I, T)                          terminal closed (H)
+  state      Ctrl+C or TERM (I, T)                          terminal closed, or run.sh killed (H, K)
   NONE       "Closing Morvane as its close box does..."; the close as the close box does; no more
              first step (MorvaneClose VIEW): ASKING         typing; the first step, without its line
   ASKING     the step under way ends; MorvaneClose          no more typing; the question stays in
@@ -197,8 +197,9 @@ class Close:
 
     def on_signal(self, letter):
         if letter not in CLOSE_SIGNALS:
-            # The terminal has gone: nothing more is typed or shown there. Morvane closes as its close box
-            # does (what it asks stays in its window), and no later signal counts one more for it.
+            # The terminal has gone, or run.sh (killed outright): nothing more is typed or shown there.
+            # Morvane closes as its close box does (what it asks stays in its window), and no later signal
+            # counts one more for it.
             self.view = self.view[:2]
             if self.ev.reading:
                 self.end_reader()

@@ -230,8 +230,18 @@ class Start:
                 f.write("%d\n" % self.options.run_pid)
         except OSError as error:
             unwritable("run folder", run.run_dir, error)
+        self.ev.on_channel_end = self.take_run_pid
         os.environ.update(WINEPREFIX=run.prefix, WINEARCH="win64", WINEDEBUG="-all",
                           WINEDLLOVERRIDES="mscoree,mshtml=")  # (no Mono or Gecko installer prompts)
+
+    def take_run_pid(self):
+        """run.sh has been killed: run.pid names this supervisor from now on, the process a TERM of the
+        run then reaches (`kill $(cat build/run/run.pid)`: the close's next signal)."""
+        try:
+            with open(os.path.join(self.run.run_dir, "run.pid"), "w") as f:
+                f.write("%d\n" % os.getpid())
+        except OSError:
+            pass
 
     def decide_machine(self):
         """Whether this machine runs 32-bit programs (scripts/machine-32bit.sh, decided by trying one)."""

@@ -262,7 +262,7 @@ class StandIns(CloseTools):
 class World:
     """One case's run: its folders, its stand-in Morvane, its channel and input, what was said and done."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, morvane_sh=MORVANE_SH):
         self.prefix = os.path.join(folder, "prefix")
         os.makedirs(self.prefix)
         open(os.path.join(self.prefix, "user.reg"), "w").close()
@@ -276,8 +276,10 @@ class World:
         self.channel_r, self.channel_w = os.pipe()
         self.input_r, self.input_w = os.pipe()
         ready = os.path.join(folder, "ready")
-        self.morvane = Recorded("morvane", self.notes, ["sh", "-c", MORVANE_SH], stdin=subprocess.DEVNULL,
-                                env=dict(os.environ, READY=ready))
+        self.registry = os.path.join(self.prefix, "user.reg")
+        self.morvane = Recorded("morvane", self.notes, ["sh", "-c", morvane_sh], stdin=subprocess.DEVNULL,
+                                env=dict(os.environ, READY=ready, REGISTRY=self.registry,
+                                         MORVANE_SAVE_MARK=SAVE_MARK))
         end = time.monotonic() + LIMIT
         while not os.path.exists(ready) and time.monotonic() < end:
             time.sleep(0.01)
@@ -312,6 +314,11 @@ class World:
                 elif verb == "eof":
                     os.close(self.input_w)
                     self.input_w = None
+                elif verb == "gone":  # run.sh killed outright: its channel ends
+                    os.close(self.channel_w)
+                    self.channel_w = None
+                elif verb == "saved":  # Morvane's save has written its mark
+                    self.until(act, lambda: SAVE_MARK in open(self.registry).read())
                 elif verb == "end":
                     os.killpg(self.morvane.pid, signal.SIGTERM if rest == "0" else signal.SIGUSR1)
                 elif verb == "stop":
@@ -331,10 +338,12 @@ class World:
 class CloseProtocol(unittest.TestCase):
     def check_case(self, row):
         with tempfile.TemporaryDirectory(prefix="close-protocol-%s-" % row["name"]) as folder:
-            world = World(folder)
+            world = World(folder, row.get("morvane", MORVANE_SH))
             events = Events(world.channel_r, input_fd=world.input_r)
             close = Close(events, StandIns(row, world), world.morvane, row["view"], world.prefix, folder, TIMES,
-                          world.say)
+                          world.say, **row.get("close", {}))
+            if row.get("begun"):  # (a later start's close of a killed run's Morvane begins unasked)
+                close.begin()
             driver = threading.Thread(target=world.drive, args=(row["acts"],))
             began = time.monotonic()
             driver.start()
@@ -364,11 +373,36 @@ class CloseProtocol(unittest.TestCase):
                 self.assertLess(took, row["most"], "the close waited for something it was to cut")
 
 
+# ---- The channel's end, Morvane's save mark and the close a later start begins
+
+SAVE_MARK = "save-mark-of-this-run"  # what the stand-in Morvane's save writes into the registry file
+
+
+def mended(name, acts, lines, steps, *kills, morvane=MORVANE_SH, close=None, begun=False, **rest):
+    """A row of this block: as case() makes it, with the stand-in Morvane's script, what the Close is
+    given beyond the table's (its save mark, no_ctrl_c_yet) and whether the close begins unasked."""
+    row = case(name, acts, lines, steps, *kills, **rest)
+    row.update(morvane=morvane, close=close or {}, begun=begun)
+    return row
+
+
+MENDED_CASES = [
+    # run.sh killed outright is a closed terminal: the question stays in Morvane's window, nothing is
+    # thrown away, and nothing more is typed.
+    mended("RunShKilledWhileAskingLeavesTheQuestionInItsWindow",
+           ["I", "step answered", "gone", "step answered 2", "end 0"],
+           CLOSING + [Q, Q2, "Its last words.", CLOSED],
+           [VIEW, ("--answered", "0x42") + VIEW, ("--answered", "0x43", "--unseen", ":9")],
+           view=VIEW, ask=[ASKS], answered=[ASKS_LATER, WAITS_FOR_END]),
+    mended("RunShKilledWithNoCloseClosesAsTheCloseBoxDoes", ["gone"], [CLOSED], [()], ask=[CLOSES]),
+]
+
+
 def add_case(row):
     setattr(CloseProtocol, "test_" + row["name"], lambda self: self.check_case(row))
 
 
-for row_ in CASES:
+for row_ in CASES + MENDED_CASES:
     add_case(row_)
 
 

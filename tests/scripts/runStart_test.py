@@ -11,9 +11,11 @@
   runStart_test.py [RESULTS]   Google Test style results go to RESULTS when named
 """
 import contextlib
+import fcntl
 import io
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -139,6 +141,71 @@ class LeftDisplay(unittest.TestCase):
                     finally:
                         display.kill()
                         display.wait()
+
+
+# ---- A killed run.sh, a killed run's build and Morvane, the desktop's holder, faults and words
+
+LIMIT = 20  # how long a case waits for anything (a hang guard)
+SOURCE = os.path.dirname(SCRIPTS)
+
+
+def until(what, test, limit=LIMIT):
+    end = time.monotonic() + limit
+    while not test():
+        if time.monotonic() > end:
+            raise AssertionError("waited in vain for " + what)
+        time.sleep(0.02)
+
+
+def stand_in(folder, name, text):
+    """An executable shell script `name` in `folder`."""
+    path = os.path.join(folder, name)
+    with open(path, "w") as f:
+        f.write("#!/bin/sh\n" + text)
+    os.chmod(path, 0o755)
+    return path
+
+
+class Held:
+    """A stand-in command held until the test releases it: it reads a pipe (a FIFO) to its end."""
+
+    def __init__(self, folder):
+        self.fifo = os.path.join(folder, "release")
+        os.mkfifo(self.fifo)
+
+    def release(self):
+        fd = os.open(self.fifo, os.O_WRONLY | os.O_NONBLOCK)  # (fails while nobody is held)
+        os.close(fd)
+
+
+def end_recorded(pid, started):
+    """Ends a stand-in the case recorded, when the process with that number is still it."""
+    if pid and events.running(pid, started):
+        os.kill(pid, signal.SIGKILL)
+
+
+class RunShKilled(unittest.TestCase):
+    def test_TheChannelsEndStopsTheStartNamedAsItIs(self):
+        """run.sh killed outright during the build: its channel ends, which is a closed terminal (never a
+        TERM), and the line says what happened; run.pid names the supervisor from then on."""
+        with tempfile.TemporaryDirectory(prefix="run-start-") as run_dir, \
+                mock.patch.dict(os.environ, {"MORVANE_RUN_DIR": run_dir}):
+            channel, run_sh = os.pipe()
+            run = start.Start(Options(channel=channel, run_pid=os.getpid() + 1))
+            run.take_run_dir()
+            run.run.where = start.WHERE_BUILD
+            threading.Timer(0.3, os.close, (run_sh,)).start()
+            with self.assertRaises(start.StartStopped):
+                run.step(["sh", "-c", "exec sleep 600"])
+            said = io.StringIO()
+            with contextlib.redirect_stdout(said):
+                status = run.stopped_start()
+            run.lock.close()
+            self.assertEqual(run.ev.signals, "K")
+            self.assertEqual(said.getvalue(), "\nThe start is stopped (run.sh was killed during the build): "
+                             "Morvane was not started.\n")
+            self.assertEqual(status, 129)
+            self.assertEqual(events.read_text(os.path.join(run_dir, "run.pid")), "%d\n" % os.getpid())
 
 
 if __name__ == "__main__":

@@ -39,7 +39,7 @@ IntClosesAsTheCloseBoxDoes 240 folder
 TermClosesAsTheCloseBoxDoes 240 folder
 TwoQuickCtrlCCloseWithoutAskingOnce 240 folder
 AStartRightAfterAWineCommandOfItsFolderPlays 240 folder
-KillingRunShClosesMorvaneAsTermDoes 240 folder
+KillingRunShClosesMorvaneAsAClosedTerminalDoes 240 folder
 TheNextStartClosesTheMorvaneAKilledRunLeft 360 folder
 TwoBuildingStartsOneIsRefusedAtOnce 120 none
 ClosingTheTerminalWhileMorvaneAsksKeepsTheEdits 360 folder
@@ -528,9 +528,9 @@ case_AStartRightAfterAWineCommandOfItsFolderPlays() {
   fi
 }
 
-# run.sh killed outright (no trap runs): its supervisor, left without it, closes Morvane as TERM
-# does, and nothing of the run is left.
-case_KillingRunShClosesMorvaneAsTermDoes() {
+# run.sh killed outright (no trap runs): its supervisor, left without it, closes Morvane as a closed
+# terminal does (as its close box does; never a second close signal), and nothing of the run is left.
+case_KillingRunShClosesMorvaneAsAClosedTerminalDoes() {
   local log=$run_dir/run-killed.log why= status= sup
   if start_run "$log"; then
     plant enablePgm; plant oneWindow
@@ -543,7 +543,7 @@ case_KillingRunShClosesMorvaneAsTermDoes() {
   else
     why="no sound in $run_dir/audio"
   fi
-  case_verdict KillingRunShClosesMorvaneAsTermDoes "$log"
+  case_verdict KillingRunShClosesMorvaneAsAClosedTerminalDoes "$log"
 }
 
 # The supervisor killed outright as well, while Morvane has an edit not stored: the next start closes
