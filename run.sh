@@ -105,6 +105,7 @@ if [ -z "$ready" ]; then
   echo "run.sh: its supervisor could not start; Morvane was not started." >&2
   exit 1
 fi
-# The supervisor says how every run ends; a supervisor killed outright could not.
-echo "run.sh: its supervisor was killed; what it started may still run: the next ./run.sh ends it." >&2
+# The supervisor says how every run ends; a supervisor killed outright could not. (A build it started
+# holds the build folder's lock to its end: a later start waits for it.)
+echo "run.sh: its supervisor was killed; what it started may still run: the next ./run.sh of this folder ends it, or waits for a build it left to end." >&2
 exit 1

@@ -19,7 +19,7 @@ from typing import List, Optional
 
 from runsup.close import Close, CloseTools, end_server
 from runsup.events import (SIGNAL_NAMES, STEP_GRACE_S, STOP_STATUS, Child, Events, Found, is_terminal_or_pipe,
-                           read_text, say, start_time)
+                           read_text, running, say, start_time)
 from runsup.options import Options
 
 SRC_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -126,16 +126,17 @@ class Start:
         if self.ev.signals:
             raise StartStopped()
 
-    def step(self, argv, what=None, quiet=False, hide_stdout=False, capture=False, may_fail=False):
+    def step(self, argv, what=None, quiet=False, hide_stdout=False, capture=False, may_fail=False, keep=()):
         """Runs a command of the start in a session of its own and waits for it; a signal meanwhile ends
         it and the start. A status but 0 ends the start (StartFailed) unless `may_fail`, and so does a
-        command that cannot be started. Returns the status, or (status, stdout) with `capture`."""
+        command that cannot be started. `keep`: descriptors the command inherits. Returns the status, or
+        (status, stdout) with `capture`."""
         self.check_stop()
         what = what or shlex.join(argv)
         out = subprocess.PIPE if capture else subprocess.DEVNULL if (quiet or hide_stdout) else None
         try:
             child = Child(argv, stdin=subprocess.DEVNULL if quiet else None, stdout=out,
-                          stderr=subprocess.DEVNULL if quiet else None)
+                          stderr=subprocess.DEVNULL if quiet else None, pass_fds=keep)
         except OSError as error:
             raise StartFailed("%s could not be started: %s" % (what, error.strerror or error))
         self.ev.watch(child)
@@ -258,33 +259,51 @@ class Start:
         self.take_build(build_dir)
         self.step(["scripts/deps.sh"], "the installation of what is missing (scripts/deps.sh)")
         os.environ.update(CCACHE_BASEDIR=SRC_DIR, CCACHE_NOHASHDIR="1")
+        # The configuration and the build inherit the build folder's lock and hold it for as long as any
+        # of their processes runs: a build that a killed run left running keeps every start out of the
+        # folder until it has ended.
+        held = (self.build_lock.fileno(),)
         self.step(["cmake", "-S", ".", "-B", build_dir, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
                    "-DMINGW_ARCH=" + arch, "-DCMAKE_TOOLCHAIN_FILE=%s/cmake/toolchain-mingw64.cmake" % SRC_DIR],
-                  "the build's configuration (cmake)", hide_stdout=True)
+                  "the build's configuration (cmake)", hide_stdout=True, keep=held)
         self.step(["cmake", "--build", build_dir, "-j%d" % build_jobs(), "--target", "Morvane", "MorvaneClose"],
-                  "the build (cmake --build)")
+                  "the build (cmake --build)", keep=held)
         self.build_lock.close()
         self.build_lock = None
         self.run.where = WHERE_BEFORE
 
     def take_build(self, build_dir):
-        """The build folder, one build at a time: a run of another folder that builds it meanwhile is
-        waited for (two builds in one folder at once break it for good)."""
+        """The build folder, one build at a time: a run of another folder that builds it meanwhile, or a
+        build a killed run left running, is waited for (two builds in one folder at once break it for
+        good). The lock's file names the supervisor that took it last."""
+        path = os.path.join("build", ".%s.build-lock" % os.path.basename(build_dir))
         try:
             os.makedirs("build", exist_ok=True)
-            self.build_lock = open(os.path.join("build", ".%s.build-lock" % os.path.basename(build_dir)), "a")
+            self.build_lock = open(path, "a")
         except OSError as error:
             unwritable("build folder", os.path.abspath("build"), error)
         waiting = False
         while True:
             try:
                 fcntl.flock(self.build_lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
-                return
             except OSError:
                 pass
+            else:
+                try:
+                    self.build_lock.truncate(0)
+                    self.build_lock.write("%d %s\n" % (os.getpid(), start_time(os.getpid())))
+                    self.build_lock.flush()
+                except OSError:
+                    pass  # (a later start waiting for it then calls it a killed run's build)
+                return
             if not waiting:
                 waiting = True
-                say("Another ./run.sh is building %s: this start waits for that build to end." % build_dir)
+                holder = read_text(path).split()
+                if len(holder) == 2 and holder[0].isdigit() and running(int(holder[0]), holder[1]):
+                    say("Another ./run.sh is building %s: this start waits for that build to end." % build_dir)
+                else:
+                    say("A killed ./run.sh left its build of %s running: this start waits for that build to end."
+                        % build_dir)
             self.ev.poll(0.2)
             self.check_stop()
 

@@ -11,6 +11,7 @@
   runStart_test.py [RESULTS]   Google Test style results go to RESULTS when named
 """
 import contextlib
+import errno
 import fcntl
 import io
 import os
@@ -174,8 +175,17 @@ class Held:
         os.mkfifo(self.fifo)
 
     def release(self):
-        fd = os.open(self.fifo, os.O_WRONLY | os.O_NONBLOCK)  # (fails while nobody is held)
-        os.close(fd)
+        """Opened and closed for writing: the command holding it reads its end. (An open finds no reader
+        until the command has opened it: it is tried again until then.)"""
+        end = time.monotonic() + LIMIT
+        while True:
+            try:
+                os.close(os.open(self.fifo, os.O_WRONLY | os.O_NONBLOCK))
+                return
+            except OSError as error:
+                if error.errno != errno.ENXIO or time.monotonic() > end:
+                    raise
+            time.sleep(0.02)
 
 
 def end_recorded(pid, started):
@@ -206,6 +216,81 @@ class RunShKilled(unittest.TestCase):
                              "Morvane was not started.\n")
             self.assertEqual(status, 129)
             self.assertEqual(events.read_text(os.path.join(run_dir, "run.pid")), "%d\n" % os.getpid())
+
+
+class KilledBuild(unittest.TestCase):
+    def test_ABuildAKilledRunLeftHoldsTheBuildFolder(self):
+        """The supervisor killed outright while it builds: the build it started goes on, and holds the build
+        folder's lock to its end. A later start says so and waits; it builds once that build has ended."""
+        with tempfile.TemporaryDirectory(prefix="run-start-") as source:
+            held = Held(source)
+            bin_dir = os.path.join(source, "bin")
+            os.makedirs(os.path.join(source, "scripts"))
+            os.makedirs(bin_dir)
+            stand_in(os.path.join(source, "scripts"), "deps.sh", "exit 0\n")
+            stand_in(bin_dir, "cmake", 'case " $* " in *" --build "*) echo $$ >"$HELD.pid"; exec cat "$HELD" ;; esac\n')
+            supervisor = subprocess.Popen(
+                [sys.executable, "-c", "import os, sys; sys.path.insert(0, %r); from runsup import start; "
+                 "from runsup.options import Options; os.chdir(%r); "
+                 "start.Start(Options(run_pid=os.getpid())).build(os.path.join('build', 'win64'), 'x86_64')"
+                 % (SCRIPTS, source)],
+                env=dict(os.environ, PATH=bin_dir + os.pathsep + os.environ["PATH"], HELD=held.fifo),
+                stdout=subprocess.DEVNULL, start_new_session=True)
+            build = started = None
+            try:
+                until("the build", lambda: os.path.exists(held.fifo + ".pid") and
+                      events.read_text(held.fifo + ".pid").strip().isdigit())
+                build = int(events.read_text(held.fifo + ".pid"))
+                started = events.start_time(build)
+                supervisor.kill()
+                supervisor.wait()
+                lock = os.path.join(source, "build", ".win64.build-lock")
+                with open(lock) as f:
+                    with self.assertRaises(BlockingIOError, msg="the build folder's lock went with the supervisor"):
+                        fcntl.flock(f, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                said = io.StringIO()
+                cwd = os.getcwd()
+                os.chdir(source)
+                later = start.Start(Options(run_pid=os.getpid()))
+                waiter = threading.Thread(target=later.take_build, args=(os.path.join("build", "win64"),))
+                try:
+                    with contextlib.redirect_stdout(said):
+                        waiter.start()
+                        until("the later start's line", lambda: said.getvalue())
+                        self.assertTrue(waiter.is_alive(), "the later start did not wait")
+                        held.release()
+                        waiter.join(LIMIT)
+                finally:
+                    os.chdir(cwd)
+                self.assertFalse(waiter.is_alive(), "the later start still waits after the build ended")
+                self.assertEqual(said.getvalue(), "A killed ./run.sh left its build of build/win64 running: this start "
+                                 "waits for that build to end.\n")
+                later.build_lock.close()
+            finally:
+                end_recorded(build, started)
+                if supervisor.poll() is None:
+                    supervisor.kill()
+                    supervisor.wait()
+
+
+class RunShWords(unittest.TestCase):
+    """run.sh's own lines, with run.sh copied beside a stand-in supervisor, or python3 hidden."""
+
+    def test_ASupervisorKilledOutrightIsSaidTruly(self):
+        with tempfile.TemporaryDirectory(prefix="run-start-") as copy:
+            shutil.copy(os.path.join(SOURCE, "run.sh"), copy)
+            os.makedirs(os.path.join(copy, "scripts"))
+            with open(os.path.join(copy, "scripts", "run_supervisor.py"), "w") as f:
+                f.write("import os, signal, sys\n"
+                        "os.kill(int(sys.argv[sys.argv.index('--run-pid') + 1]), signal.SIGUSR1)\n"
+                        "os.kill(os.getpid(), signal.SIGKILL)\n")
+            done = subprocess.run(["bash", os.path.join(copy, "run.sh")], capture_output=True, text=True,
+                                  timeout=LIMIT, stdin=subprocess.DEVNULL)
+            self.assertEqual(done.stderr, "run.sh: its supervisor was killed; what it started may still run: the next "
+                             "./run.sh of this folder ends it, or waits for a build it left to end.\n")
+            self.assertEqual(done.returncode, 1)
+
+
 
 
 if __name__ == "__main__":
