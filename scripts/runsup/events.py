@@ -97,11 +97,15 @@ class Process:
         return self.status is not None
 
     def signal_group(self, sig):
-        """Sends `sig` to its session (its process group); nothing once it has ended."""
+        """Sends `sig` to its session (its process group), or to the process alone when it leads no group
+        (one an earlier run recorded need not); nothing once it has ended."""
         if self.done:
             return
         try:
-            os.killpg(self.pid, sig)
+            if os.getpgid(self.pid) == self.pid:
+                os.killpg(self.pid, sig)
+            else:
+                os.kill(self.pid, sig)
         except OSError:
             pass
 

@@ -273,6 +273,55 @@ class KilledBuild(unittest.TestCase):
                     supervisor.wait()
 
 
+class LeftMorvane(unittest.TestCase):
+    """An earlier run's Morvane, found running by the next start of its folder (run.state records it)."""
+
+    def end_leftovers(self, run_dir, morvane, closer):
+        """The next start's end of what the run left, with stand-ins of Wine's commands (the close step
+        ends Morvane, the mark is written, no Wine server is left once the close has ended it): what it
+        said, and the close step's arguments."""
+        bin_dir = os.path.join(run_dir, "bin")
+        os.makedirs(bin_dir)
+        prefix = os.path.join(run_dir, "wineprefix")
+        os.makedirs(prefix)
+        open(os.path.join(prefix, "user.reg"), "w").close()
+        stand_in(bin_dir, "wine", 'case "$1" in\n'
+                 '  *MorvaneClose.exe) shift; echo "$*" >>"$STAND_IN/closer.args"; kill -TERM "$LEFT_MORVANE" ;;\n'
+                 '  reg) printf \'"closed"="%s"\\n\' "$7" >>"$WINEPREFIX/user.reg" ;;\n'
+                 'esac\n')
+        stand_in(bin_dir, "wineserver", '[ "$1" != -k ]\n')
+        if closer:
+            open(os.path.join(run_dir, "MorvaneClose.exe"), "w").close()
+        run = start.Start(Options(run_pid=os.getpid()))
+        run.run.prefix = prefix
+        run.run.state_file = os.path.join(run_dir, "run.state")
+        run.run.closer_exe = os.path.join(run_dir, "MorvaneClose.exe")
+        start.RunState(morvane="%d %s" % (morvane.pid, events.start_time(morvane.pid))).write(run.run.state_file)
+        said = io.StringIO()
+        with mock.patch.dict(os.environ, {"PATH": bin_dir + os.pathsep + os.environ["PATH"], "STAND_IN": run_dir,
+                                          "LEFT_MORVANE": str(morvane.pid), "WINEPREFIX": prefix}), \
+                contextlib.redirect_stdout(said), contextlib.redirect_stderr(said):
+            run.end_leftovers()
+        return said.getvalue(), events.read_text(os.path.join(run_dir, "closer.args"))
+
+    def test_AMorvaneThatLeadsNoGroupIsStoppedAllTheSame(self):
+        """The recorded Morvane leads no process group (a group of that number does not exist): it is
+        stopped all the same, itself, within the grace."""
+        with tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
+            morvane = subprocess.Popen(["sh", "-c", "exec sleep 600"])  # (in this test's group)
+            guard = threading.Timer(LIMIT, morvane.kill)
+            guard.start()
+            try:
+                said, _ = self.end_leftovers(run_dir, morvane, closer=False)
+            finally:
+                guard.cancel()
+                morvane.kill()
+                morvane.wait()
+            self.assertEqual(morvane.returncode, -signal.SIGTERM,
+                             "it was not stopped by the start (the guard killed it)")
+            self.assertIn("it is stopped; its settings are not saved.", said)
+
+
 class RunShWords(unittest.TestCase):
     """run.sh's own lines, with run.sh copied beside a stand-in supervisor, or python3 hidden."""
 
