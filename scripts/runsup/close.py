@@ -25,7 +25,10 @@ Once Morvane has ended, the step under way says its last, a mark is written into
 the Wine server ends (it writes the registry to disk as it does): the settings count as saved when the
 mark is in the file it wrote. Signals meanwhile are counted as the close goes on counting them: the
 third (and each later one) ends the command under way (TERM, KILL after the grace or at the next), and
-the settings are then not called saved.
+the settings are then not called saved. A Morvane stopped after the third signal found its close run to
+its end (--stopping said nothing) is said closed or stopped by that file alone: by whether the mark its
+settings' save wrote (MORVANE_SAVE_MARK, as run.sh started it) is there, never by how long it took to
+end.
 """
 import enum
 import os
@@ -127,7 +130,8 @@ class Close:
     told of where its questions are answered (--unseen DISPLAY [--typed]); files go to `run_dir`, the
     registry file is in `prefix`."""
 
-    def __init__(self, ev, tools, morvane, view, prefix, run_dir, times=None, say_line: Callable = say):
+    def __init__(self, ev, tools, morvane, view, prefix, run_dir, times=None, say_line: Callable = say,
+                 save_mark=""):
         self.ev = ev
         self.tools = tools
         self.morvane = morvane
@@ -149,6 +153,9 @@ class Close:
         self.handled = len(ev.signals)
         self.end_from = 0         # where in the history the signals after Morvane's end begin
         self.ended: List[Child] = []  # steps that were told to end
+        self.save_mark = save_mark    # what Morvane's save of its settings writes into the registry
+        self.stop_unsaid = False      # stopped as its close ended: the registry file says what became of it
+        self.save_on_disk = False     # Morvane's save mark is in the registry file Wine wrote
 
     # ---- the run of a close
 
@@ -399,8 +406,16 @@ class Close:
             self.due = (time.monotonic() + self.times.grace, self.stop_ending)
 
     def stop_ending(self):
-        self.say("Morvane is stopped at once: its settings are not saved.")
+        """A Morvane whose close ran to its end, still ending after the grace: stopped. Whether its settings
+        were saved is said once the Wine server has written the registry file (stop_said)."""
+        self.stop_unsaid = True
         self.kill_morvane()
+
+    def stop_said(self, closed_line):
+        """The line on a Morvane stopped as its close ended: `closed_line` when the mark of its settings' save
+        is in the registry file on disk, else that they are not saved. True when they are."""
+        self.say(closed_line if self.save_on_disk else "Morvane is stopped at once: its settings are not saved.")
+        return self.save_on_disk
 
     # ---- Morvane has ended
 
@@ -437,7 +452,9 @@ class Close:
         marked = run_quietly(self.ev, self.tools, self.tools.mark_argv(mark), self.times.server_end,
                              self.end_cut, self.times.grace) == 0
         end_server(self.ev, self.tools, self.times.server_end, self.end_cut, self.times.grace)
-        return marked and ('"closed"="%s"' % mark) in read_text(os.path.join(self.prefix, "user.reg"))
+        registry = read_text(os.path.join(self.prefix, "user.reg"))
+        self.save_on_disk = bool(self.save_mark) and ('"saved"="%s"' % self.save_mark) in registry
+        return marked and ('"closed"="%s"' % mark) in registry
 
     def write_failure(self):
         """Why the settings did not reach the disk, as far as can be told."""
@@ -455,6 +472,8 @@ class Close:
     def outcome(self, on_disk):
         """The run's last line and status, once its Morvane has ended (`on_disk`: its settings are)."""
         status = self.morvane.status
+        if self.stop_unsaid:
+            return 0 if self.stop_said("Morvane has closed; its settings are saved.") else 1
         if self.stopped:
             if self.said_saved and not on_disk:
                 self.say("Its settings could not be saved after all: %s." % self.write_failure(), err=True)
@@ -476,7 +495,9 @@ class Close:
 
     def leftover_outcome(self, on_disk):
         """The line on an earlier run's Morvane, once it has ended."""
-        if on_disk and not self.stopped:
+        if self.stop_unsaid:
+            self.stop_said("The earlier run's Morvane has closed; its settings are saved.")
+        elif on_disk and not self.stopped:
             self.say("The earlier run's Morvane has closed; its settings are saved.")
         elif not on_disk and (self.said_saved or not self.stopped):
             self.say("The earlier run's Morvane has ended, but its settings could not be saved: %s."

@@ -70,6 +70,7 @@ class RunState:
     display: str = ""
     managed: str = ""
     morvane: str = ""
+    savemark: str = ""   # what Morvane's save of its settings writes into the registry (MORVANE_SAVE_MARK)
 
     @staticmethod
     def read(path):
@@ -119,6 +120,7 @@ class Start:
         self.morvane: Optional[Child] = None
         self.desktop: Optional[Child] = None  # the Wine desktop's holder, until the Wine server ends
         self.close: Optional[Close] = None   # the close of the run's Morvane, or of an earlier run's
+        self.save_mark = ""  # what the run's Morvane writes into the registry once its settings are saved
 
     # ---- the start's commands
 
@@ -340,7 +342,8 @@ class Start:
         if left.managed.strip() == "N" and display:
             view = ["--unseen", display] + (["--typed"] if is_terminal_or_pipe(0) else [])
         tools = CloseTools(self.run.closer_exe, dict(os.environ, DISPLAY=display) if display else None)
-        self.close = Close(self.ev, tools, morvane, view, self.run.prefix, self.run.run_dir)
+        self.close = Close(self.ev, tools, morvane, view, self.run.prefix, self.run.run_dir,
+                           save_mark=left.savemark.strip())
         if os.path.isfile(self.run.closer_exe):
             self.close.begin()
         else:
@@ -357,6 +360,7 @@ class Start:
                  xvfb="%d %s" % (self.xvfb.pid, self.xvfb.started) if self.xvfb is not None else "",
                  display=display, managed=self.run.managed if display else "",
                  morvane="%d %s" % (self.morvane.pid, self.morvane.started) if self.morvane is not None else "",
+                 savemark=self.save_mark,
                  ).write(self.run.state_file)
 
     def choose_audio(self):
@@ -531,11 +535,16 @@ class Start:
             if is_terminal_or_pipe(0):
                 run.view.append("--typed")
         self.check_stop()
-        self.morvane = Child(["wine", run.exe], stdin=subprocess.DEVNULL)
+        # What Morvane's save of its settings writes into the registry (appSettings.cpp): found in the
+        # registry file once the Wine server has written it, it says that they reached the disk.
+        self.save_mark = "%d.%s" % (os.getpid(), os.urandom(8).hex())
+        self.morvane = Child(["wine", run.exe], stdin=subprocess.DEVNULL,
+                             env=dict(os.environ, MORVANE_SAVE_MARK=self.save_mark))
         self.write_state()
         # From here on every signal is the close's (the launch's own moment included).
         run.where = None
-        self.close = Close(self.ev, CloseTools(run.closer_exe), self.morvane, run.view, run.prefix, run.run_dir)
+        self.close = Close(self.ev, CloseTools(run.closer_exe), self.morvane, run.view, run.prefix, run.run_dir,
+                           save_mark=self.save_mark)
         return self.close.outcome(self.close.run())
 
     # ---- the ends of a start

@@ -376,6 +376,13 @@ class CloseProtocol(unittest.TestCase):
 # ---- The channel's end, Morvane's save mark and the close a later start begins
 
 SAVE_MARK = "save-mark-of-this-run"  # what the stand-in Morvane's save writes into the registry file
+# The stand-in Morvane's close saves its settings (its mark into the registry file, as the Wine server
+# writes it) at TERM, and then only ends at KILL: it ends slower than the grace, however long that is.
+MORVANE_SAVES_AND_LINGERS = ('trap \'printf "\\"saved\\"=\\"%s\\"\\n" "$MORVANE_SAVE_MARK" >>"$REGISTRY"; '
+                             'trap "" TERM\' TERM; echo >"$READY"; while :; do sleep 0.05; done')
+# ...or it ends as slowly without having saved anything.
+MORVANE_LINGERS = 'trap "" TERM; echo >"$READY"; while :; do sleep 0.05; done'
+MARKED = dict(save_mark=SAVE_MARK)
 
 
 def mended(name, acts, lines, steps, *kills, morvane=MORVANE_SH, close=None, begun=False, **rest):
@@ -395,6 +402,19 @@ MENDED_CASES = [
            [VIEW, ("--answered", "0x42") + VIEW, ("--answered", "0x43", "--unseen", ":9")],
            view=VIEW, ask=[ASKS], answered=[ASKS_LATER, WAITS_FOR_END]),
     mended("RunShKilledWithNoCloseClosesAsTheCloseBoxDoes", ["gone"], [CLOSED], [()], ask=[CLOSES]),
+    # The third signal finds the close run to its end (--stopping says nothing) and Morvane ends slower
+    # than the grace: its save's mark in the registry file says what became of its settings.
+    mended("ThirdSignalAsTheCloseEndsSlowlyIsACloseWhenItsSaveIsOnDisk",
+           ["I", "step ask", "I", "step unasked", "saved", "I"],
+           CLOSING + ["", UNASKED_LINE, "", CLOSED], [(), ("--unasked",), ("--stopping",)],
+           [("ask", "TERM"), ("morvane", "TERM", "late"), ("morvane", "KILL", "late")],
+           morvane=MORVANE_SAVES_AND_LINGERS, close=MARKED,
+           ask=[WAITS], unasked=[UNASKED], stopping=[STOPPING_NOTHING]),
+    mended("ThirdSignalAsTheCloseEndsSlowlyWithoutItsSaveIsNotSaved",
+           ["I", "step ask", "I", "step unasked", "I"],
+           CLOSING + ["", UNASKED_LINE, "", STOPPED_NOT_SAVED], [(), ("--unasked",), ("--stopping",)],
+           [("ask", "TERM"), ("morvane", "TERM", "late"), ("morvane", "KILL", "late")], status=1,
+           morvane=MORVANE_LINGERS, close=MARKED, ask=[WAITS], unasked=[UNASKED], stopping=[STOPPING_NOTHING]),
 ]
 
 
