@@ -17,6 +17,7 @@ import time
 from dataclasses import dataclass, field
 from typing import List, Optional
 
+from runsup import FAULT_LINE, NOT_STARTED
 from runsup.close import Close, CloseTools, end_server
 from runsup.events import (SIGNAL_NAMES, STEP_GRACE_S, STOP_STATUS, Child, Events, Found, is_terminal_or_pipe,
                            read_text, running, say, start_time)
@@ -71,6 +72,7 @@ class RunState:
     managed: str = ""
     morvane: str = ""
     savemark: str = ""   # what Morvane's save of its settings writes into the registry (MORVANE_SAVE_MARK)
+    desktop: str = ""    # the Wine desktop's holder (MorvaneClose --desktop)
 
     @staticmethod
     def read(path):
@@ -118,7 +120,7 @@ class Start:
         self.build_lock = None
         self.xvfb: Optional[Child] = None
         self.morvane: Optional[Child] = None
-        self.desktop: Optional[Child] = None  # the Wine desktop's holder, until the Wine server ends
+        self.desktop: Optional[Child] = None  # the Wine desktop's holder: the Wine server's end ends it
         self.close: Optional[Close] = None   # the close of the run's Morvane, or of an earlier run's
         self.save_mark = ""  # what the run's Morvane writes into the registry once its settings are saved
 
@@ -318,11 +320,14 @@ class Start:
             return
         morvane = Found.of(left.morvane)
         xvfb = Found.of(left.xvfb, "Xvfb")
+        desktop = Found.of(left.desktop)
         if morvane is not None:
             self.close_leftover(morvane, left)
         ended = []
         if os.path.isdir(self.run.prefix) and self.end_server():
             ended.append("its Wine server")
+        if desktop is not None and not desktop.done:  # (ended with the Wine server, unless that hung)
+            self.ev.stop_process(desktop)
         if xvfb is not None:
             self.ev.stop_process(xvfb)
             ended.append("its virtual display")
@@ -361,6 +366,7 @@ class Start:
                  display=display, managed=self.run.managed if display else "",
                  morvane="%d %s" % (self.morvane.pid, self.morvane.started) if self.morvane is not None else "",
                  savemark=self.save_mark,
+                 desktop="%d %s" % (self.desktop.pid, self.desktop.started) if self.desktop is not None else "",
                  ).write(self.run.state_file)
 
     def choose_audio(self):
@@ -523,7 +529,11 @@ class Start:
             lines = [line for line in said.decode("utf-8", "replace").splitlines() if line and line[0] != "#"]
             raise StartFailed(" ".join(lines).rstrip(".") if lines else "%s %s" % (
                 what, "ended with status %s" % holder.status if ended else "did not come up in %d s" % limit))
+        # Watched (its end is taken in as it comes) and recorded, and ended with the run should the Wine
+        # server's end not have ended it.
         self.desktop = holder
+        self.ev.watch(holder)
+        self.write_state()
 
     # ---- Morvane, and its close
 
@@ -573,6 +583,8 @@ class Start:
             self.ev.stop_process(self.morvane)
         if self.run.server_up:
             self.end_server()
+        if self.desktop is not None and not self.desktop.done:
+            self.ev.stop_process(self.desktop)
         if self.xvfb is not None:
             self.xvfb.signal_group(signal.SIGTERM)
             self.ev.wait_child(self.xvfb, 5)
@@ -602,9 +614,19 @@ def main(options):
         except SystemExit as leave:
             return leave.code
         except Exception as error:  # a fault of this script: said, and nothing left behind
-            say("run.sh stopped on a fault of its own (%s: %s); Morvane was %s." %
-                (type(error).__name__, error, "stopped" if start.morvane or start.close else "not started"), err=True)
-            start.undo_setup()
+            say(FAULT_LINE % (type(error).__name__, error,
+                              "Morvane was stopped" if start.morvane or start.close else NOT_STARTED), err=True)
+            try:
+                start.undo_setup()
+            except Exception:
+                pass  # (a folder without its ready mark is made anew by the next start all the same)
             return 1
     finally:
-        start.finish()
+        try:
+            start.finish()
+        except Exception as error:  # what is left running stays in run.state, for the next start to end
+            morvane = start.close.morvane if start.close else start.morvane
+            what = (NOT_STARTED if morvane is None else "Morvane has ended" if morvane.done else
+                    "Morvane is left running: the next ./run.sh of this folder closes it")
+            say(FAULT_LINE % (type(error).__name__, error, what), err=True)
+            return 1  # (the status of a run whose end failed, whatever it was to be)

@@ -322,6 +322,89 @@ class LeftMorvane(unittest.TestCase):
             self.assertIn("it is stopped; its settings are not saved.", said)
 
 
+class DesktopHolder(unittest.TestCase):
+    def test_TheHolderIsRecordedAndEndedWithTheRun(self):
+        """Wine's desktop holder (MorvaneClose --desktop) is recorded in run.state and ended with the run,
+        whatever became of the Wine server."""
+        with tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
+            held = Held(run_dir)
+            bin_dir = os.path.join(run_dir, "bin")
+            os.makedirs(bin_dir)
+            stand_in(bin_dir, "wine", 'echo "#desktop ready"; exec cat "$HELD"\n')
+            run = start.Start(Options(run_pid=os.getpid()))
+            run.run.state_file = os.path.join(run_dir, "run.state")
+            with mock.patch.dict(os.environ, {"PATH": bin_dir + os.pathsep + os.environ["PATH"], "HELD": held.fifo}):
+                run.hold_desktop()
+            holder = run.desktop
+            try:
+                self.assertEqual(start.RunState.read(run.run.state_file).desktop,
+                                 "%d %s" % (holder.pid, holder.started))
+                run.finish()
+                self.assertFalse(events.running(holder.pid, holder.started), "the desktop's holder outlived the run")
+            finally:
+                end_recorded(holder.pid, holder.started)
+
+
+class SupervisorFault(unittest.TestCase):
+    def run_entry(self, scripts, *args):
+        """The supervisor's entry run as run.sh runs it: what it wrote, its status, the status it told."""
+        status_r, status_w = os.pipe()
+        done = subprocess.run([sys.executable, os.path.join(scripts, "run_supervisor.py"), "--status", str(status_w),
+                               *args], pass_fds=(status_w,), capture_output=True, text=True, timeout=LIMIT,
+                              stdin=subprocess.DEVNULL)
+        os.close(status_w)
+        told = os.read(status_r, 64).decode()
+        os.close(status_r)
+        return done.stdout + done.stderr, done.returncode, told
+
+    def test_AFaultBeforeTheStartsHandlerIsOneLine(self):
+        """A part that cannot be loaded, or an event core that cannot be set up (a channel that is not
+        open): one line, status 1, never a traceback."""
+        with tempfile.TemporaryDirectory(prefix="run-start-") as copy:
+            shutil.copy(os.path.join(SCRIPTS, "run_supervisor.py"), copy)
+            shutil.copytree(os.path.join(SCRIPTS, "runsup"), os.path.join(copy, "runsup"),
+                            ignore=shutil.ignore_patterns("__pycache__"))
+            with open(os.path.join(copy, "runsup", "options.py"), "a") as f:
+                f.write("\nraise ImportError('planted')\n")
+            for scripts, args, fault in ((copy, (), "ImportError: planted"),
+                                         (SCRIPTS, ("--signals", "99"), "OSError: [Errno 9] Bad file descriptor")):
+                with self.subTest(fault=fault):
+                    said, status, told = self.run_entry(scripts, *args)
+                    self.assertEqual(said, "run.sh stopped on a fault of its own (%s); Morvane was not started.\n"
+                                     % fault)
+                    self.assertEqual((status, told), (1, "1\n"))
+
+    def test_AFaultInTheRunsEndIsOneLineAndLeavesItsRecord(self):
+        """A fault as the run ends (here as its virtual display is ended, after the run's own last line): one
+        line more, status 1, and run.state kept with what the run started, for the next start to end."""
+        with tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
+            display = []
+
+            def fails_after_a_display(run):
+                run.xvfb = events.Child(["sh", "-c", "exec sleep 600"])
+                display.append(run.xvfb)
+                run.write_state()
+                raise start.StartFailed("planted")
+
+            said = io.StringIO()
+            try:
+                with mock.patch.dict(os.environ, {"MORVANE_RUN_DIR": run_dir}), \
+                        mock.patch.object(start.Start, "decide_machine", fails_after_a_display), \
+                        mock.patch.object(events.Process, "signal_group", side_effect=RuntimeError("planted too")), \
+                        contextlib.redirect_stderr(said), contextlib.redirect_stdout(said):
+                    status = start.main(Options(run_pid=os.getpid()))
+                left = start.RunState.read(os.path.join(run_dir, "run.state"))
+            finally:
+                for child in display:
+                    child.process.kill()
+                    child.process.wait()
+            self.assertEqual(said.getvalue(), "The start failed: planted; Morvane was not started.\n"
+                             "run.sh stopped on a fault of its own (RuntimeError: planted too); Morvane was not "
+                             "started.\n")
+            self.assertEqual(status, 1)
+            self.assertEqual(left.xvfb, "%d %s" % (display[0].pid, display[0].started), "run.state is not kept")
+
+
 class RunShWords(unittest.TestCase):
     """run.sh's own lines, with run.sh copied beside a stand-in supervisor, or python3 hidden."""
 
