@@ -345,6 +345,27 @@ class DesktopHolder(unittest.TestCase):
                 end_recorded(holder.pid, holder.started)
 
 
+class MachineNote(unittest.TestCase):
+    def test_The64BitBuildIsGivenItsReason(self):
+        """Whatever MORVANE_RUNS_32BIT holds, the reason for the 64-bit build is said: where a decision of 0
+        came from, and that a value other than 1 or 0 was not taken (the check decided)."""
+        cwd = os.getcwd()
+        os.chdir(SOURCE)
+        try:
+            for value, note in (("0", "MORVANE_RUNS_32BIT=0 in the environment says so"),
+                                ("yes", "this machine cannot run 32-bit programs: /bin/false (MORVANE_32BIT_PROBE, "
+                                        "exit status 42 wanted) gave status 1 (MORVANE_RUNS_32BIT=yes, neither 1 nor "
+                                        "0, was not taken)")):
+                with self.subTest(value=value), mock.patch.dict(os.environ, {"MORVANE_RUNS_32BIT": value,
+                                                                             "MORVANE_32BIT_PROBE": "/bin/false"}):
+                    os.environ.pop("MORVANE_32BIT_NOTE", None)
+                    run = start.Start(Options(run_pid=os.getpid()))
+                    run.decide_machine()
+                    self.assertEqual((run.run.build_name, run.run.note_32bit), ("win64", note))
+        finally:
+            os.chdir(cwd)
+
+
 class SupervisorFault(unittest.TestCase):
     def run_entry(self, scripts, *args):
         """The supervisor's entry run as run.sh runs it: what it wrote, its status, the status it told."""
