@@ -443,7 +443,33 @@ class RunShWords(unittest.TestCase):
                              "./run.sh of this folder ends it, or waits for a build it left to end.\n")
             self.assertEqual(done.returncode, 1)
 
-
+    def test_AStopDuringPython3sInstallationIsNamedSo(self):
+        """python3 missing (hidden in a mount namespace; apt-get a stand-in held until it is ended): TERM
+        during its installation is said as such."""
+        if os.geteuid() != 0 or subprocess.run(["unshare", "-m", "true"], capture_output=True).returncode != 0:
+            self.skipTest("no mount namespace can be made here")
+        with tempfile.TemporaryDirectory(prefix="run-start-") as folder:
+            held = Held(folder)
+            bin_dir = os.path.join(folder, "bin")
+            os.makedirs(bin_dir)
+            stand_in(bin_dir, "apt-get", 'echo $$ >"$HELD.pid"; exec cat "$HELD"\n')
+            out = os.path.join(folder, "out")
+            with open(out, "w") as log:
+                run_sh = subprocess.Popen(
+                    ["unshare", "-m", "sh", "-c", 'mount --bind /dev/null /usr/bin/python3 && exec bash "$0"',
+                     os.path.join(SOURCE, "run.sh")], stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+                    env=dict(os.environ, PATH=bin_dir + ":/usr/sbin:/usr/bin:/sbin:/bin", HELD=held.fifo))
+            try:
+                until("the installation", lambda: os.path.exists(held.fifo + ".pid"))
+                run_sh.send_signal(signal.SIGTERM)
+                run_sh.wait(LIMIT)
+            finally:
+                if run_sh.poll() is None:
+                    run_sh.kill()
+                    run_sh.wait()
+            self.assertEqual(events.read_text(out), "Installing python3, which runs Morvane's start\n\n"
+                             "The start is stopped (TERM during python3's installation): Morvane was not started.\n")
+            self.assertEqual(run_sh.returncode, 143)
 
 
 if __name__ == "__main__":

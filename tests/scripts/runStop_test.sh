@@ -1067,7 +1067,7 @@ END
       check "run.sh did not start" said "$log" '^Installing python3'
       signal_run TERM
       check "the installation not stopped within 3 s" eval 'gone_within 3 "$run_pid"'
-      stopped_with 143 "$(stopped_line TERM 'during the build')" $(cat "$run_dir/apt.pids" 2>/dev/null)
+      stopped_with 143 "$(stopped_line TERM "during python3's installation")" $(cat "$run_dir/apt.pids" 2>/dev/null)
     else
       stopped_with 1 "$(failed_line 'the installation of python3 ended with status 100')"
     fi
