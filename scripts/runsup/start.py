@@ -13,6 +13,7 @@ import shlex
 import shutil
 import signal
 import subprocess
+import sys
 import time
 from dataclasses import dataclass, field
 from typing import List, Optional
@@ -28,6 +29,20 @@ WHERE_BUILD = "during the build"
 WHERE_SETUP = "while Wine set up its folder"
 WHERE_BEFORE = "before Morvane was started"
 READY_MARK = ".morvane-ready"  # in the Wine folder, once its set-up is done
+# Whether the display argv[1] opens: status 0 when it does, 1 when it does not, 2 without Xlib.
+DISPLAY_CHECK = """
+import ctypes, sys
+try:
+    xlib = ctypes.CDLL("libX11.so.6")
+except OSError:
+    sys.exit(2)
+xlib.XOpenDisplay.restype = ctypes.c_void_p
+xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+display = xlib.XOpenDisplay(sys.argv[1].encode())
+if display:
+    xlib.XCloseDisplay(display)
+sys.exit(0 if display else 1)
+"""
 
 
 class StartStopped(Exception):
@@ -405,6 +420,7 @@ class Start:
         here when this run has an input to type them into."""
         self.run.managed = "Y"
         if os.environ.get("DISPLAY"):
+            self.check_display(os.environ["DISPLAY"])
             return
         what = "the virtual display (Xvfb)"
         read_end, write_end = os.pipe()
@@ -440,6 +456,15 @@ class Start:
             % display)
         self.run.managed = "N"  # (no window manager on the virtual display)
         self.write_state()
+
+    def check_display(self, display):
+        """The display given opens as Wine will open it (Xlib's XOpenDisplay, in a command of its own: a
+        display that does not answer may keep it waiting, and a signal ends it); one that does not ends
+        the start, named. Without Xlib here nothing is decided."""
+        status = self.step([sys.executable, "-c", DISPLAY_CHECK, display], "the check of the display %s" % display,
+                           quiet=True, may_fail=True)
+        if status == 1:
+            raise StartFailed("the display %s could not be opened" % display)
 
     def set_up_prefix(self):
         """The Wine folder: made once, then its audio driver and window handling set for this run. A

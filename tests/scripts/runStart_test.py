@@ -345,6 +345,43 @@ class DesktopHolder(unittest.TestCase):
                 end_recorded(holder.pid, holder.started)
 
 
+class DisplayCheck(unittest.TestCase):
+    def test_ADisplayThatCannotBeOpenedIsNamed(self):
+        """A display that does not open (no server at it, no such screen, no display name at all) ends the
+        start with a line that names it; one that opens is taken."""
+        if not shutil.which("Xvfb"):
+            self.skipTest("no Xvfb here")
+        read_end, write_end = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "320x200x24", "-nolisten",
+                                 "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                start_new_session=True)
+        os.close(write_end)
+        try:
+            number = b""
+            end = time.monotonic() + LIMIT
+            while not number.endswith(b"\n") and time.monotonic() < end:
+                chunk = os.read(read_end, 16)
+                if not chunk:
+                    break
+                number += chunk
+            free = next(n for n in range(90, 200) if not os.path.exists("/tmp/.X11-unix/X%d" % n))
+            for display, opens in ((":" + number.decode().strip(), True), (":%s.5" % number.decode().strip(), False),
+                                   (":%d" % free, False), ("garbage", False)):
+                with self.subTest(display=display):
+                    run = start.Start(Options(run_pid=os.getpid()))
+                    with mock.patch.dict(os.environ, {"DISPLAY": display}):
+                        if opens:
+                            run.choose_display()
+                        else:
+                            with self.assertRaises(start.StartFailed) as failed:
+                                run.choose_display()
+                            self.assertEqual(str(failed.exception), "the display %s could not be opened" % display)
+        finally:
+            os.close(read_end)
+            xvfb.kill()
+            xvfb.wait()
+
+
 class MachineNote(unittest.TestCase):
     def test_The64BitBuildIsGivenItsReason(self):
         """Whatever MORVANE_RUNS_32BIT holds, the reason for the 64-bit build is said: where a decision of 0
