@@ -131,7 +131,7 @@ class Close:
     registry file is in `prefix`."""
 
     def __init__(self, ev, tools, morvane, view, prefix, run_dir, times=None, say_line: Callable = say,
-                 save_mark=""):
+                 save_mark="", no_ctrl_c_yet=False):
         self.ev = ev
         self.tools = tools
         self.morvane = morvane
@@ -154,6 +154,7 @@ class Close:
         self.end_from = 0         # where in the history the signals after Morvane's end begin
         self.ended: List[Child] = []  # steps that were told to end
         self.save_mark = save_mark    # what Morvane's save of its settings writes into the registry
+        self.no_ctrl_c_yet = no_ctrl_c_yet  # no Ctrl+C started this close (a killed run's Morvane)
         self.stop_unsaid = False      # stopped as its close ended: the registry file says what became of it
         self.save_on_disk = False     # Morvane's save mark is in the registry file Wine wrote
 
@@ -200,7 +201,7 @@ class Close:
     def begin(self):
         """The first step: Morvane closes as its close box does."""
         self.state = CloseState.ASKING
-        self.start_closer(*self.view)
+        self.start_closer(*self.view, *self.ctrl_c_words())
 
     def on_signal(self, letter):
         if letter not in CLOSE_SIGNALS:
@@ -213,6 +214,7 @@ class Close:
             if self.state is CloseState.NONE:
                 self.begin()
         elif self.state is CloseState.NONE:
+            self.no_ctrl_c_yet = False
             self.say()
             self.say("Closing Morvane as its close box does...")
             self.begin()
@@ -237,7 +239,7 @@ class Close:
             pass  # Morvane has ended
         elif code == StepExit.ASKS:
             self.start_reader()
-            self.start_closer("--answered", self.told, *self.view)
+            self.start_closer("--answered", self.told, *self.view, *self.ctrl_c_words())
         elif code == StepExit.CANCELLED:
             self.state = CloseState.NONE
             self.end_reader()
@@ -259,6 +261,11 @@ class Close:
         self.closer = self.tools.step(list(args), subprocess.PIPE)
         self.closer_text = b""
         self.told = ""
+
+    def ctrl_c_words(self):
+        """What the steps that tell a question are told of the Ctrl+C that closes without saving: that none
+        came yet, until one has."""
+        return ["--no-ctrl-c-yet"] if self.no_ctrl_c_yet else []
 
     def closer_fds(self):
         if self.closer is None or self.closer.process.stdout is None:

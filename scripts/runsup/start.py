@@ -337,9 +337,9 @@ class Start:
         xvfb = Found.of(left.xvfb, "Xvfb")
         desktop = Found.of(left.desktop)
         if morvane is not None:
-            self.close_leftover(morvane, left)
+            self.close_leftover(morvane, left)  # (its end ends its Wine server too)
         ended = []
-        if os.path.isdir(self.run.prefix) and self.end_server():
+        if (os.path.isdir(self.run.prefix) and self.end_server()) or morvane is not None:
             ended.append("its Wine server")
         if desktop is not None and not desktop.done:  # (ended with the Wine server, unless that hung)
             self.ev.stop_process(desktop)
@@ -363,7 +363,7 @@ class Start:
             view = ["--unseen", display] + (["--typed"] if is_terminal_or_pipe(0) else [])
         tools = CloseTools(self.run.closer_exe, dict(os.environ, DISPLAY=display) if display else None)
         self.close = Close(self.ev, tools, morvane, view, self.run.prefix, self.run.run_dir,
-                           save_mark=left.savemark.strip())
+                           save_mark=left.savemark.strip(), no_ctrl_c_yet=True)
         if os.path.isfile(self.run.closer_exe):
             self.close.begin()
         else:

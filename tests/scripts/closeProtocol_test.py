@@ -415,6 +415,12 @@ MENDED_CASES = [
            CLOSING + ["", UNASKED_LINE, "", STOPPED_NOT_SAVED], [(), ("--unasked",), ("--stopping",)],
            [("ask", "TERM"), ("morvane", "TERM", "late"), ("morvane", "KILL", "late")], status=1,
            morvane=MORVANE_LINGERS, close=MARKED, ask=[WAITS], unasked=[UNASKED], stopping=[STOPPING_NOTHING]),
+    # A killed run's Morvane, closed by a later start: no Ctrl+C has come, and its question says so,
+    # until one comes.
+    mended("ACloseNoCtrlCStartedSaysCtrlCNotCtrlCAgain", ["said " + CANCEL, "I"],
+           [Q, CANCEL] + CLOSING + [CLOSED],
+           [("--no-ctrl-c-yet",), ("--answered", "0x42", "--no-ctrl-c-yet"), ()],
+           close=dict(no_ctrl_c_yet=True), begun=True, ask=[ASKS, CLOSES], answered=["exit 3"]),
 ]
 
 

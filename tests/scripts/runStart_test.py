@@ -304,6 +304,21 @@ class LeftMorvane(unittest.TestCase):
             run.end_leftovers()
         return said.getvalue(), events.read_text(os.path.join(run_dir, "closer.args"))
 
+    def test_ItsCloseSaysCtrlCNotCtrlCAgainAndItsWineServerIsSaidEnded(self):
+        with tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
+            morvane = subprocess.Popen(["sh", "-c", "exec sleep 600"], start_new_session=True)
+            try:
+                said, args = self.end_leftovers(run_dir, morvane, closer=True)
+            finally:
+                morvane.kill()
+                morvane.wait()
+            self.assertEqual(args, "--no-ctrl-c-yet\n", "the close step was not told that no Ctrl+C came")
+            self.assertEqual(said, "An earlier run of this folder was stopped outright and left Morvane running: it "
+                             "closes as its close box does.\n"
+                             "The earlier run's Morvane has closed; its settings are saved.\n"
+                             "An earlier run of this folder was stopped outright and left its Wine server running: "
+                             "ended now.\n")
+
     def test_AMorvaneThatLeadsNoGroupIsStoppedAllTheSame(self):
         """The recorded Morvane leads no process group (a group of that number does not exist): it is
         stopped all the same, itself, within the grace."""

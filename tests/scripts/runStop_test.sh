@@ -412,6 +412,7 @@ said_once() { [ "$(grep -cE -- "$2" "$1")" = 1 ]; }
 store_question='^Morvane asks: "The sound .* has edits that are not stored in its preset [0-9]+\. Store them into preset [0-9]+\? No discards them\."'
 save_question='^Morvane asks: "Save changes to test(\.glo)?\?"'
 typed_here=' Its window is on the virtual display :[0-9]+, which nobody sees: type y \(Yes\), n \(No\) or c \(Cancel\) and Enter to answer here, or press Ctrl\+C again to close Morvane without saving\.$'
+typed_here_no_ctrl_c_yet=${typed_here/Ctrl\\+C again/Ctrl\\+C}   # (a close no Ctrl+C started)
 in_its_window=' Answer it in Morvane.s window \(Yes, No or Cancel\); Ctrl\+C again closes Morvane without saving\.$'
 
 # question_run NAME LOG [DISPLAY] [bank]: writes the test's bank and starts run.sh, which opens it,
@@ -558,7 +559,7 @@ case_TheNextStartClosesTheMorvaneAKilledRunLeft() {
   launch_run "$log"
   check "not said that the earlier Morvane closes as its close box does" said "$log" \
     '^An earlier run of this folder was stopped outright and left Morvane running: it closes as its close box does\.$'
-  check "its question not asked here" said "$log" "$store_question$typed_here"
+  check "its question not asked here" said "$log" "$store_question$typed_here_no_ctrl_c_yet"
   type_line n
   check "not said that the earlier Morvane has closed" said "$log" "^The earlier run's Morvane has closed; its settings are saved\.$"
   check "its settings not saved" settings_saved
