@@ -6,7 +6,15 @@
 - signals that come together stop a command of the start at once (TERM, then KILL at the next);
 - a build folder that cannot be written is named in one line;
 - an earlier run's virtual display is ended only when it is the process run.state recorded (its number
-  and start time).
+  and start time);
+- run.sh killed outright is a closed terminal, named as what it is; a build a killed run left running
+  holds the build folder to its end, and a later start says so and waits;
+- an earlier run's Morvane is closed with words that fit a close no Ctrl+C started, its Wine server is
+  said ended, and it is stopped even when it leads no process group;
+- Wine's desktop holder is recorded and ended with the run; a fault of the supervisor, wherever it
+  comes, is one line and status 1;
+- a display that cannot be opened, the 64-bit build's reason, a stop during python3's installation and
+  a killed supervisor are said as they are (run.sh itself run, beside stand-ins).
 
   runStart_test.py [RESULTS]   Google Test style results go to RESULTS when named
 """
