@@ -564,7 +564,7 @@ case_TheNextStartClosesTheMorvaneAKilledRunLeft() {
   check "not said that the earlier Morvane has closed" said "$log" "^The earlier run's Morvane has closed; its settings are saved\.$"
   check "its settings not saved" settings_saved
   check "not said what else the killed run left" said "$log" \
-    '^An earlier run of this folder was stopped outright and left its virtual display running: ended now\.$'
+    '^An earlier run of this folder was stopped outright and left its Wine server and its virtual display running: ended now\.$'
   check "the earlier virtual display is left" gone "${xvfb:-none}"
   check "the next start did not play" plays
   plant enablePgm; plant oneWindow
