@@ -4,8 +4,9 @@ running, the build, the sound output, the display, the Wine folder, the launch; 
 
 Before Morvane runs, any signal stops the start: the step under way ends (TERM to its session, KILL
 after 5 s or at the next signal), a Wine folder that is not marked ready is removed, one line says so,
-and the status is 130 (Ctrl+C), 143 (TERM) or 129 (the terminal closed). A command of the start that
-fails, or cannot be started at all, ends it with one line naming it.
+and the status is 130 (Ctrl+C), 143 (TERM) or 129 (the terminal closed, or run.sh killed outright: its
+channel's end). A command of the start that fails, or cannot be started at all, ends it with one line
+naming it.
 """
 import fcntl
 import os
