@@ -55,7 +55,7 @@ if [ ! -x "$python" ]; then
   [ -x "$python" ] || python=   # (bash names a python3 on PATH that cannot run, when that is all)
 fi
 if [ -z "$python" ]; then
-  [ -z "$signals" ] || stop_line "during the build"
+  [ -z "$signals" ] || stop_line "before Morvane was started"
   echo "Installing python3, which runs Morvane's start"
   (trap '' INT TERM HUP; exec setsid env --default-signal=INT,TERM,HUP \
     sh -c 'apt-get update -qq; DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends python3 >/dev/null' 8<&-) &
@@ -68,7 +68,7 @@ if [ -z "$python" ]; then
   done
   wait "$install_pid"; status=$?
   install_pid=
-  [ -z "$signals" ] || stop_line "during the build"
+  [ -z "$signals" ] || stop_line "during python3's installation"
   python=/usr/bin/python3
   if [ "$status" != 0 ] || [ ! -x "$python" ]; then
     echo "The start failed: the installation of python3 ended with status $status; Morvane was not started." >&2
@@ -105,6 +105,7 @@ if [ -z "$ready" ]; then
   echo "run.sh: its supervisor could not start; Morvane was not started." >&2
   exit 1
 fi
-# The supervisor says how every run ends; a supervisor killed outright could not.
-echo "run.sh: its supervisor was killed; what it started may still run: the next ./run.sh ends it." >&2
+# The supervisor says how every run ends; a supervisor killed outright could not. (A build it started
+# holds the build folder's lock to its end: a later start waits for it.)
+echo "run.sh: its supervisor was killed; what it started may still run: the next ./run.sh of this folder ends it, or waits for a build it left to end." >&2
 exit 1

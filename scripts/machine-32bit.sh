@@ -8,9 +8,10 @@
 # wineboot and Wine's other tools call) start the 64-bit loader.
 #
 # morvane_32bit_decide sets and exports MORVANE_RUNS_32BIT (1 or 0) and MORVANE_32BIT_NOTE (what was
-# tried and what it answered). A decision already in the environment is kept, so that one run of
-# test.sh decides once. MORVANE_32BIT_PROBE names another program to try in place of the written one
-# (the tests fake either kind of machine with it).
+# tried and what it answered). A decision already in the environment (1 or 0) is kept, so that one run of
+# test.sh decides once; without a note of its own, the note says where it came from. Any other value is
+# not taken: the check decides, and its note says so. MORVANE_32BIT_PROBE names another program to try
+# in place of the written one (the tests fake either kind of machine with it).
 
 _morvane_scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
@@ -27,7 +28,12 @@ morvane_32bit_probe_write() {
 }
 
 morvane_32bit_decide() {
-  if [ -z "${MORVANE_RUNS_32BIT:-}" ]; then
+  local given=${MORVANE_RUNS_32BIT:-}
+  case $given in
+    0 | 1) : "${MORVANE_32BIT_NOTE:=MORVANE_RUNS_32BIT=$given in the environment says so}" ;;
+    *) MORVANE_RUNS_32BIT= ;;
+  esac
+  if [ -z "$MORVANE_RUNS_32BIT" ]; then
     local probe=${MORVANE_32BIT_PROBE:-} made= out status what
     if [ -z "$probe" ]; then
       # Written beside the build folders, not in /tmp: a temporary folder may be mounted noexec.
@@ -50,8 +56,9 @@ morvane_32bit_decide() {
       MORVANE_RUNS_32BIT=0
       MORVANE_32BIT_NOTE="this machine cannot run 32-bit programs: $what gave status $status${out:+ ($out)}"
     fi
-    export MORVANE_RUNS_32BIT MORVANE_32BIT_NOTE
+    [ -z "$given" ] || MORVANE_32BIT_NOTE+=" (MORVANE_RUNS_32BIT=$given, neither 1 nor 0, was not taken)"
   fi
+  export MORVANE_RUNS_32BIT MORVANE_32BIT_NOTE
   if [ "$MORVANE_RUNS_32BIT" = 0 ]; then
     case ":$PATH:" in
       *":$_morvane_scripts/wine64:"*) ;;

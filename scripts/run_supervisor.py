@@ -51,12 +51,27 @@ def run(argv):
     return main(parse(argv))
 
 
+def say_fault(error):
+    """A fault of the supervisor before the start's own handling (in loading its parts, in reading its
+    options, in setting up its event core), or in that handling itself: one line, never a traceback. What
+    the start had started by then is in run.state, for the next start to end."""
+    from runsup import FAULT_LINE, NOT_STARTED
+    try:
+        sys.stderr.write(FAULT_LINE % (type(error).__name__, error, NOT_STARTED) + "\n")
+        sys.stderr.flush()
+    except OSError:
+        pass
+
+
 if __name__ == "__main__":
     tell_run_sh(sys.argv[1:])
     try:
         code = run(sys.argv[1:])
     except SystemExit as leave:
         code = leave.code
+    except BaseException as error:  # (INT and TERM are handled, never raised: this is a fault)
+        say_fault(error)
+        code = 1
     code = code if isinstance(code, int) else 1
     tell_status(sys.argv[1:], code)
     sys.exit(code)

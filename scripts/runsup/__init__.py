@@ -5,3 +5,8 @@
   start.py    the start's steps, from the run's folder to the launch, and how a start ends
   close.py    the close of a running Morvane: each signal and each close step's answer, in each state
 """
+
+# The one line on a fault of the supervisor itself: its type and words, and what became of Morvane. Kept
+# here, where nothing is imported, so that the entry says it whatever part failed to load.
+FAULT_LINE = "run.sh stopped on a fault of its own (%s: %s); %s."
+NOT_STARTED = "Morvane was not started"

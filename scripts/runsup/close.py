@@ -4,7 +4,7 @@ Each step of the close is a run of MorvaneClose.exe (source/app/closeRequest.cpp
 CloseTools (`wine MorvaneClose.exe ARGS`; a test hands a stand-in). What a step writes is shown as it
 writes it, but for lines starting with #: the last "#told WINDOW" names the window it told the user of.
 
-  state      Ctrl+C or TERM (I, T)                          terminal closed (H)
+  state      Ctrl+C or TERM (I, T)                          terminal closed, or run.sh killed (H, K)
   NONE       "Closing Morvane as its close box does..."; the close as the close box does; no more
              first step (MorvaneClose VIEW): ASKING         typing; the first step, without its line
   ASKING     the step under way ends; MorvaneClose          no more typing; the question stays in
@@ -25,7 +25,10 @@ Once Morvane has ended, the step under way says its last, a mark is written into
 the Wine server ends (it writes the registry to disk as it does): the settings count as saved when the
 mark is in the file it wrote. Signals meanwhile are counted as the close goes on counting them: the
 third (and each later one) ends the command under way (TERM, KILL after the grace or at the next), and
-the settings are then not called saved.
+the settings are then not called saved. A Morvane stopped after the third signal found its close run to
+its end (--stopping said nothing) is said closed or stopped by that file alone: by whether the mark its
+settings' save wrote (MORVANE_SAVE_MARK, as run.sh started it) is there, never by how long it took to
+end.
 """
 import enum
 import os
@@ -127,7 +130,8 @@ class Close:
     told of where its questions are answered (--unseen DISPLAY [--typed]); files go to `run_dir`, the
     registry file is in `prefix`."""
 
-    def __init__(self, ev, tools, morvane, view, prefix, run_dir, times=None, say_line: Callable = say):
+    def __init__(self, ev, tools, morvane, view, prefix, run_dir, times=None, say_line: Callable = say,
+                 save_mark="", no_ctrl_c_yet=False):
         self.ev = ev
         self.tools = tools
         self.morvane = morvane
@@ -149,6 +153,10 @@ class Close:
         self.handled = len(ev.signals)
         self.end_from = 0         # where in the history the signals after Morvane's end begin
         self.ended: List[Child] = []  # steps that were told to end
+        self.save_mark = save_mark    # what Morvane's save of its settings writes into the registry
+        self.no_ctrl_c_yet = no_ctrl_c_yet  # no Ctrl+C started this close (a killed run's Morvane)
+        self.stop_unsaid = False      # stopped as its close ended: the registry file says what became of it
+        self.save_on_disk = False     # Morvane's save mark is in the registry file Wine wrote
 
     # ---- the run of a close
 
@@ -193,18 +201,20 @@ class Close:
     def begin(self):
         """The first step: Morvane closes as its close box does."""
         self.state = CloseState.ASKING
-        self.start_closer(*self.view)
+        self.start_closer(*self.view, *self.ctrl_c_words())
 
     def on_signal(self, letter):
         if letter not in CLOSE_SIGNALS:
-            # The terminal has gone: nothing more is typed or shown there. Morvane closes as its close box
-            # does (what it asks stays in its window), and no later signal counts one more for it.
+            # The terminal has gone, or run.sh (killed outright): nothing more is typed or shown there.
+            # Morvane closes as its close box does (what it asks stays in its window), and no later signal
+            # counts one more for it.
             self.view = self.view[:2]
             if self.ev.reading:
                 self.end_reader()
             if self.state is CloseState.NONE:
                 self.begin()
         elif self.state is CloseState.NONE:
+            self.no_ctrl_c_yet = False
             self.say()
             self.say("Closing Morvane as its close box does...")
             self.begin()
@@ -229,7 +239,7 @@ class Close:
             pass  # Morvane has ended
         elif code == StepExit.ASKS:
             self.start_reader()
-            self.start_closer("--answered", self.told, *self.view)
+            self.start_closer("--answered", self.told, *self.view, *self.ctrl_c_words())
         elif code == StepExit.CANCELLED:
             self.state = CloseState.NONE
             self.end_reader()
@@ -251,6 +261,11 @@ class Close:
         self.closer = self.tools.step(list(args), subprocess.PIPE)
         self.closer_text = b""
         self.told = ""
+
+    def ctrl_c_words(self):
+        """What the steps that tell a question are told of the Ctrl+C that closes without saving: that none
+        came yet, until one has."""
+        return ["--no-ctrl-c-yet"] if self.no_ctrl_c_yet else []
 
     def closer_fds(self):
         if self.closer is None or self.closer.process.stdout is None:
@@ -398,8 +413,16 @@ class Close:
             self.due = (time.monotonic() + self.times.grace, self.stop_ending)
 
     def stop_ending(self):
-        self.say("Morvane is stopped at once: its settings are not saved.")
+        """A Morvane whose close ran to its end, still ending after the grace: stopped. Whether its settings
+        were saved is said once the Wine server has written the registry file (stop_said)."""
+        self.stop_unsaid = True
         self.kill_morvane()
+
+    def stop_said(self, closed_line):
+        """The line on a Morvane stopped as its close ended: `closed_line` when the mark of its settings' save
+        is in the registry file on disk, else that they are not saved. True when they are."""
+        self.say(closed_line if self.save_on_disk else "Morvane is stopped at once: its settings are not saved.")
+        return self.save_on_disk
 
     # ---- Morvane has ended
 
@@ -436,7 +459,9 @@ class Close:
         marked = run_quietly(self.ev, self.tools, self.tools.mark_argv(mark), self.times.server_end,
                              self.end_cut, self.times.grace) == 0
         end_server(self.ev, self.tools, self.times.server_end, self.end_cut, self.times.grace)
-        return marked and ('"closed"="%s"' % mark) in read_text(os.path.join(self.prefix, "user.reg"))
+        registry = read_text(os.path.join(self.prefix, "user.reg"))
+        self.save_on_disk = bool(self.save_mark) and ('"saved"="%s"' % self.save_mark) in registry
+        return marked and ('"closed"="%s"' % mark) in registry
 
     def write_failure(self):
         """Why the settings did not reach the disk, as far as can be told."""
@@ -454,6 +479,8 @@ class Close:
     def outcome(self, on_disk):
         """The run's last line and status, once its Morvane has ended (`on_disk`: its settings are)."""
         status = self.morvane.status
+        if self.stop_unsaid:
+            return 0 if self.stop_said("Morvane has closed; its settings are saved.") else 1
         if self.stopped:
             if self.said_saved and not on_disk:
                 self.say("Its settings could not be saved after all: %s." % self.write_failure(), err=True)
@@ -475,7 +502,9 @@ class Close:
 
     def leftover_outcome(self, on_disk):
         """The line on an earlier run's Morvane, once it has ended."""
-        if on_disk and not self.stopped:
+        if self.stop_unsaid:
+            self.stop_said("The earlier run's Morvane has closed; its settings are saved.")
+        elif on_disk and not self.stopped:
             self.say("The earlier run's Morvane has closed; its settings are saved.")
         elif not on_disk and (self.said_saved or not self.stopped):
             self.say("The earlier run's Morvane has ended, but its settings could not be saved: %s."

@@ -16,9 +16,12 @@ import time
 
 # What run.sh and this process are told, one letter each: Ctrl+C, TERM, and the terminal's close (HUP). A
 # closed terminal stops a start, and starts a close as the close box does, but it is never a second Ctrl+C:
-# nothing is thrown away without the user's word.
-SIGNAL_NAMES = {"I": "Ctrl+C", "T": "TERM", "H": "its terminal closed"}
-STOP_STATUS = {"I": 130, "T": 143, "H": 129}
+# nothing is thrown away without the user's word. The end of run.sh's channel (K: run.sh killed outright,
+# by KILL, a session manager or the system's out-of-memory killer) counts as a closed terminal: nobody
+# answered anything.
+SIGNAL_NAMES = {"I": "Ctrl+C", "T": "TERM", "H": "its terminal closed", "K": "run.sh was killed"}
+STOP_STATUS = {"I": 130, "T": 143, "H": 129, "K": 129}
+RUN_SH_LETTERS = "ITH"  # the letters run.sh writes on its channel
 CLOSE_SIGNALS = "IT"   # the letters that count towards the second and third signal of a close
 STEP_GRACE_S = 5.0     # how long a stopped command may take to end after TERM
 
@@ -94,11 +97,15 @@ class Process:
         return self.status is not None
 
     def signal_group(self, sig):
-        """Sends `sig` to its session (its process group); nothing once it has ended."""
+        """Sends `sig` to its session (its process group), or to the process alone when it leads no group
+        (one an earlier run recorded need not); nothing once it has ended."""
         if self.done:
             return
         try:
-            os.killpg(self.pid, sig)
+            if os.getpgid(self.pid) == self.pid:
+                os.killpg(self.pid, sig)
+            else:
+                os.kill(self.pid, sig)
         except OSError:
             pass
 
@@ -145,7 +152,8 @@ class Events:
     (read from `input_fd` while `reading`)."""
 
     def __init__(self, channel_fd, input_fd=0):
-        self.signals = ""  # every Ctrl+C (I), TERM (T) and closed terminal (H) so far, in order
+        self.signals = ""  # every Ctrl+C (I), TERM (T), closed terminal (H) and run.sh's end (K), in order
+        self.on_channel_end = None  # called once run.sh's channel has ended (run.sh was killed)
         self.lines = []    # lines typed on the input, not yet taken
         self.input_ended = False
         self.reading = False  # whether typed input is wanted now
@@ -278,12 +286,14 @@ class Events:
         except BlockingIOError:
             return
         if not data:
-            # run.sh has gone (killed outright): taken as one TERM, so that Morvane closes as its close
-            # box does instead of running on unsupervised.
+            # run.sh has gone (killed outright): taken as a closed terminal, so that Morvane closes as its
+            # close box does instead of running on unsupervised, and nothing is thrown away unasked.
             self._selector.unregister(self._channel)
             os.close(self._channel)
             self._channel = None
-            self.signals += "T"
+            self.signals += "K"
+            if self.on_channel_end is not None:
+                self.on_channel_end()
             return
         self._channel_text += data
         *lines, self._channel_text = self._channel_text.split(b"\n")
@@ -291,7 +301,7 @@ class Events:
             # Each line is run.sh's whole history so far; a line may repeat one that came before.
             history = line.decode("ascii", "replace").strip()
             if len(history) > self._channel_seen:
-                self.signals += "".join(c if c in SIGNAL_NAMES else "T" for c in history[self._channel_seen:])
+                self.signals += "".join(c if c in RUN_SH_LETTERS else "T" for c in history[self._channel_seen:])
                 self._channel_seen = len(history)
 
     def _set_input(self):

@@ -4,8 +4,9 @@ running, the build, the sound output, the display, the Wine folder, the launch; 
 
 Before Morvane runs, any signal stops the start: the step under way ends (TERM to its session, KILL
 after 5 s or at the next signal), a Wine folder that is not marked ready is removed, one line says so,
-and the status is 130 (Ctrl+C), 143 (TERM) or 129 (the terminal closed). A command of the start that
-fails, or cannot be started at all, ends it with one line naming it.
+and the status is 130 (Ctrl+C), 143 (TERM) or 129 (the terminal closed, or run.sh killed outright: its
+channel's end). A command of the start that fails, or cannot be started at all, ends it with one line
+naming it.
 """
 import fcntl
 import os
@@ -13,13 +14,15 @@ import shlex
 import shutil
 import signal
 import subprocess
+import sys
 import time
 from dataclasses import dataclass, field
 from typing import List, Optional
 
+from runsup import FAULT_LINE, NOT_STARTED
 from runsup.close import Close, CloseTools, end_server
 from runsup.events import (SIGNAL_NAMES, STEP_GRACE_S, STOP_STATUS, Child, Events, Found, is_terminal_or_pipe,
-                           read_text, say, start_time)
+                           read_text, running, say, start_time)
 from runsup.options import Options
 
 SRC_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -27,6 +30,20 @@ WHERE_BUILD = "during the build"
 WHERE_SETUP = "while Wine set up its folder"
 WHERE_BEFORE = "before Morvane was started"
 READY_MARK = ".morvane-ready"  # in the Wine folder, once its set-up is done
+# Whether the display argv[1] opens: status 0 when it does, 1 when it does not, 2 without Xlib.
+DISPLAY_CHECK = """
+import ctypes, sys
+try:
+    xlib = ctypes.CDLL("libX11.so.6")
+except OSError:
+    sys.exit(2)
+xlib.XOpenDisplay.restype = ctypes.c_void_p
+xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+display = xlib.XOpenDisplay(sys.argv[1].encode())
+if display:
+    xlib.XCloseDisplay(display)
+sys.exit(0 if display else 1)
+"""
 
 
 class StartStopped(Exception):
@@ -70,6 +87,8 @@ class RunState:
     display: str = ""
     managed: str = ""
     morvane: str = ""
+    savemark: str = ""   # what Morvane's save of its settings writes into the registry (MORVANE_SAVE_MARK)
+    desktop: str = ""    # the Wine desktop's holder (MorvaneClose --desktop)
 
     @staticmethod
     def read(path):
@@ -117,8 +136,9 @@ class Start:
         self.build_lock = None
         self.xvfb: Optional[Child] = None
         self.morvane: Optional[Child] = None
-        self.desktop: Optional[Child] = None  # the Wine desktop's holder, until the Wine server ends
+        self.desktop: Optional[Child] = None  # the Wine desktop's holder: the Wine server's end ends it
         self.close: Optional[Close] = None   # the close of the run's Morvane, or of an earlier run's
+        self.save_mark = ""  # what the run's Morvane writes into the registry once its settings are saved
 
     # ---- the start's commands
 
@@ -126,16 +146,17 @@ class Start:
         if self.ev.signals:
             raise StartStopped()
 
-    def step(self, argv, what=None, quiet=False, hide_stdout=False, capture=False, may_fail=False):
+    def step(self, argv, what=None, quiet=False, hide_stdout=False, capture=False, may_fail=False, keep=()):
         """Runs a command of the start in a session of its own and waits for it; a signal meanwhile ends
         it and the start. A status but 0 ends the start (StartFailed) unless `may_fail`, and so does a
-        command that cannot be started. Returns the status, or (status, stdout) with `capture`."""
+        command that cannot be started. `keep`: descriptors the command inherits. Returns the status, or
+        (status, stdout) with `capture`."""
         self.check_stop()
         what = what or shlex.join(argv)
         out = subprocess.PIPE if capture else subprocess.DEVNULL if (quiet or hide_stdout) else None
         try:
             child = Child(argv, stdin=subprocess.DEVNULL if quiet else None, stdout=out,
-                          stderr=subprocess.DEVNULL if quiet else None)
+                          stderr=subprocess.DEVNULL if quiet else None, pass_fds=keep)
         except OSError as error:
             raise StartFailed("%s could not be started: %s" % (what, error.strerror or error))
         self.ev.watch(child)
@@ -230,8 +251,18 @@ class Start:
                 f.write("%d\n" % self.options.run_pid)
         except OSError as error:
             unwritable("run folder", run.run_dir, error)
+        self.ev.on_channel_end = self.take_run_pid
         os.environ.update(WINEPREFIX=run.prefix, WINEARCH="win64", WINEDEBUG="-all",
                           WINEDLLOVERRIDES="mscoree,mshtml=")  # (no Mono or Gecko installer prompts)
+
+    def take_run_pid(self):
+        """run.sh has been killed: run.pid names this supervisor from now on, the process a TERM of the
+        run then reaches (`kill $(cat build/run/run.pid)`: the close's next signal)."""
+        try:
+            with open(os.path.join(self.run.run_dir, "run.pid"), "w") as f:
+                f.write("%d\n" % os.getpid())
+        except OSError:
+            pass
 
     def decide_machine(self):
         """Whether this machine runs 32-bit programs (scripts/machine-32bit.sh, decided by trying one)."""
@@ -248,33 +279,51 @@ class Start:
         self.take_build(build_dir)
         self.step(["scripts/deps.sh"], "the installation of what is missing (scripts/deps.sh)")
         os.environ.update(CCACHE_BASEDIR=SRC_DIR, CCACHE_NOHASHDIR="1")
+        # The configuration and the build inherit the build folder's lock and hold it for as long as any
+        # of their processes runs: a build that a killed run left running keeps every start out of the
+        # folder until it has ended.
+        held = (self.build_lock.fileno(),)
         self.step(["cmake", "-S", ".", "-B", build_dir, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
                    "-DMINGW_ARCH=" + arch, "-DCMAKE_TOOLCHAIN_FILE=%s/cmake/toolchain-mingw64.cmake" % SRC_DIR],
-                  "the build's configuration (cmake)", hide_stdout=True)
+                  "the build's configuration (cmake)", hide_stdout=True, keep=held)
         self.step(["cmake", "--build", build_dir, "-j%d" % build_jobs(), "--target", "Morvane", "MorvaneClose"],
-                  "the build (cmake --build)")
+                  "the build (cmake --build)", keep=held)
         self.build_lock.close()
         self.build_lock = None
         self.run.where = WHERE_BEFORE
 
     def take_build(self, build_dir):
-        """The build folder, one build at a time: a run of another folder that builds it meanwhile is
-        waited for (two builds in one folder at once break it for good)."""
+        """The build folder, one build at a time: a run of another folder that builds it meanwhile, or a
+        build a killed run left running, is waited for (two builds in one folder at once break it for
+        good). The lock's file names the supervisor that took it last."""
+        path = os.path.join("build", ".%s.build-lock" % os.path.basename(build_dir))
         try:
             os.makedirs("build", exist_ok=True)
-            self.build_lock = open(os.path.join("build", ".%s.build-lock" % os.path.basename(build_dir)), "a")
+            self.build_lock = open(path, "a")
         except OSError as error:
             unwritable("build folder", os.path.abspath("build"), error)
         waiting = False
         while True:
             try:
                 fcntl.flock(self.build_lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
-                return
             except OSError:
                 pass
+            else:
+                try:
+                    self.build_lock.truncate(0)
+                    self.build_lock.write("%d %s\n" % (os.getpid(), start_time(os.getpid())))
+                    self.build_lock.flush()
+                except OSError:
+                    pass  # (a later start waiting for it then calls it a killed run's build)
+                return
             if not waiting:
                 waiting = True
-                say("Another ./run.sh is building %s: this start waits for that build to end." % build_dir)
+                holder = read_text(path).split()
+                if len(holder) == 2 and holder[0].isdigit() and running(int(holder[0]), holder[1]):
+                    say("Another ./run.sh is building %s: this start waits for that build to end." % build_dir)
+                else:
+                    say("A killed ./run.sh left its build of %s running: this start waits for that build to end."
+                        % build_dir)
             self.ev.poll(0.2)
             self.check_stop()
 
@@ -287,11 +336,14 @@ class Start:
             return
         morvane = Found.of(left.morvane)
         xvfb = Found.of(left.xvfb, "Xvfb")
+        desktop = Found.of(left.desktop)
         if morvane is not None:
-            self.close_leftover(morvane, left)
+            self.close_leftover(morvane, left)  # (its end ends its Wine server too)
         ended = []
-        if os.path.isdir(self.run.prefix) and self.end_server():
+        if (os.path.isdir(self.run.prefix) and self.end_server()) or morvane is not None:
             ended.append("its Wine server")
+        if desktop is not None and not desktop.done:  # (ended with the Wine server, unless that hung)
+            self.ev.stop_process(desktop)
         if xvfb is not None:
             self.ev.stop_process(xvfb)
             ended.append("its virtual display")
@@ -311,7 +363,8 @@ class Start:
         if left.managed.strip() == "N" and display:
             view = ["--unseen", display] + (["--typed"] if is_terminal_or_pipe(0) else [])
         tools = CloseTools(self.run.closer_exe, dict(os.environ, DISPLAY=display) if display else None)
-        self.close = Close(self.ev, tools, morvane, view, self.run.prefix, self.run.run_dir)
+        self.close = Close(self.ev, tools, morvane, view, self.run.prefix, self.run.run_dir,
+                           save_mark=left.savemark.strip(), no_ctrl_c_yet=True)
         if os.path.isfile(self.run.closer_exe):
             self.close.begin()
         else:
@@ -328,6 +381,8 @@ class Start:
                  xvfb="%d %s" % (self.xvfb.pid, self.xvfb.started) if self.xvfb is not None else "",
                  display=display, managed=self.run.managed if display else "",
                  morvane="%d %s" % (self.morvane.pid, self.morvane.started) if self.morvane is not None else "",
+                 savemark=self.save_mark,
+                 desktop="%d %s" % (self.desktop.pid, self.desktop.started) if self.desktop is not None else "",
                  ).write(self.run.state_file)
 
     def choose_audio(self):
@@ -366,6 +421,7 @@ class Start:
         here when this run has an input to type them into."""
         self.run.managed = "Y"
         if os.environ.get("DISPLAY"):
+            self.check_display(os.environ["DISPLAY"])
             return
         what = "the virtual display (Xvfb)"
         read_end, write_end = os.pipe()
@@ -401,6 +457,15 @@ class Start:
             % display)
         self.run.managed = "N"  # (no window manager on the virtual display)
         self.write_state()
+
+    def check_display(self, display):
+        """The display given opens as Wine will open it (Xlib's XOpenDisplay, in a command of its own: a
+        display that does not answer may keep it waiting, and a signal ends it); one that does not ends
+        the start, named. Without Xlib here nothing is decided."""
+        status = self.step([sys.executable, "-c", DISPLAY_CHECK, display], "the check of the display %s" % display,
+                           quiet=True, may_fail=True)
+        if status == 1:
+            raise StartFailed("the display %s could not be opened" % display)
 
     def set_up_prefix(self):
         """The Wine folder: made once, then its audio driver and window handling set for this run. A
@@ -490,7 +555,11 @@ class Start:
             lines = [line for line in said.decode("utf-8", "replace").splitlines() if line and line[0] != "#"]
             raise StartFailed(" ".join(lines).rstrip(".") if lines else "%s %s" % (
                 what, "ended with status %s" % holder.status if ended else "did not come up in %d s" % limit))
+        # Watched (its end is taken in as it comes) and recorded, and ended with the run should the Wine
+        # server's end not have ended it.
         self.desktop = holder
+        self.ev.watch(holder)
+        self.write_state()
 
     # ---- Morvane, and its close
 
@@ -502,11 +571,16 @@ class Start:
             if is_terminal_or_pipe(0):
                 run.view.append("--typed")
         self.check_stop()
-        self.morvane = Child(["wine", run.exe], stdin=subprocess.DEVNULL)
+        # What Morvane's save of its settings writes into the registry (appSettings.cpp): found in the
+        # registry file once the Wine server has written it, it says that they reached the disk.
+        self.save_mark = "%d.%s" % (os.getpid(), os.urandom(8).hex())
+        self.morvane = Child(["wine", run.exe], stdin=subprocess.DEVNULL,
+                             env=dict(os.environ, MORVANE_SAVE_MARK=self.save_mark))
         self.write_state()
         # From here on every signal is the close's (the launch's own moment included).
         run.where = None
-        self.close = Close(self.ev, CloseTools(run.closer_exe), self.morvane, run.view, run.prefix, run.run_dir)
+        self.close = Close(self.ev, CloseTools(run.closer_exe), self.morvane, run.view, run.prefix, run.run_dir,
+                           save_mark=self.save_mark)
         return self.close.outcome(self.close.run())
 
     # ---- the ends of a start
@@ -535,6 +609,8 @@ class Start:
             self.ev.stop_process(self.morvane)
         if self.run.server_up:
             self.end_server()
+        if self.desktop is not None and not self.desktop.done:
+            self.ev.stop_process(self.desktop)
         if self.xvfb is not None:
             self.xvfb.signal_group(signal.SIGTERM)
             self.ev.wait_child(self.xvfb, 5)
@@ -564,9 +640,19 @@ def main(options):
         except SystemExit as leave:
             return leave.code
         except Exception as error:  # a fault of this script: said, and nothing left behind
-            say("run.sh stopped on a fault of its own (%s: %s); Morvane was %s." %
-                (type(error).__name__, error, "stopped" if start.morvane or start.close else "not started"), err=True)
-            start.undo_setup()
+            say(FAULT_LINE % (type(error).__name__, error,
+                              "Morvane was stopped" if start.morvane or start.close else NOT_STARTED), err=True)
+            try:
+                start.undo_setup()
+            except Exception:
+                pass  # (a folder without its ready mark is made anew by the next start all the same)
             return 1
     finally:
-        start.finish()
+        try:
+            start.finish()
+        except Exception as error:  # what is left running stays in run.state, for the next start to end
+            morvane = start.close.morvane if start.close else start.morvane
+            what = (NOT_STARTED if morvane is None else "Morvane has ended" if morvane.done else
+                    "Morvane is left running: the next ./run.sh of this folder closes it")
+            say(FAULT_LINE % (type(error).__name__, error, what), err=True)
+            return 1  # (the status of a run whose end failed, whatever it was to be)

@@ -39,6 +39,21 @@ bool queryText(HKEY key, const char* name, char* out, std::size_t capacity) {
   return true;
 }
 
+// The mark of a save, for the one who started the program (run.sh): the text it gave in MORVANE_SAVE_MARK,
+// written into HKCU\Software\MorvaneRun "saved" once the settings are. Found in the registry file on disk,
+// it says that the settings reached it, whatever became of the program afterwards.
+void markSettingsSaved() {
+  char mark[128] = {};
+  const DWORD length = GetEnvironmentVariableA("MORVANE_SAVE_MARK", mark, sizeof mark);
+  if (length == 0 || length >= sizeof mark) return;
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\MorvaneRun", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS)
+    return;
+  RegSetValueExA(key, "saved", 0, REG_SZ, reinterpret_cast<const BYTE*>(mark), length + 1);
+  RegCloseKey(key);
+}
+
 WindowLayoutEntry g_layout[8];
 AppSwitches g_switches = {1, 1, 0, 0, 1, 0, 1};
 
@@ -195,4 +210,5 @@ void appSaveSwitches() {
 void appSaveSettings() {
   appSaveSwitches();
   appMainPageStateIo(0);
+  markSettingsSaved();
 }

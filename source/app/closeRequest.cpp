@@ -1,7 +1,7 @@
 // MorvaneClose.exe: run.sh's way to close a running Morvane when the user presses Ctrl+C or sends TERM,
 // and to say what happens. Each run is one step; run.sh shows what it writes and acts on its exit code.
 //
-//   MorvaneClose [--answered WINDOW] [--unseen DISPLAY] [--typed]
+//   MorvaneClose [--answered WINDOW] [--unseen DISPLAY] [--typed] [--no-ctrl-c-yet]
 //     Asks Morvane to close as its close box does (the close request, closeRequest.h), closing first a
 //     dialog that holds its window (the start-up splash, Audio Setup), and waits. While Morvane starts
 //     (no main window yet, or its answers say so) one line says that it closes once its start is done;
@@ -13,7 +13,9 @@
 //     its settings, but it has not ended in 40 s.
 //     --answered WINDOW: that window was told already: its answer is waited for, then as above.
 //     --unseen: Morvane's window is on a virtual display nobody sees; --typed: run.sh takes an answer
-//     typed on its terminal (MorvaneClose --answer).
+//     typed on its terminal (MorvaneClose --answer). --no-ctrl-c-yet: no Ctrl+C started this close (a
+//     later start closes what a killed run left): the line says that Ctrl+C, not Ctrl+C again, closes
+//     without saving.
 //   MorvaneClose --unasked
 //     Closes Morvane without asking (the second Ctrl+C): says what is not saved (while Morvane starts,
 //     that it closes once its start is done), closes every question with Cancel (No where it has none)
@@ -68,7 +70,8 @@ constexpr Choice kChoices[] = {{IDYES, 'y', "Yes"}, {IDNO, 'n', "No"}, {IDCANCEL
 struct Options {
   HWND answered = nullptr;
   bool typed = false;
-  std::string unseen;  // the virtual display, when nobody sees it
+  bool noCtrlCYet = false;  // no Ctrl+C started this close
+  std::string unseen;       // the virtual display, when nobody sees it
 };
 
 struct Morvane {
@@ -186,7 +189,8 @@ void tell(HWND dialog, const Options& o) {
   } else {
     line = "Morvane shows its \"" + textOf(dialog) + "\" window.";
   }
-  const std::string noSave = "Ctrl+C again closes Morvane without saving.";
+  const std::string again = o.noCtrlCYet ? "" : " again";
+  const std::string noSave = "Ctrl+C" + again + " closes Morvane without saving.";
   if (o.unseen.empty()) {
     line += box ? " Answer it in Morvane's window (" + choices(dialog, false) + "); " + noSave
                 : " Finish it in Morvane's window; " + noSave;
@@ -194,7 +198,8 @@ void tell(HWND dialog, const Options& o) {
     line += " Its window is on the virtual display " + o.unseen + ", which nobody sees: ";
     const std::string typed = choices(dialog, true);
     if (o.typed && !typed.empty())
-      line += "type " + typed + " and Enter to answer here, or press Ctrl+C again to close Morvane without saving.";
+      line +=
+          "type " + typed + " and Enter to answer here, or press Ctrl+C" + again + " to close Morvane without saving.";
     else
       line += noSave + " (A VNC viewer on " + o.unseen + " shows the window.)";
   }
@@ -378,12 +383,14 @@ int main(int argc, char** argv) {
       o.answered = reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::strtoull(argv[++i], nullptr, 16)));
     } else if (arg == "--typed") {
       o.typed = true;
+    } else if (arg == "--no-ctrl-c-yet") {
+      o.noCtrlCYet = true;
     } else if (arg == "--unseen" && i + 1 < argc) {
       o.unseen = argv[++i];
     } else {
       std::fputs(
-          "usage: MorvaneClose [--answered WINDOW] [--unseen DISPLAY] [--typed] | --unasked | --stopping | "
-          "--answer y|n|c|o | --desktop\n",
+          "usage: MorvaneClose [--answered WINDOW] [--unseen DISPLAY] [--typed] [--no-ctrl-c-yet] | --unasked | "
+          "--stopping | --answer y|n|c|o | --desktop\n",
           stderr);
       return exitUsage;
     }

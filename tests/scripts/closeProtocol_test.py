@@ -32,8 +32,8 @@ GRACE = 1.0 * F
 TIMES = CloseTimes(grace=GRACE, stopping=5 * F, answer=8 * F, closer_end=3 * F, server_end=30 * F)
 LIMIT = 20 * F  # how long a case's driver waits for anything (a hang guard)
 SETTLE = 0.05 * F  # for what the driver waited for to take its effect
-# The letter run.sh's end (its channel closed: run.sh was killed outright) counts as.
-RUN_SH_GONE = "T"
+# The letter run.sh's end (its channel closed: run.sh was killed outright) counts as: a closed terminal's.
+RUN_SH_GONE = "K"
 
 # The stand-in Morvane: ends with 0 at TERM (its group's, as a close ends it), with 3 at USR1. (It naps
 # in short sleeps: a signal that lands in a sleep's start is lost to it, never to the shell.)
@@ -97,7 +97,7 @@ def case(name, acts, lines, steps, kills=(), status=0, view=(), mark=WRITES, ser
 
 
 # What the close does at its first signal, by the signal's letter.
-FIRST_SIGNAL_LINES = {"I": CLOSING + [CLOSED], "T": CLOSING + [CLOSED], "H": [CLOSED]}
+FIRST_SIGNAL_LINES = {"I": CLOSING + [CLOSED], "T": CLOSING + [CLOSED], "H": [CLOSED], "K": [CLOSED]}
 
 
 CASES = [
@@ -294,7 +294,7 @@ class StandIns(CloseTools):
 class World:
     """One case's run: its folders, its stand-in Morvane, its channel and input, what was said and done."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, morvane_sh=MORVANE_SH):
         self.prefix = os.path.join(folder, "prefix")
         os.makedirs(self.prefix, exist_ok=True)
         open(os.path.join(self.prefix, "user.reg"), "a").close()  # (what an earlier run wrote is kept)
@@ -314,8 +314,10 @@ class World:
         ready = os.path.join(folder, "ready")
         if os.path.exists(ready):
             os.unlink(ready)
-        self.morvane = Recorded("morvane", self.notes, ["sh", "-c", MORVANE_SH], stdin=subprocess.DEVNULL,
-                                env=dict(os.environ, READY=ready))
+        self.registry = os.path.join(self.prefix, "user.reg")
+        self.morvane = Recorded("morvane", self.notes, ["sh", "-c", morvane_sh], stdin=subprocess.DEVNULL,
+                                env=dict(os.environ, READY=ready, REGISTRY=self.registry,
+                                         MORVANE_SAVE_MARK=SAVE_MARK))
         end = time.monotonic() + LIMIT
         while not os.path.exists(ready) and time.monotonic() < end:
             time.sleep(0.01)
@@ -362,6 +364,8 @@ class World:
                 elif verb == "gone":  # run.sh is killed outright: its end of the channel closes
                     os.close(self.channel_w)
                     self.channel_w = None
+                elif verb == "saved":  # Morvane's save has written its mark
+                    self.until(act, lambda: SAVE_MARK in open(self.registry).read())
                 elif verb == "end":
                     os.killpg(self.morvane.pid, signal.SIGTERM if rest == "0" else signal.SIGUSR1)
                 elif verb == "ended":  # Morvane has ended (the close, held, has not taken its end in yet)
@@ -400,10 +404,12 @@ class CloseProtocol(unittest.TestCase):
             self.run_case(row, folder)
 
     def run_case(self, row, folder):
-        world = World(folder)
+        world = World(folder, row.get("morvane", MORVANE_SH))
         events = Events(world.channel_r, input_fd=world.input_r)
         close = Close(events, StandIns(row, world), world.morvane, row["view"], world.prefix, folder, TIMES,
-                      world.say)
+                      world.say, **row.get("close", {}))
+        if row.get("begun"):  # (a later start's close of a killed run's Morvane begins unasked)
+            close.begin()
         driver = threading.Thread(target=world.drive, args=(row["acts"],))
         began = time.monotonic()
         driver.start()
@@ -439,11 +445,61 @@ class CloseProtocol(unittest.TestCase):
             self.assertLess(took, row["most"], "the close waited for something it was to cut")
 
 
+# ---- The channel's end, Morvane's save mark and the close a later start begins
+
+SAVE_MARK = "save-mark-of-this-run"  # what the stand-in Morvane's save writes into the registry file
+# The stand-in Morvane's close saves its settings (its mark into the registry file, as the Wine server
+# writes it) at TERM, and then only ends at KILL: it ends slower than the grace, however long that is.
+MORVANE_SAVES_AND_LINGERS = ('trap \'printf "\\"saved\\"=\\"%s\\"\\n" "$MORVANE_SAVE_MARK" >>"$REGISTRY"; '
+                             'trap "" TERM\' TERM; echo >"$READY"; while :; do sleep 0.05; done')
+# ...or it ends as slowly without having saved anything.
+MORVANE_LINGERS = 'trap "" TERM; echo >"$READY"; while :; do sleep 0.05; done'
+MARKED = dict(save_mark=SAVE_MARK)
+
+
+def mended(name, acts, lines, steps, *kills, morvane=MORVANE_SH, close=None, begun=False, **rest):
+    """A row of this block: as case() makes it, with the stand-in Morvane's script, what the Close is
+    given beyond the table's (its save mark, no_ctrl_c_yet) and whether the close begins unasked."""
+    row = case(name, acts, lines, steps, *kills, **rest)
+    row.update(morvane=morvane, close=close or {}, begun=begun)
+    return row
+
+
+MENDED_CASES = [
+    # run.sh killed outright is a closed terminal: the question stays in Morvane's window, nothing is
+    # thrown away, and nothing more is typed.
+    mended("RunShKilledWhileAskingLeavesTheQuestionInItsWindow",
+           ["I", "step answered", "gone", "step answered 2", "end 0"],
+           CLOSING + [Q, Q2, "Its last words.", CLOSED],
+           [VIEW, ("--answered", "0x42") + VIEW, ("--answered", "0x43", "--unseen", ":9")],
+           view=VIEW, ask=[ASKS], answered=[ASKS_LATER, WAITS_FOR_END]),
+    # The third signal finds the close run to its end (--stopping says nothing) and Morvane ends slower
+    # than the grace: its save's mark in the registry file says what became of its settings.
+    mended("ThirdSignalAsTheCloseEndsSlowlyIsACloseWhenItsSaveIsOnDisk",
+           ["I", "step ask", "I", "step unasked", "saved", "I"],
+           CLOSING + ["", UNASKED_LINE, "", CLOSED], [(), ("--unasked",), ("--stopping",)],
+           [("ask", "TERM"), ("morvane", "TERM", "late"), ("morvane", "KILL", "late")],
+           morvane=MORVANE_SAVES_AND_LINGERS, close=MARKED,
+           ask=[WAITS], unasked=[UNASKED], stopping=[STOPPING_NOTHING]),
+    mended("ThirdSignalAsTheCloseEndsSlowlyWithoutItsSaveIsNotSaved",
+           ["I", "step ask", "I", "step unasked", "I"],
+           CLOSING + ["", UNASKED_LINE, "", STOPPED_NOT_SAVED], [(), ("--unasked",), ("--stopping",)],
+           [("ask", "TERM"), ("morvane", "TERM", "late"), ("morvane", "KILL", "late")], status=1,
+           morvane=MORVANE_LINGERS, close=MARKED, ask=[WAITS], unasked=[UNASKED], stopping=[STOPPING_NOTHING]),
+    # A killed run's Morvane, closed by a later start: no Ctrl+C has come, and its question says so,
+    # until one comes.
+    mended("ACloseNoCtrlCStartedSaysCtrlCNotCtrlCAgain", ["said " + CANCEL, "I"],
+           [Q, CANCEL] + CLOSING + [CLOSED],
+           [("--no-ctrl-c-yet",), ("--answered", "0x42", "--no-ctrl-c-yet"), ()],
+           close=dict(no_ctrl_c_yet=True), begun=True, ask=[ASKS, CLOSES], answered=["exit 3"]),
+]
+
+
 def add_case(row):
     setattr(CloseProtocol, "test_" + row["name"], lambda self: self.check_case(row))
 
 
-for row_ in CASES:
+for row_ in CASES + MENDED_CASES:
     add_case(row_)
 
 

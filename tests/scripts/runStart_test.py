@@ -11,15 +11,26 @@
 - a build folder that cannot be written is named in one line;
 - an earlier run's virtual display is ended only when it is the process run.state recorded (its number
   and start time);
-- a failing subTest is a failed case of its own in the results file.
+- a failing subTest is a failed case of its own in the results file;
+- run.sh killed outright is a closed terminal, named as what it is; a build a killed run left running
+  holds the build folder to its end, and a later start says so and waits;
+- an earlier run's Morvane is closed with words that fit a close no Ctrl+C started, its Wine server is
+  said ended, and it is stopped even when it leads no process group;
+- Wine's desktop holder is recorded and ended with the run; a fault of the supervisor, wherever it
+  comes, is one line and status 1;
+- a display that cannot be opened, the 64-bit build's reason, a stop during python3's installation and
+  a killed supervisor are said as they are (run.sh itself run, beside stand-ins).
 Its waits and bounds are multiplied by the machine's time factor as the suite starts (F).
 
   runStart_test.py [RESULTS]   Google Test style results go to RESULTS when named
 """
 import contextlib
+import errno
+import fcntl
 import io
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -36,7 +47,7 @@ from runsup.options import Options  # noqa: E402
 from unittestResults import Noted, run_suite, time_factor, write_results  # noqa: E402
 
 F = time_factor()
-BOUND = 10 * F     # how long a case waits for anything (a hang guard)
+BOUND = 20 * F     # how long a case waits for anything (a hang guard)
 AT_ONCE = 1.0 * F  # what a user takes for "at once"
 
 
@@ -309,6 +320,385 @@ class ResultsFile(unittest.TestCase):
         cases = {case.get("name"): case.find("failure") is not None for case in root.iter("testcase")}
         self.assertEqual(cases, {"Passes": False, "Table (n=2)": True, "Table (n=3)": True})
         self.assertEqual(root.get("failures"), "2")
+
+
+# ---- A killed run.sh, a killed run's build and Morvane, the desktop's holder, faults and words
+
+SOURCE = os.path.dirname(SCRIPTS)
+
+
+def until(what, test, limit=BOUND):
+    end = time.monotonic() + limit
+    while not test():
+        if time.monotonic() > end:
+            raise AssertionError("waited in vain for " + what)
+        time.sleep(0.02)
+
+
+def stand_in(folder, name, text):
+    """An executable shell script `name` in `folder`."""
+    path = os.path.join(folder, name)
+    with open(path, "w") as f:
+        f.write("#!/bin/sh\n" + text)
+    os.chmod(path, 0o755)
+    return path
+
+
+class Held:
+    """A stand-in command held until the test releases it: it reads a pipe (a FIFO) to its end."""
+
+    def __init__(self, folder):
+        self.fifo = os.path.join(folder, "release")
+        os.mkfifo(self.fifo)
+
+    def release(self):
+        """Opened and closed for writing: the command holding it reads its end. (An open finds no reader
+        until the command has opened it: it is tried again until then.)"""
+        end = time.monotonic() + BOUND
+        while True:
+            try:
+                os.close(os.open(self.fifo, os.O_WRONLY | os.O_NONBLOCK))
+                return
+            except OSError as error:
+                if error.errno != errno.ENXIO or time.monotonic() > end:
+                    raise
+            time.sleep(0.02)
+
+
+def end_recorded(pid, started):
+    """Ends a stand-in the case recorded, when the process with that number is still it."""
+    if pid and events.running(pid, started):
+        os.kill(pid, signal.SIGKILL)
+
+
+class RunShKilled(unittest.TestCase):
+    def test_TheChannelsEndStopsTheStartNamedAsItIs(self):
+        """run.sh killed outright during the build: its channel ends, which is a closed terminal (never a
+        TERM), and the line says what happened; run.pid names the supervisor from then on."""
+        with tempfile.TemporaryDirectory(prefix="run-start-") as run_dir, \
+                mock.patch.dict(os.environ, {"MORVANE_RUN_DIR": run_dir}):
+            channel, run_sh = os.pipe()
+            run = start.Start(Options(channel=channel, run_pid=os.getpid() + 1))
+            run.take_run_dir()
+            run.run.where = start.WHERE_BUILD
+            threading.Timer(0.3, os.close, (run_sh,)).start()
+            with self.assertRaises(start.StartStopped):
+                run.step(["sh", "-c", "exec sleep 600"])
+            said = io.StringIO()
+            with contextlib.redirect_stdout(said):
+                status = run.stopped_start()
+            run.lock.close()
+            self.assertEqual(run.ev.signals, "K")
+            self.assertEqual(said.getvalue(), "\nThe start is stopped (run.sh was killed during the build): "
+                             "Morvane was not started.\n")
+            self.assertEqual(status, 129)
+            self.assertEqual(events.read_text(os.path.join(run_dir, "run.pid")), "%d\n" % os.getpid())
+
+
+class KilledBuild(unittest.TestCase):
+    def test_ABuildAKilledRunLeftHoldsTheBuildFolder(self):
+        """The supervisor killed outright while it builds: the build it started goes on, and holds the build
+        folder's lock to its end. A later start says so and waits; it builds once that build has ended."""
+        with tempfile.TemporaryDirectory(prefix="run-start-") as source:
+            held = Held(source)
+            bin_dir = os.path.join(source, "bin")
+            os.makedirs(os.path.join(source, "scripts"))
+            os.makedirs(bin_dir)
+            stand_in(os.path.join(source, "scripts"), "deps.sh", "exit 0\n")
+            stand_in(bin_dir, "cmake", 'case " $* " in *" --build "*) echo $$ >"$HELD.pid"; exec cat "$HELD" ;; esac\n')
+            supervisor = subprocess.Popen(
+                [sys.executable, "-c", "import os, sys; sys.path.insert(0, %r); from runsup import start; "
+                 "from runsup.options import Options; os.chdir(%r); "
+                 "start.Start(Options(run_pid=os.getpid())).build(os.path.join('build', 'win64'), 'x86_64')"
+                 % (SCRIPTS, source)],
+                env=dict(os.environ, PATH=bin_dir + os.pathsep + os.environ["PATH"], HELD=held.fifo),
+                stdout=subprocess.DEVNULL, start_new_session=True)
+            build = started = None
+            try:
+                until("the build", lambda: os.path.exists(held.fifo + ".pid") and
+                      events.read_text(held.fifo + ".pid").strip().isdigit())
+                build = int(events.read_text(held.fifo + ".pid"))
+                started = events.start_time(build)
+                supervisor.kill()
+                supervisor.wait()
+                lock = os.path.join(source, "build", ".win64.build-lock")
+                with open(lock) as f:
+                    with self.assertRaises(BlockingIOError, msg="the build folder's lock went with the supervisor"):
+                        fcntl.flock(f, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                said = io.StringIO()
+                cwd = os.getcwd()
+                os.chdir(source)
+                later = start.Start(Options(run_pid=os.getpid()))
+                waiter = threading.Thread(target=later.take_build, args=(os.path.join("build", "win64"),))
+                try:
+                    with contextlib.redirect_stdout(said):
+                        waiter.start()
+                        until("the later start's line", lambda: said.getvalue())
+                        self.assertTrue(waiter.is_alive(), "the later start did not wait")
+                        held.release()
+                        waiter.join(BOUND)
+                finally:
+                    os.chdir(cwd)
+                self.assertFalse(waiter.is_alive(), "the later start still waits after the build ended")
+                self.assertEqual(said.getvalue(), "A killed ./run.sh left its build of build/win64 running: this start "
+                                 "waits for that build to end.\n")
+                later.build_lock.close()
+            finally:
+                end_recorded(build, started)
+                if supervisor.poll() is None:
+                    supervisor.kill()
+                    supervisor.wait()
+
+
+class LeftMorvane(unittest.TestCase):
+    """An earlier run's Morvane, found running by the next start of its folder (run.state records it)."""
+
+    def end_leftovers(self, run_dir, morvane, closer):
+        """The next start's end of what the run left, with stand-ins of Wine's commands (the close step
+        ends Morvane, the mark is written, no Wine server is left once the close has ended it): what it
+        said, and the close step's arguments."""
+        bin_dir = os.path.join(run_dir, "bin")
+        os.makedirs(bin_dir)
+        prefix = os.path.join(run_dir, "wineprefix")
+        os.makedirs(prefix)
+        open(os.path.join(prefix, "user.reg"), "w").close()
+        stand_in(bin_dir, "wine", 'case "$1" in\n'
+                 '  *MorvaneClose.exe) shift; echo "$*" >>"$STAND_IN/closer.args"; kill -TERM "$LEFT_MORVANE" ;;\n'
+                 '  reg) printf \'"closed"="%s"\\n\' "$7" >>"$WINEPREFIX/user.reg" ;;\n'
+                 'esac\n')
+        stand_in(bin_dir, "wineserver", '[ "$1" != -k ]\n')
+        if closer:
+            open(os.path.join(run_dir, "MorvaneClose.exe"), "w").close()
+        run = start.Start(Options(run_pid=os.getpid()))
+        run.run.prefix = prefix
+        run.run.state_file = os.path.join(run_dir, "run.state")
+        run.run.closer_exe = os.path.join(run_dir, "MorvaneClose.exe")
+        start.RunState(morvane="%d %s" % (morvane.pid, events.start_time(morvane.pid))).write(run.run.state_file)
+        said = io.StringIO()
+        with mock.patch.dict(os.environ, {"PATH": bin_dir + os.pathsep + os.environ["PATH"], "STAND_IN": run_dir,
+                                          "LEFT_MORVANE": str(morvane.pid), "WINEPREFIX": prefix}), \
+                contextlib.redirect_stdout(said), contextlib.redirect_stderr(said):
+            run.end_leftovers()
+        return said.getvalue(), events.read_text(os.path.join(run_dir, "closer.args"))
+
+    def test_ItsCloseSaysCtrlCNotCtrlCAgainAndItsWineServerIsSaidEnded(self):
+        with tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
+            morvane = subprocess.Popen(["sh", "-c", "exec sleep 600"], start_new_session=True)
+            try:
+                said, args = self.end_leftovers(run_dir, morvane, closer=True)
+            finally:
+                morvane.kill()
+                morvane.wait()
+            self.assertEqual(args, "--no-ctrl-c-yet\n", "the close step was not told that no Ctrl+C came")
+            self.assertEqual(said, "An earlier run of this folder was stopped outright and left Morvane running: it "
+                             "closes as its close box does.\n"
+                             "The earlier run's Morvane has closed; its settings are saved.\n"
+                             "An earlier run of this folder was stopped outright and left its Wine server running: "
+                             "ended now.\n")
+
+    def test_AMorvaneThatLeadsNoGroupIsStoppedAllTheSame(self):
+        """The recorded Morvane leads no process group (a group of that number does not exist): it is
+        stopped all the same, itself, within the grace."""
+        with tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
+            morvane = subprocess.Popen(["sh", "-c", "exec sleep 600"])  # (in this test's group)
+            guard = threading.Timer(BOUND, morvane.kill)
+            guard.start()
+            try:
+                said, _ = self.end_leftovers(run_dir, morvane, closer=False)
+            finally:
+                guard.cancel()
+                morvane.kill()
+                morvane.wait()
+            self.assertEqual(morvane.returncode, -signal.SIGTERM,
+                             "it was not stopped by the start (the guard killed it)")
+            self.assertIn("it is stopped; its settings are not saved.", said)
+
+
+class DesktopHolder(unittest.TestCase):
+    def test_TheHolderIsRecordedAndEndedWithTheRun(self):
+        """Wine's desktop holder (MorvaneClose --desktop) is recorded in run.state and ended with the run,
+        whatever became of the Wine server."""
+        with tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
+            held = Held(run_dir)
+            bin_dir = os.path.join(run_dir, "bin")
+            os.makedirs(bin_dir)
+            stand_in(bin_dir, "wine", 'echo "#desktop ready"; exec cat "$HELD"\n')
+            run = start.Start(Options(run_pid=os.getpid()))
+            run.run.state_file = os.path.join(run_dir, "run.state")
+            with mock.patch.dict(os.environ, {"PATH": bin_dir + os.pathsep + os.environ["PATH"], "HELD": held.fifo}):
+                run.hold_desktop()
+            holder = run.desktop
+            try:
+                self.assertEqual(start.RunState.read(run.run.state_file).desktop,
+                                 "%d %s" % (holder.pid, holder.started))
+                run.finish()
+                self.assertFalse(events.running(holder.pid, holder.started), "the desktop's holder outlived the run")
+            finally:
+                end_recorded(holder.pid, holder.started)
+
+
+class DisplayCheck(unittest.TestCase):
+    def test_ADisplayThatCannotBeOpenedIsNamed(self):
+        """A display that does not open (no server at it, no such screen, no display name at all) ends the
+        start with a line that names it; one that opens is taken."""
+        if not shutil.which("Xvfb"):
+            self.skipTest("no Xvfb here")
+        read_end, write_end = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "320x200x24", "-nolisten",
+                                 "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                start_new_session=True)
+        os.close(write_end)
+        try:
+            number = b""
+            end = time.monotonic() + BOUND
+            while not number.endswith(b"\n") and time.monotonic() < end:
+                chunk = os.read(read_end, 16)
+                if not chunk:
+                    break
+                number += chunk
+            free = next(n for n in range(90, 200) if not os.path.exists("/tmp/.X11-unix/X%d" % n))
+            for display, opens in ((":" + number.decode().strip(), True), (":%s.5" % number.decode().strip(), False),
+                                   (":%d" % free, False), ("garbage", False)):
+                with self.subTest(display=display):
+                    run = start.Start(Options(run_pid=os.getpid()))
+                    with mock.patch.dict(os.environ, {"DISPLAY": display}):
+                        if opens:
+                            run.choose_display()
+                        else:
+                            with self.assertRaises(start.StartFailed) as failed:
+                                run.choose_display()
+                            self.assertEqual(str(failed.exception), "the display %s could not be opened" % display)
+        finally:
+            os.close(read_end)
+            xvfb.kill()
+            xvfb.wait()
+
+
+class MachineNote(unittest.TestCase):
+    def test_The64BitBuildIsGivenItsReason(self):
+        """Whatever MORVANE_RUNS_32BIT holds, the reason for the 64-bit build is said: where a decision of 0
+        came from, and that a value other than 1 or 0 was not taken (the check decided)."""
+        cwd = os.getcwd()
+        os.chdir(SOURCE)
+        try:
+            for value, note in (("0", "MORVANE_RUNS_32BIT=0 in the environment says so"),
+                                ("yes", "this machine cannot run 32-bit programs: /bin/false (MORVANE_32BIT_PROBE, "
+                                        "exit status 42 wanted) gave status 1 (MORVANE_RUNS_32BIT=yes, neither 1 nor "
+                                        "0, was not taken)")):
+                with self.subTest(value=value), mock.patch.dict(os.environ, {"MORVANE_RUNS_32BIT": value,
+                                                                             "MORVANE_32BIT_PROBE": "/bin/false"}):
+                    os.environ.pop("MORVANE_32BIT_NOTE", None)
+                    run = start.Start(Options(run_pid=os.getpid()))
+                    run.decide_machine()
+                    self.assertEqual((run.run.build_name, run.run.note_32bit), ("win64", note))
+        finally:
+            os.chdir(cwd)
+
+
+class SupervisorFault(unittest.TestCase):
+    def run_entry(self, scripts, *args):
+        """The supervisor's entry run as run.sh runs it: what it wrote, its status, the status it told."""
+        status_r, status_w = os.pipe()
+        done = subprocess.run([sys.executable, os.path.join(scripts, "run_supervisor.py"), "--status", str(status_w),
+                               *args], pass_fds=(status_w,), capture_output=True, text=True, timeout=BOUND,
+                              stdin=subprocess.DEVNULL)
+        os.close(status_w)
+        told = os.read(status_r, 64).decode()
+        os.close(status_r)
+        return done.stdout + done.stderr, done.returncode, told
+
+    def test_AFaultBeforeTheStartsHandlerIsOneLine(self):
+        """A part that cannot be loaded, or an event core that cannot be set up (a channel that is not
+        open): one line, status 1, never a traceback."""
+        with tempfile.TemporaryDirectory(prefix="run-start-") as copy:
+            shutil.copy(os.path.join(SCRIPTS, "run_supervisor.py"), copy)
+            shutil.copytree(os.path.join(SCRIPTS, "runsup"), os.path.join(copy, "runsup"),
+                            ignore=shutil.ignore_patterns("__pycache__"))
+            with open(os.path.join(copy, "runsup", "options.py"), "a") as f:
+                f.write("\nraise ImportError('planted')\n")
+            for scripts, args, fault in ((copy, (), "ImportError: planted"),
+                                         (SCRIPTS, ("--signals", "99"), "OSError: [Errno 9] Bad file descriptor")):
+                with self.subTest(fault=fault):
+                    said, status, told = self.run_entry(scripts, *args)
+                    self.assertEqual(said, "run.sh stopped on a fault of its own (%s); Morvane was not started.\n"
+                                     % fault)
+                    self.assertEqual((status, told), (1, "1\n"))
+
+    def test_AFaultInTheRunsEndIsOneLineAndLeavesItsRecord(self):
+        """A fault as the run ends (here as its virtual display is ended, after the run's own last line): one
+        line more, status 1, and run.state kept with what the run started, for the next start to end."""
+        with tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
+            display = []
+
+            def fails_after_a_display(run):
+                run.xvfb = events.Child(["sh", "-c", "exec sleep 600"])
+                display.append(run.xvfb)
+                run.write_state()
+                raise start.StartFailed("planted")
+
+            said = io.StringIO()
+            try:
+                with mock.patch.dict(os.environ, {"MORVANE_RUN_DIR": run_dir}), \
+                        mock.patch.object(start.Start, "decide_machine", fails_after_a_display), \
+                        mock.patch.object(events.Process, "signal_group", side_effect=RuntimeError("planted too")), \
+                        contextlib.redirect_stderr(said), contextlib.redirect_stdout(said):
+                    status = start.main(Options(run_pid=os.getpid()))
+                left = start.RunState.read(os.path.join(run_dir, "run.state"))
+            finally:
+                for child in display:
+                    child.process.kill()
+                    child.process.wait()
+            self.assertEqual(said.getvalue(), "The start failed: planted; Morvane was not started.\n"
+                             "run.sh stopped on a fault of its own (RuntimeError: planted too); Morvane was not "
+                             "started.\n")
+            self.assertEqual(status, 1)
+            self.assertEqual(left.xvfb, "%d %s" % (display[0].pid, display[0].started), "run.state is not kept")
+
+
+class RunShWords(unittest.TestCase):
+    """run.sh's own lines, with run.sh copied beside a stand-in supervisor, or python3 hidden."""
+
+    def test_ASupervisorKilledOutrightIsSaidTruly(self):
+        with tempfile.TemporaryDirectory(prefix="run-start-") as copy:
+            shutil.copy(os.path.join(SOURCE, "run.sh"), copy)
+            os.makedirs(os.path.join(copy, "scripts"))
+            with open(os.path.join(copy, "scripts", "run_supervisor.py"), "w") as f:
+                f.write("import os, signal, sys\n"
+                        "os.kill(int(sys.argv[sys.argv.index('--run-pid') + 1]), signal.SIGUSR1)\n"
+                        "os.kill(os.getpid(), signal.SIGKILL)\n")
+            done = subprocess.run(["bash", os.path.join(copy, "run.sh")], capture_output=True, text=True,
+                                  timeout=BOUND, stdin=subprocess.DEVNULL)
+            self.assertEqual(done.stderr, "run.sh: its supervisor was killed; what it started may still run: the next "
+                             "./run.sh of this folder ends it, or waits for a build it left to end.\n")
+            self.assertEqual(done.returncode, 1)
+
+    def test_AStopDuringPython3sInstallationIsNamedSo(self):
+        """python3 missing (hidden in a mount namespace; apt-get a stand-in held until it is ended): TERM
+        during its installation is said as such."""
+        if os.geteuid() != 0 or subprocess.run(["unshare", "-m", "true"], capture_output=True).returncode != 0:
+            self.skipTest("no mount namespace can be made here")
+        with tempfile.TemporaryDirectory(prefix="run-start-") as folder:
+            held = Held(folder)
+            bin_dir = os.path.join(folder, "bin")
+            os.makedirs(bin_dir)
+            stand_in(bin_dir, "apt-get", 'echo $$ >"$HELD.pid"; exec cat "$HELD"\n')
+            out = os.path.join(folder, "out")
+            with open(out, "w") as log:
+                run_sh = subprocess.Popen(
+                    ["unshare", "-m", "sh", "-c", 'mount --bind /dev/null /usr/bin/python3 && exec bash "$0"',
+                     os.path.join(SOURCE, "run.sh")], stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+                    env=dict(os.environ, PATH=bin_dir + ":/usr/sbin:/usr/bin:/sbin:/bin", HELD=held.fifo))
+            try:
+                until("the installation", lambda: os.path.exists(held.fifo + ".pid"))
+                run_sh.send_signal(signal.SIGTERM)
+                run_sh.wait(BOUND)
+            finally:
+                if run_sh.poll() is None:
+                    run_sh.kill()
+                    run_sh.wait()
+            self.assertEqual(events.read_text(out), "Installing python3, which runs Morvane's start\n\n"
+                             "The start is stopped (TERM during python3's installation): Morvane was not started.\n")
+            self.assertEqual(run_sh.returncode, 143)
 
 
 if __name__ == "__main__":

@@ -39,7 +39,7 @@ IntClosesAsTheCloseBoxDoes 240 folder
 TermClosesAsTheCloseBoxDoes 240 folder
 TwoQuickCtrlCCloseWithoutAskingOnce 240 folder
 AStartRightAfterAWineCommandOfItsFolderPlays 240 folder
-KillingRunShClosesMorvaneAsTermDoes 240 folder
+KillingRunShClosesMorvaneAsAClosedTerminalDoes 240 folder
 TheNextStartClosesTheMorvaneAKilledRunLeft 360 folder
 TwoBuildingStartsOneIsRefusedAtOnce 120 none
 ClosingTheTerminalWhileMorvaneAsksKeepsTheEdits 360 folder
@@ -412,6 +412,7 @@ said_once() { [ "$(grep -cE -- "$2" "$1")" = 1 ]; }
 store_question='^Morvane asks: "The sound .* has edits that are not stored in its preset [0-9]+\. Store them into preset [0-9]+\? No discards them\."'
 save_question='^Morvane asks: "Save changes to test(\.glo)?\?"'
 typed_here=' Its window is on the virtual display :[0-9]+, which nobody sees: type y \(Yes\), n \(No\) or c \(Cancel\) and Enter to answer here, or press Ctrl\+C again to close Morvane without saving\.$'
+typed_here_no_ctrl_c_yet=${typed_here/Ctrl\\+C again/Ctrl\\+C}   # (a close no Ctrl+C started)
 in_its_window=' Answer it in Morvane.s window \(Yes, No or Cancel\); Ctrl\+C again closes Morvane without saving\.$'
 
 # question_run NAME LOG [DISPLAY] [bank]: writes the test's bank and starts run.sh, which opens it,
@@ -528,9 +529,9 @@ case_AStartRightAfterAWineCommandOfItsFolderPlays() {
   fi
 }
 
-# run.sh killed outright (no trap runs): its supervisor, left without it, closes Morvane as TERM
-# does, and nothing of the run is left.
-case_KillingRunShClosesMorvaneAsTermDoes() {
+# run.sh killed outright (no trap runs): its supervisor, left without it, closes Morvane as a closed
+# terminal does (as its close box does; never a second close signal), and nothing of the run is left.
+case_KillingRunShClosesMorvaneAsAClosedTerminalDoes() {
   local log=$run_dir/run-killed.log why= status= sup
   if start_run "$log"; then
     plant enablePgm; plant oneWindow
@@ -543,7 +544,7 @@ case_KillingRunShClosesMorvaneAsTermDoes() {
   else
     why="no sound in $run_dir/audio"
   fi
-  case_verdict KillingRunShClosesMorvaneAsTermDoes "$log"
+  case_verdict KillingRunShClosesMorvaneAsAClosedTerminalDoes "$log"
 }
 
 # The supervisor killed outright as well, while Morvane has an edit not stored: the next start closes
@@ -558,12 +559,12 @@ case_TheNextStartClosesTheMorvaneAKilledRunLeft() {
   launch_run "$log"
   check "not said that the earlier Morvane closes as its close box does" said "$log" \
     '^An earlier run of this folder was stopped outright and left Morvane running: it closes as its close box does\.$'
-  check "its question not asked here" said "$log" "$store_question$typed_here"
+  check "its question not asked here" said "$log" "$store_question$typed_here_no_ctrl_c_yet"
   type_line n
   check "not said that the earlier Morvane has closed" said "$log" "^The earlier run's Morvane has closed; its settings are saved\.$"
   check "its settings not saved" settings_saved
   check "not said what else the killed run left" said "$log" \
-    '^An earlier run of this folder was stopped outright and left its virtual display running: ended now\.$'
+    '^An earlier run of this folder was stopped outright and left its Wine server and its virtual display running: ended now\.$'
   check "the earlier virtual display is left" gone "${xvfb:-none}"
   check "the next start did not play" plays
   plant enablePgm; plant oneWindow
@@ -1067,7 +1068,7 @@ END
       check "run.sh did not start" said "$log" '^Installing python3'
       signal_run TERM
       check "the installation not stopped within 3 s" eval 'gone_within 3 "$run_pid"'
-      stopped_with 143 "$(stopped_line TERM 'during the build')" $(cat "$run_dir/apt.pids" 2>/dev/null)
+      stopped_with 143 "$(stopped_line TERM "during python3's installation")" $(cat "$run_dir/apt.pids" 2>/dev/null)
     else
       stopped_with 1 "$(failed_line 'the installation of python3 ended with status 100')"
     fi
