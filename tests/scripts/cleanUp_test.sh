@@ -187,9 +187,11 @@ up() {
   done
   return 1
 }
-# left_of TAG DISPLAYS: what of the case is left (its processes, the files of its displays), in one line
+# left_of TAG DISPLAYS: what of the case is left (its processes, the files of its displays), in one line,
+# once its processes have had 2 s to end (the test's own subshells end once they see run.sh gone)
 left_of() {
-  local procs files
+  local procs files i
+  for i in $(seq "$(ticks 2)"); do [ -z "$(of_case "$1")" ] && break; sleep 0.1; done
   procs=$(of_case "$1" | awk '{ printf "%s%s (%s)", sep, $3, $1; sep = ", " }')
   files=$(files_left "$2")
   echo "${procs:+processes $procs}${procs:+${files:+; }}${files:+the socket or lock in /tmp of display $files}"
