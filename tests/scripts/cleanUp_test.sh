@@ -29,6 +29,7 @@ rm -rf "$work"; mkdir -p "$work/bin"
 records_open "$work"
 finish() {
   [ -z "${hold_fd:-}" ] || exec {hold_fd}>&-
+  end_all "$(of_case "")" >/dev/null   # (what a case that failed left)
   end_leftovers "$work" >/dev/null
   rm -rf "$work"
 }
@@ -139,10 +140,11 @@ wait
 EOF
   chmod +x "$tree/run.sh"
 }
-# of_case TAG: "PID START COMM" of each process of the case tagged TAG (its environment names it)
+# of_case TAG: "PID START COMM" of each process of the case tagged TAG (its environment names it; no
+# TAG: every case of this test's)
 of_case() {
   local file pid start comm
-  for file in $(grep -lsxzF -e "CLEANUP_CASE=$work/$1" /proc/[0-9]*/environ); do
+  for file in $(grep -lsz${1:+x}F -e "CLEANUP_CASE=$work/$$/$1" /proc/[0-9]*/environ); do
     pid=${file#/proc/}; pid=${pid%/environ}
     start=$(proc_started "$pid") || continue
     read -r comm 2>/dev/null <"/proc/$pid/comm"
@@ -173,7 +175,7 @@ kill_tree() {
 }
 # start_case TAG ENTRY: the entry, tagged TAG, in the background; its process in $case_pid
 start_case() {
-  env CLEANUP_CASE="$work/$1" CLEANUP_XVFB="$work/bin/Xvfb" \
+  env CLEANUP_CASE="$work/$$/$1" CLEANUP_XVFB="$work/bin/Xvfb" \
     bash "$tree/tests/scripts/runStop_test.sh" "$work/results-$1.xml" "$tree/build/$run_build" "$2" \
     >"$work/case-$1.log" 2>&1 </dev/null &
   case_pid=$!

@@ -122,7 +122,7 @@ run_processes() {
     start=$(proc_started "$pid") && [ "$start" -ge "$2" ] && echo "$pid $start"
   done
 }
-# end_all LIST [DIR FLOOR]: ends each "PID START" of LIST (lines) and, with DIR, the processes of DIR's
+# end_all LIST [DIR FLOOR]: ends each "PID START" of LIST (lines, the first two words of each) and, with DIR, the processes of DIR's
 # run (run_processes DIR FLOOR, asked again each round: what they start meanwhile is ended as well):
 # KILL, but a display server (Xvfb) and a Wine server get TERM first (they remove their sockets and
 # locks) and KILL once they have had 3 s. Returns once none of them is left (10 s at most); prints how
@@ -134,7 +134,7 @@ end_all() {
     [ -n "${2:-}" ] && list+=$'\n'$(run_processes "$2" "$3")
     now=${EPOCHREALTIME/./}
     left=
-    while read -r pid start; do
+    while read -r pid start _; do
       proc_alive "$pid $start" || continue
       [ -n "${first["$pid $start"]:-}" ] || { first["$pid $start"]=$now; n=$((n + 1)); }
       sig=KILL
