@@ -249,7 +249,7 @@ done <<<"$killed"
 # file left in TMPDIR or the build folder.
 mkfifo "$work/hold"
 exec {hold_fd}<>"$work/hold"   # (the stand-ins wait on it until the test ends)
-mkdir -p "$work/wine-build" "$work/wine-bin" "$work/tmp"
+mkdir -p "$work/wine-build" "$work/wine-bin"
 sed "s|@CMAKE_BINARY_DIR@|$work/wine-build|g; s|@CMAKE_SOURCE_DIR@|$SRC_DIR|g" scripts/wine-run.sh.in >"$work/wine-run.sh"
 printf '#!/bin/sh\necho $$ >"%s/held"\nread -r _ <"%s/hold"\n' "$work" "$work" >"$work/wine-bin/wine"
 cp "$work/wine-bin/wine" "$work/wine-bin/Xvfb"
@@ -257,7 +257,7 @@ chmod +x "$work/wine-bin/"*
 # held SCRIPT...: runs it until its stand-in holds, then kills it as ctest does; the files it left
 held() {
   local pid i
-  rm -f "$work/held"
+  rm -rf "$work/held" "$work/tmp"; mkdir "$work/tmp"
   env -u CTEST_RESOURCE_GROUP_0_DESKTOP -u MORVANE_DESKTOP -u MORVANE_AUDIO_IN -u MORVANE_AUDIO_OUT \
     -u MORVANE_ARTIFACTS MORVANE_RUNS_32BIT=1 TMPDIR="$work/tmp" PATH="$work/wine-bin:$PATH" "$@" \
     </dev/null >/dev/null 2>&1 &
