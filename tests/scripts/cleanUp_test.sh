@@ -54,7 +54,7 @@ true & wait $!; ended="$! 1"   # (a test that has ended: its folder is swept)
 
 # ---- Strangers named in a run folder's records
 
-sweep() { bash tests/scripts/runStop_test.sh --sweep "$1" >>"$work/sweep.log" 2>&1; }
+sweep() { bash tests/scripts/runStop_test.sh --sweep "$1" >"$work/sweep.log" 2>&1; }
 # Each row: NAME, what the stranger is, the file that names it and how.
 strangers=$(cat <<'EOF'
 ASupervisorOfRunState python3 run.state supervisor
