@@ -127,13 +127,17 @@ copy_tree() {
 #!/usr/bin/env bash
 # A stand-in for run.sh, shaped as it is: its supervisor runs in a session of its own and starts a
 # virtual display (a process called Xvfb) and a sound sink (its command line naming the run's audio
-# folder) in sessions of theirs; no command line names the run folder, and nothing is written into
-# run.state. Each is held until it is ended (600 s at most); stand-in.up says that all run.
+# folder) in sessions of theirs, and the Wine server of the run's folder (where Wine is installed);
+# no command line names the run folder, and nothing is written into run.state. Each is held until it
+# is ended (600 s at most); stand-in.up says that all run.
 setsid python3 -c '
-import os, subprocess, time
+import os, shutil, subprocess, time
 run = os.environ["MORVANE_RUN_DIR"]
 subprocess.Popen([os.environ["CLEANUP_XVFB"], "600"], start_new_session=True)
 subprocess.Popen(["python3", "-c", "import time; time.sleep(600)", run + "/audio"], start_new_session=True)
+if shutil.which("wineserver"):
+    os.makedirs(run + "/wineprefix", exist_ok=True)
+    subprocess.run(["wineserver", "-p"], env=dict(os.environ, WINEPREFIX=run + "/wineprefix"))
 open(run + "/stand-in.up", "w").close()
 time.sleep(600)' </dev/null &
 wait
@@ -153,10 +157,17 @@ of_case() {
 }
 # displays_of ENTRY: the displays of the test's own that the entry's records name (":N" a line)
 displays_of() { sed -n 's/^display //p' "$tree/build/$run_build/run-tests/$1/test.started" 2>/dev/null; }
-# files_left DISPLAYS: of DISPLAYS, those whose socket in /tmp is left with no server holding it, or
-# whose lock names a process that has ended
+# server_files_of ENTRY: the folder in /tmp of the Wine server of the entry's Wine folder, if it has one
+server_files_of() {
+  local prefix=$tree/build/$run_build/run-tests/$1/wineprefix name dev ino
+  name=$(cat "$prefix/wineserver" 2>/dev/null) && read -r dev ino < <(stat -c '%D %i' "$prefix") &&
+    echo "/tmp/$name/server-$dev-$(printf %x "$ino")"
+}
+# files_left DISPLAYS SERVER_FILES: of DISPLAYS, those whose socket in /tmp is left with no server
+# holding it, or whose lock names a process that has ended; SERVER_FILES, when left
 files_left() {
   local d n holder
+  [ -z "$2" ] || [ ! -e "$2" ] || echo "$2"
   for d in $1; do
     n=${d#:}; holder=
     read -r holder 2>/dev/null <"/tmp/.X$n-lock"
@@ -189,14 +200,15 @@ up() {
   done
   return 1
 }
-# left_of TAG DISPLAYS: what of the case is left (its processes, the files of its displays), in one line,
+# left_of TAG DISPLAYS SERVER_FILES: what of the case is left (its processes, the files in /tmp of its
+# displays and its Wine server), in one line,
 # once its processes have had 2 s to end (the test's own subshells end once they see run.sh gone)
 left_of() {
   local procs files i
   for i in $(seq "$(ticks 2)"); do [ -z "$(of_case "$1")" ] && break; sleep 0.1; done
   procs=$(of_case "$1" | awk '{ printf "%s%s (%s)", sep, $3, $1; sep = ", " }')
-  files=$(files_left "$2")
-  echo "${procs:+processes $procs}${procs:+${files:+; }}${files:+the socket or lock in /tmp of display $files}"
+  files=$(files_left "$2" "$3" | tr '\n' ' ')
+  echo "${procs:+processes $procs}${procs:+${files:+; }}${files:+in /tmp: $files}"
 }
 
 # Each row: ENTRY, when it is killed (seconds after its start, or "up": once its run's processes all
@@ -217,24 +229,25 @@ while read -r entry when how then; do
   copy_tree
   start_case "$tag" "$entry"
   if [ "$when" = up ]; then up "$entry"; else sleep "$when"; fi
-  displays=$(displays_of "$entry")
+  displays=$(displays_of "$entry"); server_files=$(server_files_of "$entry")
   seen=$(of_case "$tag" | wc -l)
   if [ "$how" = tree ]; then kill_tree "$case_pid"; else kill -KILL "$case_pid"; fi
   wait "$case_pid" 2>/dev/null
-  echo "($entry killed at $when s ($how): $seen of its processes ran, its own displays: ${displays:-none})"
+  echo "($entry killed at $when s ($how): $seen of its processes ran, its own displays: ${displays:-none}," \
+    "its Wine server's files: ${server_files:-none})"
   if [ "$then" = next ]; then
     start_case "$tag-next" "$entry"
     up "$entry"; ok=$?
-    left=$(left_of "$tag" "$displays")
+    left=$(left_of "$tag" "$displays" "$server_files")
     [ "$ok" = 0 ] && [ -z "$left" ]
     verdict "$name" $((! $?)) "$([ "$ok" = 0 ] || echo "the next run's stand-in never ran; ")left of $seen: $left; $(tail -3 "$work/case-$tag-next.log")"
-    displays=$(displays_of "$entry")
+    displays=$(displays_of "$entry"); server_files=$(server_files_of "$entry")
     kill_tree "$case_pid"; wait "$case_pid" 2>/dev/null
     tag=$tag-next
   fi
   : >"$work/sweep.log"
   sweep "$tree/build/$run_build"
-  left=$(left_of "$tag" "$displays")
+  left=$(left_of "$tag" "$displays" "$server_files")
   [ -z "$left" ] && [ ! -e "$tree/build/$run_build/run-tests" ]; ok=$((! $?))
   if [ "$then" = sweep ]; then
     verdict "$name" "$ok" "killed at $when s ($how), $seen of its processes seen; left: ${left:-its folder}; the sweep said: $(cat "$work/sweep.log")"

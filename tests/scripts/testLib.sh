@@ -158,11 +158,26 @@ end_display_files() {
     rm -f "/tmp/.X$n-lock"
   return 0
 }
+# end_wine_server_files PREFIX: the folder in /tmp where the Wine server of PREFIX kept its socket and
+# lock (this Wine names its parent in PREFIX/wineserver; the folder, server-DEVICE-INODE of PREFIX, stays
+# when the server has ended), once no process holds that lock; its parent too when that is left empty.
+end_wine_server_files() {
+  local name dev ino dir lock
+  name=$(cat "$1/wineserver" 2>/dev/null)
+  [[ $name =~ ^wine-[A-Za-z0-9]+$ ]] || return 0
+  read -r dev ino 2>/dev/null < <(stat -c '%D %i' "$1") || return 0
+  dir=/tmp/$name/server-$dev-$(printf %x "$ino")
+  [ -d "$dir" ] || return 0
+  lock=$(stat -c %i "$dir/lock" 2>/dev/null) && grep -q ":$lock " /proc/locks && return 0
+  rm -rf "$dir"
+  rmdir "/tmp/$name" 2>/dev/null
+  return 0
+}
 # end_leftovers DIR: ends what a test's run in DIR left running: run.sh's job, the test's own displays
 # and helpers (DIR/test.started), the run's supervisor, virtual display and Morvane (DIR/run.state, as the
 # supervisor writes it), the Wine server of DIR/wineprefix, and every other process of the run (its
 # sound sink, what the supervisor or the test started before it was recorded); then the files in /tmp of
-# the displays they name. Prints what it ended.
+# the displays they name and of its Wine server. Prints what it ended.
 end_leftovers() {
   local dir=$1 what=() floor= kind pid start n lines= displays=
   while read -r kind pid start _; do
@@ -188,6 +203,7 @@ end_leftovers() {
   n=$(end_all "$lines" ${floor:+"$dir" "$floor"})
   [ "$n" = 0 ] || what+=("$n more of its processes")
   for pid in $displays; do end_display_files "$pid"; done   # (":N" each)
+  end_wine_server_files "$dir/wineprefix"
   [ ${#what[@]} = 0 ] || (IFS=,; echo "${dir##*/}: ended what it left: ${what[*]}" | sed 's/,/, /g')
 }
 
