@@ -106,7 +106,7 @@ record_started() {
 proc_alive() {
   local pid start stat= fields
   read -r pid start _ <<<"$1"
-  [[ ${pid:-} =~ ^[1-9][0-9]*$ ]] || return 1
+  [[ ${pid:-} =~ ^[1-9][0-9]*$ && ${start:-} =~ ^[0-9]+$ ]] || return 1
   read -r -d '' stat 2>/dev/null <"/proc/$pid/stat"
   read -r -a fields <<<"${stat##*)}"
   [ "${fields[19]:-}" = "$start" ] && [ "${fields[0]}" != Z ] && [ "${fields[0]}" != X ]
