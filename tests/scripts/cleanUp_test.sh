@@ -8,11 +8,12 @@
 #   with their true start times (the first two kinds) and started after the folder's test (the third),
 #   it ends them.
 # - killed cases: an entry of runStop_test.sh, in a copy of the tree whose run.sh is a stand-in shaped
-#   as it is (its supervisor in a session of its own starts a virtual display and a sound sink in
-#   sessions of theirs and writes no run.state, as in a run's first moments), killed outright 1 to 3 s
-#   after it started: the test alone (KILL), or as ctest ends a test at its limit (the test and every
-#   process below it). After the sweep, or the entry's next run, none of its processes is left and no
-#   lock or socket of its display is left in /tmp.
+#   as it is (its supervisor in a session of its own starts a virtual display, a sound sink and the
+#   Wine server of its folder, and writes no run.state, as in a run's first moments), killed outright
+#   1 to 3 s after it started or once its run's processes all run: the test alone (KILL), or as ctest
+#   ends a test at its limit (the test and every process below it). After the sweep, or the entry's
+#   next run, none of its processes is left, nor in /tmp the socket of its display or its Wine
+#   server's folder.
 # - a Windows program killed at its time limit leaves no file of scripts/wine-run.sh.in's, and a script
 #   killed while scripts/start-xvfb.sh waits for its display leaves none of that script's.
 #   cleanUp_test.sh RESULTS BUILD     (BUILD: the native build folder; the test works in BUILD/cleanup-test)
@@ -201,8 +202,8 @@ up() {
   return 1
 }
 # left_of TAG DISPLAYS SERVER_FILES: what of the case is left (its processes, the files in /tmp of its
-# displays and its Wine server), in one line,
-# once its processes have had 2 s to end (the test's own subshells end once they see run.sh gone)
+# displays and its Wine server), in one line, once its processes have had 2 s to end (the test's own
+# subshells end once they see run.sh gone)
 left_of() {
   local procs files i
   for i in $(seq "$(ticks 2)"); do [ -z "$(of_case "$1")" ] && break; sleep 0.1; done
@@ -245,7 +246,6 @@ while read -r entry when how then; do
     kill_tree "$case_pid"; wait "$case_pid" 2>/dev/null
     tag=$tag-next
   fi
-  : >"$work/sweep.log"
   sweep "$tree/build/$run_build"
   left=$(left_of "$tag" "$displays" "$server_files")
   [ -z "$left" ] && [ ! -e "$tree/build/$run_build/run-tests" ]; ok=$((! $?))
