@@ -4,31 +4,20 @@
 # trees and planted in copies of this one. Writes Google Test style results to $1 when given.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
+source tests/scripts/testLib.sh
 root=$PWD
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 python=$(python3 -c 'import sys; print(sys.executable)')  # once: a version manager's shim is slow to start
 
-passed=0; failed=0; cases=(); wants=()
-record() {   # record NAME OK(0|1) MESSAGE
-  if [ "$2" = 1 ]; then
-    passed=$((passed + 1)); cases+=("<testcase name=\"$1\" classname=\"LayerMap\"/>")
-    echo "[       OK ] $1"
-  else
-    failed=$((failed + 1))
-    local message
-    message=$(sed 's/&/\&amp;/g;s/"/\&quot;/g;s/</\&lt;/g' <<<"$3")
-    cases+=("<testcase name=\"$1\" classname=\"LayerMap\"><failure message=\"$message\"/></testcase>")
-    echo "[  FAILED  ] $1: $3"
-  fi
-}
+wants=()
 # expect NAME TREE RC [TEXT]: the checker over TREE exits with RC and, when TEXT is given, prints it.
 expect() {
   local out rc
   out=$("$python" "$root/scripts/check-layers.py" "$2" 2>&1); rc=$?
-  if [ "$rc" != "$3" ]; then record "$1" 0 "exit $rc, want $3: $out"
-  elif [ -n "${4:-}" ] && ! grep -qF -- "$4" <<<"$out"; then record "$1" 0 "no \"$4\" in: $out"
-  else record "$1" 1 ""; fi
+  if [ "$rc" != "$3" ]; then verdict "$1" 0 "exit $rc, want $3: $out"
+  elif [ -n "${4:-}" ] && ! grep -qF -- "$4" <<<"$out"; then verdict "$1" 0 "no \"$4\" in: $out"
+  else verdict "$1" 1 ""; fi
 }
 
 # tree NAME: a small tree with a core, a control kit, the shell's headers for pages, pages and a shell,
@@ -140,9 +129,9 @@ PLANTED
 out=$("$python" "$root/scripts/check-layers.py" "$t" 2>&1); rc=$?
 for want in "${wants[@]}"; do
   name=${want%%|*}; line=${want#*|}
-  if [ "$rc" != 1 ]; then record "$name" 0 "exit $rc, want 1: $out"
-  elif ! grep -qF -- "$line" <<<"$out"; then record "$name" 0 "no \"$line\" in: $out"
-  else record "$name" 1 ""; fi
+  if [ "$rc" != 1 ]; then verdict "$name" 0 "exit $rc, want 1: $out"
+  elif ! grep -qF -- "$line" <<<"$out"; then verdict "$name" 0 "no \"$line\" in: $out"
+  else verdict "$name" 1 ""; fi
 done
 
 # The sound core's files in the editors' folders: the build's list and the map's agree, and each exists.
@@ -154,13 +143,4 @@ expect AMissingFileOfTheMapFails "$t" 1 "layer core names source/envelope/envVie
 t=$(copy nodsp); sed -i 's|libs: gp uia ngl ab$|libs: gp uia ngl ab dps|' "$t/README.md"
 expect AnUnknownLibraryInTheMapIsAnError "$t" 2 "unknown library dps in layer app"
 
-if [ -n "${1:-}" ]; then
-  mkdir -p "$(dirname "$1")"
-  { echo "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-    echo "<testsuites tests=\"$((passed + failed))\" failures=\"$failed\" disabled=\"0\" errors=\"0\" name=\"layers\">"
-    echo "<testsuite name=\"LayerMap\" tests=\"$((passed + failed))\" failures=\"$failed\" disabled=\"0\" errors=\"0\">"
-    printf '%s\n' "${cases[@]}"
-    echo "</testsuite></testsuites>"; } >"$1"
-fi
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+write_results "${1:-}" layers LayerMap

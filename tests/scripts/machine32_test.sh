@@ -8,6 +8,7 @@ set -uo pipefail
 cd "$(dirname "$0")/../.."
 SRC_DIR=$PWD
 results=${1:-}
+source tests/scripts/testLib.sh
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -17,11 +18,6 @@ printf '#!/bin/sh\necho "$0: cannot execute binary file: Exec format error" >&2\
 printf '#!/bin/sh\nexit 42\n' >"$work/runs"
 chmod +x "$work/refused" "$work/runs"
 
-passed=0; failed=0; cases=()
-verdict() {   # verdict NAME OK(0|1) MESSAGE
-  if [ "$2" = 1 ]; then passed=$((passed + 1)); cases+=("<testcase name=\"$1\" classname=\"Machine32Bit\"/>"); echo "[       OK ] $1"
-  else failed=$((failed + 1)); cases+=("<testcase name=\"$1\" classname=\"Machine32Bit\"><failure message=\"$(tr '"<>&' "'..." <<<"$3")\"/></testcase>"); echo "[  FAILED  ] $1: $3"; fi
-}
 # decide PROBE: runs the decision in a clean shell; prints the decision, the note, the first PATH
 # entry, where `wine` is found, run.sh's build and test.sh's i686 reason, a line each.
 decide() {
@@ -76,13 +72,4 @@ out=$(MORVANE_RUNS_32BIT=1 MORVANE_32BIT_NOTE=kept MORVANE_32BIT_PROBE="$work/re
   source scripts/machine-32bit.sh; morvane_32bit_decide; echo "$MORVANE_RUNS_32BIT $MORVANE_32BIT_NOTE"')
 [ "$out" = "1 kept" ]; verdict ADecisionAlreadyMadeIsKept $((! $?)) "got '$out'"
 
-if [ -n "$results" ]; then
-  mkdir -p "$(dirname "$results")"
-  { echo "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-    echo "<testsuites tests=\"$((passed + failed))\" failures=\"$failed\" disabled=\"0\" errors=\"0\" name=\"machine32\">"
-    echo "<testsuite name=\"Machine32Bit\" tests=\"$((passed + failed))\" failures=\"$failed\" disabled=\"0\" errors=\"0\">"
-    printf '%s\n' "${cases[@]}"
-    echo "</testsuite></testsuites>"; } >"$results"
-fi
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+write_results "$results" machine32 Machine32Bit

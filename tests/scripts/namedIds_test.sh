@@ -5,27 +5,14 @@
 # fails it at that place. Writes Google Test style results to $1 when given.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
+source tests/scripts/testLib.sh
 root=$PWD
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 python=$(python3 -c 'import sys; print(sys.executable)')
 
-passed=0; failed=0; cases=()
-record() {   # record NAME OK(0|1) MESSAGE
-  if [ "$2" = 1 ]; then
-    passed=$((passed + 1)); cases+=("<testcase name=\"$1\" classname=\"NamedIds\"/>")
-    echo "[       OK ] $1"
-  else
-    failed=$((failed + 1))
-    local message
-    message=$(sed 's/&/\&amp;/g;s/"/\&quot;/g;s/</\&lt;/g' <<<"$3")
-    cases+=("<testcase name=\"$1\" classname=\"NamedIds\"><failure message=\"$message\"/></testcase>")
-    echo "[  FAILED  ] $1: $3"
-  fi
-}
-
 out=$("$python" "$root/scripts/check_named_ids.py" "$root" 2>&1); rc=$?
-if [ "$rc" = 0 ]; then record TheTreeNamesEveryNumber 1 ""; else record TheTreeNamesEveryNumber 0 "exit $rc: $out"; fi
+if [ "$rc" = 0 ]; then verdict TheTreeNamesEveryNumber 1 ""; else verdict TheTreeNamesEveryNumber 0 "exit $rc: $out"; fi
 
 # Bare numbers planted in one copy of the tree, each in place of a name on the first line of the file
 # that holds it: the case, the file, the text with the name, the same text with the number, and what
@@ -37,7 +24,7 @@ wants=()
 while IFS='|' read -r name file named bare says; do
   [ -n "$name" ] || continue
   n=$(grep -nF -- "$named" "$t/$file" | head -1 | cut -d: -f1)
-  if [ -z "$n" ]; then record "$name" 0 "no \"$named\" in $file to plant over"; continue; fi
+  if [ -z "$n" ]; then verdict "$name" 0 "no \"$named\" in $file to plant over"; continue; fi
   sed -i "${n}s/$named/$bare/" "$t/$file"
   wants+=("$name|$file:$n: $says")
 done <<'PLANTED'
@@ -57,18 +44,9 @@ PLANTED
 out=$("$python" "$root/scripts/check_named_ids.py" "$t" 2>&1); rc=$?
 for want in "${wants[@]}"; do
   name=${want%%|*}; line=${want#*|}
-  if [ "$rc" != 1 ]; then record "$name" 0 "exit $rc, want 1: $out"
-  elif ! grep -qF -- "$line" <<<"$out"; then record "$name" 0 "no \"$line\" in: $out"
-  else record "$name" 1 ""; fi
+  if [ "$rc" != 1 ]; then verdict "$name" 0 "exit $rc, want 1: $out"
+  elif ! grep -qF -- "$line" <<<"$out"; then verdict "$name" 0 "no \"$line\" in: $out"
+  else verdict "$name" 1 ""; fi
 done
 
-if [ -n "${1:-}" ]; then
-  mkdir -p "$(dirname "$1")"
-  { echo "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-    echo "<testsuites tests=\"$((passed + failed))\" failures=\"$failed\" disabled=\"0\" errors=\"0\" name=\"named_ids\">"
-    echo "<testsuite name=\"NamedIds\" tests=\"$((passed + failed))\" failures=\"$failed\" disabled=\"0\" errors=\"0\">"
-    printf '%s\n' "${cases[@]}"
-    echo "</testsuite></testsuites>"; } >"$1"
-fi
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+write_results "${1:-}" named_ids NamedIds

@@ -5,12 +5,12 @@
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 results=${1:-}
-source <(sed -n '/^verdict() {/,/^}/p' scripts/perf.sh)
+source tests/scripts/testLib.sh
+source <(sed -n '/^verdict() {/,/^}/{s/^verdict() {/goal_verdicts() {/;p}' scripts/perf.sh)   # (perf.sh's verdict)
 
-passed=0; failed=0; cases=()
 check() {   # check NAME TEXT PATTERN: TEXT holds a line matching PATTERN
-  if grep -qE -- "$3" <<<"$2"; then passed=$((passed + 1)); cases+=("<testcase name=\"$1\" classname=\"PerfVerdict\"/>"); echo "[       OK ] $1"
-  else failed=$((failed + 1)); cases+=("<testcase name=\"$1\" classname=\"PerfVerdict\"><failure message=\"$(tr '"<>&\n' "'...|" <<<"$2")\"/></testcase>"); echo "[  FAILED  ] $1: $2"; fi
+  grep -qE -- "$3" <<<"$2"
+  verdict "$1" $((! $?)) "$2"
 }
 load='LOAD busy=0.9 others=2 what=- load=1.50'
 out=$(printf '%s\n' "$load" \
@@ -18,24 +18,15 @@ out=$(printf '%s\n' "$load" \
   'BM_BudgetWorstCase 1554 us 1553 us 10 budget_fraction=0.45 ns_per_voice_sample=189 sounding=64' \
   "$load" \
   'BM_BudgetTypical/64 130 us 130 us 10 budget_fraction=0.05 ns_per_voice_sample=16.2 sounding=64' \
-  'BM_BudgetWorstCase 1400 us 1400 us 10 budget_fraction=0.41 sounding=64' | verdict 15)
+  'BM_BudgetWorstCase 1400 us 1400 us 10 budget_fraction=0.41 sounding=64' | goal_verdicts 15)
 check TheBestRunOfTheTypicalCaseCounts "$out" '^  typical voice, 64 voices: 14\.7 ns per voice per sample \(goal 15\): met, best of 2 runs;'
 check TheBestRunOfTheWorstCaseCounts "$out" '^  worst case: 0\.410 of the block budget, .* \(goal under 0\.5\): met, best of 2 runs;'
 # The best worst-case run had no per-voice figure: the typical line's 16.2 is not taken for it.
 check ALineWithoutACounterTakesNoneFromTheLineBefore "$out" '^  worst case: 0\.410 of the block budget, no figure of ns per voice per sample'
 out=$(printf '%s\n' "$load" 'BM_BudgetTypical/64 123 us 123 us 10 budget_fraction=0.04 sounding=64' \
-  'BM_BudgetWorstCase 1554 us 1553 us 10 budget_fraction=0.6 ns_per_voice_sample=201 sounding=64' | verdict 15)
+  'BM_BudgetWorstCase 1554 us 1553 us 10 budget_fraction=0.6 ns_per_voice_sample=201 sounding=64' | goal_verdicts 15)
 # A goal case whose output lacks its figure is missed, never met at 0.
 check ACaseWithoutItsFigureIsMissed "$out" '^  BM_BudgetTypical/64: no figure in its output: MISSED$'
 check AMissedGoalIsSaid "$out" '^  worst case: 0\.600 of the block budget, 201 ns per voice per sample \(goal under 0\.5\): MISSED;'
 
-if [ -n "$results" ]; then
-  mkdir -p "$(dirname "$results")"
-  { echo "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-    echo "<testsuites tests=\"$((passed + failed))\" failures=\"$failed\" disabled=\"0\" errors=\"0\" name=\"perfVerdict\">"
-    echo "<testsuite name=\"PerfVerdict\" tests=\"$((passed + failed))\" failures=\"$failed\" disabled=\"0\" errors=\"0\">"
-    printf '%s\n' "${cases[@]}"
-    echo "</testsuite></testsuites>"; } >"$results"
-fi
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+write_results "$results" perfVerdict PerfVerdict

@@ -6,69 +6,49 @@
 #   runDesktop_test.sh RESULTS BUILD
 # Registered beside runStop_test.sh's entries: it copies the Wine folder their entry "Folder" sets up
 # (BUILD/run-tests/Folder) as they do, and runs in the build run.sh starts on this machine only.
-# Waits scale with MORVANE_TIMEOUT_SCALE.
+# Waits scale with the load as it starts (MORVANE_TIMEOUT_SCALE, the factor of its limit, is their floor).
+# What it starts is recorded in its run folder (BUILD/run-tests/SlowDesktop), where the sweep of
+# runStop_test.sh finds it should the test be killed.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 SRC_DIR=$PWD
 results=$1
 name=ASlowDesktopStillLetsMorvaneStart
-scale=${MORVANE_TIMEOUT_SCALE:-1}
-[[ $scale =~ ^[1-9][0-9]*$ ]] || scale=1
-ticks() { echo $(($1 * 10 * scale)); }   # ticks SECONDS: that wait, scaled, in tenths of a second
-write_results() {   # write_results FAILURE-MESSAGE (none: passed)
-  local tests=${2:-1} failures=0 body="<testcase name=\"$name\" classname=\"RunScript\"/>"
-  [ -n "$1" ] && failures=1 && body="<testcase name=\"$name\" classname=\"RunScript\"><failure message=\"$1\"/></testcase>"
-  [ "$tests" = 0 ] && body=
-  mkdir -p "$(dirname "$results")"
-  { echo '<?xml version="1.0" encoding="UTF-8"?>'
-    echo "<testsuites tests=\"$tests\" failures=\"$failures\" disabled=\"0\" errors=\"0\" name=\"runDesktop\">"
-    echo "<testsuite name=\"RunScript\" tests=\"$tests\" failures=\"$failures\" disabled=\"0\" errors=\"0\">$body"
-    echo "</testsuite></testsuites>"; } >"$results"
-}
+source tests/scripts/testLib.sh
 
 source scripts/machine-32bit.sh
 morvane_32bit_decide
 if [ "$(cd "$2" && pwd)" != "$SRC_DIR/build/$(morvane_run_build)" ]; then
   echo "run.sh starts build/$(morvane_run_build) on this machine, not $2: no case runs here"
-  write_results "" 0
+  write_results "$results" runDesktop RunScript
   exit 0
 fi
 build_dir=$SRC_DIR/build/$(morvane_run_build)
 template=$build_dir/run-tests/Folder
 run_dir=$build_dir/run-tests/SlowDesktop
 log=$run_dir/run.log
-run_pid= slow_pid=
+end_leftovers "$run_dir"   # (an earlier run that was killed)
+rm -rf "$run_dir"; mkdir -p "$run_dir"
+records_open "$run_dir"
 finish() {
-  [ -n "$slow_pid" ] && kill "$slow_pid" 2>/dev/null
-  [ -n "$run_pid" ] && kill -KILL -- "-$run_pid" 2>/dev/null
-  local sup
-  sup=$(sed -n 's/^supervisor //p' "$run_dir/run.state" 2>/dev/null | head -1)
-  [ -n "$sup" ] && kill -KILL -- "-$sup" 2>/dev/null
-  for pid in $(sed -n 's/^xvfb //p' "$run_dir/run.state" 2>/dev/null); do
-    [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = Xvfb ] && kill "$pid"
-  done
-  WINEPREFIX=$run_dir/wineprefix wineserver -k </dev/null >/dev/null 2>&1
-  WINEPREFIX=$run_dir/wineprefix wineserver -w </dev/null >/dev/null 2>&1
+  end_leftovers "$run_dir"
   rm -rf "$run_dir"
 }
 trap finish EXIT
-fail() { echo "[  FAILED  ] $name: $1"; write_results "$(echo "$1" | tr '"<>&\n' "'...|")"; exit 1; }
+fail() { verdict "$name" 0 "$1"; write_results "$results" runDesktop RunScript; exit 1; }
 
-# The run's Wine folder: Wine's own libraries and fonts (never written) linked, every other file its own.
-rm -rf "$run_dir"; mkdir -p "$run_dir"
 [ -f "$template/.folder-ready" ] || fail "no Wine folder to start from: the entry Folder did not set one up"
-cp -al "$template/wineprefix" "$run_dir/wineprefix" || fail "the Wine folder could not be copied"
-find "$run_dir/wineprefix" -type f ! -path '*/system32/*' ! -path '*/syswow64/*' ! -path '*/winsxs/*' \
-  ! -path '*/Fonts/*' -exec sh -c 'for f; do cp -p "$f" "$f.own" && mv -f "$f.own" "$f"; done' sh {} +
+take_wine_folder "$template/wineprefix" "$run_dir/wineprefix" || fail "the Wine folder could not be copied"
 
 python3 tests/scripts/slowDesktop.py "$run_dir/wineprefix" 15 "$((120 * scale))" >"$run_dir/held.log" 2>&1 &
-slow_pid=$!
+record_started helper $!
 # run.sh in a job of its own, with INT as a terminal's job gets it; no display, the sound into the file.
 set -m
 python3 -c 'import os, signal as s, sys; [s.signal(n, s.SIG_DFL) for n in (s.SIGINT, s.SIGPIPE)]; os.execvp("env", ["env"] + sys.argv[1:])' \
   -u DISPLAY -u MORVANE_RUNS_32BIT -u MORVANE_32BIT_NOTE MORVANE_RUN_DIR="$run_dir" \
   ./run.sh --no-build --audio-file </dev/null >"$log" 2>&1 &
 run_pid=$!
+record_started job "$run_pid"
 set +m
 plays=
 for i in $(seq "$(ticks 120)"); do
@@ -84,8 +64,7 @@ kill -INT -- "-$run_pid" 2>/dev/null
 for i in $(seq "$(ticks 60)"); do kill -0 "$run_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$run_pid" 2>/dev/null && fail "run.sh did not end within 60 s of Ctrl+C: $(tail_of)"
 wait "$run_pid"; status=$?
-run_pid=
 [ "$status" = 0 ] || fail "run.sh ended with status $status after Ctrl+C: $(tail_of)"
 tail -1 "$log" | grep -qx "Morvane has closed; its settings are saved." || fail "the close was not said: $(tail_of)"
-echo "[       OK ] $name"
-write_results ""
+verdict "$name" 1 ""
+write_results "$results" runDesktop RunScript

@@ -25,7 +25,11 @@
 # Registered in both Windows builds (BUILD, the build folder); an entry runs in the one run.sh starts
 # on this machine (scripts/machine-32bit.sh: the i686 build where 32-bit programs run, else the
 # x86_64 one) and needs that build's Morvane.exe, MorvaneClose.exe and tests/morvane_runinput.exe; in
-# the other it runs no case. Waits scale with MORVANE_TIMEOUT_SCALE, as the entries' limits do.
+# the other it runs no case. Waits scale with the load as an entry starts (MORVANE_TIMEOUT_SCALE, the
+# factor of the entries' limits, is their floor).
+# What an entry starts is recorded in its run folder (test.started; its processes carry the folder's
+# name in their environment, tests/scripts/testLib.sh), so that the sweep, or the entry's next run,
+# ends what a case killed at any moment left.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 SRC_DIR=$PWD
@@ -83,38 +87,29 @@ LIST
 }
 if [ "${1:-}" = --list ]; then list_entries; exit 0; fi
 
-scale=${MORVANE_TIMEOUT_SCALE:-1}
-[[ $scale =~ ^[1-9][0-9]*$ ]] || scale=1
-ticks() { echo $(($1 * 10 * scale)); }   # ticks SECONDS: that wait, scaled, in tenths of a second
+source tests/scripts/testLib.sh
 
 # ---- The run folders, and what a killed case leaves in them
 
-# end_leftovers DIR: ends what a run in DIR left running (its supervisor's session, its virtual
-# display, the test's own display, its Wine server and what it ran, its sound sink); prints what it ended.
-end_leftovers() {
-  local dir=$1 pid what=()
-  for pid in $(sed -n 's/^supervisor \([0-9]*\).*/\1/p' "$dir/run.state" 2>/dev/null); do
-    [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = python3 ] && kill -KILL -- "-$pid" 2>/dev/null && what+=("its supervisor")
-  done
-  for pid in $(sed -n 's/^xvfb \([0-9]*\).*/\1/p' "$dir/run.state" 2>/dev/null) $(cat "$dir/test.xvfb" 2>/dev/null); do
-    [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = Xvfb ] && kill "$pid" 2>/dev/null && what+=("a virtual display")
-  done
-  if [ -d "$dir/wineprefix" ] && WINEPREFIX=$dir/wineprefix wineserver -k </dev/null >/dev/null 2>&1; then
-    WINEPREFIX=$dir/wineprefix wineserver -w </dev/null >/dev/null 2>&1
-    what+=("its Wine server")
-  fi
-  pkill -KILL -f -- "$dir/" 2>/dev/null && what+=("its sound sink")
-  [ ${#what[@]} = 0 ] || (IFS=,; echo "${dir##*/}: ended what it left: ${what[*]}" | sed 's/,/, /g')
-}
 # unmount DIR: the small file system a case mounted on DIR, if any
 unmount() { ! mountpoint -q "$1" || umount -l "$1"; }
+# clear_run_dir DIR: what a run in DIR left ends (end_leftovers, after the file systems a case mounted
+# there, which would hide its records), and DIR is removed.
+clear_run_dir() {
+  unmount "$1/read-only"
+  unmount "$1"
+  end_leftovers "$1"
+  rm -rf "$1"
+}
 if [ "${1:-}" = --sweep ]; then
   for dir in "$2"/run-tests/*/; do
     [ -d "$dir" ] || continue
-    end_leftovers "${dir%/}"
-    unmount "${dir%/}/read-only"
-    unmount "${dir%/}"
-    rm -rf "${dir%/}"
+    # (A folder whose test still runs is its own.)
+    if proc_alive "$(sed -n 's/^test //p' "$dir/test.started" 2>/dev/null)"; then
+      echo "${dir%/}: its test still runs; left to it"
+      continue
+    fi
+    clear_run_dir "${dir%/}"
   done
   rmdir "$2/run-tests" 2>/dev/null
   exit 0
@@ -126,8 +121,7 @@ source scripts/machine-32bit.sh
 morvane_32bit_decide
 if [ "$(cd "$2" && pwd)" != "$SRC_DIR/build/$(morvane_run_build)" ]; then
   echo "run.sh starts build/$(morvane_run_build) on this machine, not $2: no case runs here"
-  mkdir -p "$(dirname "$results")" &&
-    echo '<testsuites tests="0" failures="0" disabled="0" errors="0" name="runStop"></testsuites>' >"$results"
+  write_results "$results" runStop RunScript
   exit 0
 fi
 read -r _ _ needs < <(list_entries | grep "^$entry ") || { echo "runStop_test.sh: no entry '$entry'" >&2; exit 2; }
@@ -135,46 +129,34 @@ build_dir=$SRC_DIR/build/$(morvane_run_build)
 runs=$build_dir/run-tests
 template=$runs/Folder
 run_dir=$runs/$entry
-XVFB_PID=
 display=   # the display of the run under way (its virtual one, or the test's own)
-end_leftovers "$run_dir"   # an earlier run of this entry that was killed
-rm -rf "$run_dir"; mkdir -p "$run_dir"
+clear_run_dir "$run_dir"   # an earlier run of this entry that was killed
+mkdir -p "$run_dir"
+records_open "$run_dir"
 # Whatever happened, nothing this test started outlives it: the run's persistent Wine server included.
 finish() {
   [ -n "${run_pid:-}" ] && end_case
   [ -n "${held_sink:-}" ] && kill -CONT "$held_sink" 2>/dev/null
   WINEPREFIX=$run_dir/wineprefix wineserver -k </dev/null >/dev/null 2>&1
   WINEPREFIX=$run_dir/wineprefix wineserver -w </dev/null >/dev/null 2>&1
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
   [ -n "${held_morvane:-}" ] && kill -CONT "$held_morvane" 2>/dev/null
   unmount "$run_dir/read-only"
   unmount "$run_dir"
+  end_leftovers "$run_dir"
   [ "$entry" = Folder ] && [ -n "$folder_ready" ] || rm -rf "$run_dir"
 }
 folder_ready=
 trap finish EXIT
 trap '' PIPE   # a run.sh that ended before its input was typed into fails its case, not the test
-# own_display: a display of the test's own (noted for --sweep), its name in $seen; DISPLAY stays unset
+# own_display: a display of the test's own (recorded as it starts), its name in $seen; DISPLAY stays unset
 own_display() {
   unset DISPLAY
-  source scripts/start-xvfb.sh
-  echo "$XVFB_PID" >"$run_dir/test.xvfb"
+  XVFB_RECORD=/dev/fd/$records_fd source scripts/start-xvfb.sh
   seen=$DISPLAY
   unset DISPLAY
 }
-# take_folder: the run's Wine folder, a copy of the one "Folder" set up. Wine's own libraries and fonts
-# (nine tenths of it, never written) are linked, not copied; every other file is the run's own.
-take_folder() {
-  [ -f "$template/.folder-ready" ] || return 1
-  cp -al "$template/wineprefix" "$run_dir/wineprefix" || return 1
-  find "$run_dir/wineprefix" -type f ! -path '*/system32/*' ! -path '*/syswow64/*' ! -path '*/winsxs/*' \
-    ! -path '*/Fonts/*' -exec sh -c 'for f; do cp -p "$f" "$f.own" && mv -f "$f.own" "$f"; done' sh {} +
-}
-passed=0; failed=0; cases=()
-verdict() {   # verdict NAME OK(0|1) MESSAGE
-  if [ "$2" = 1 ]; then passed=$((passed + 1)); cases+=("<testcase name=\"$1\" classname=\"RunScript\"/>"); echo "[       OK ] $1"
-  else failed=$((failed + 1)); cases+=("<testcase name=\"$1\" classname=\"RunScript\"><failure message=\"$3\"/></testcase>"); echo "[  FAILED  ] $1: $3"; fi
-}
+# take_folder: the run's Wine folder, a copy of the one "Folder" set up.
+take_folder() { [ -f "$template/.folder-ready" ] && take_wine_folder "$template/wineprefix" "$run_dir/wineprefix"; }
 tail_of() { tail -4 "$1" | tr '"<>&\n' "'...|"; }   # a log's end, fit for a failure message
 
 # launch_run LOG [DISPLAY]: starts run.sh in a job of its own (so it gets INT as a terminal's Ctrl+C
@@ -199,6 +181,7 @@ launch_run() {
     -u MORVANE_RUNS_32BIT -u MORVANE_32BIT_NOTE "${display[@]}" MORVANE_RUN_DIR="$run_dir" "${run_env[@]}" \
     "${run_sh[@]}" "${run_options[@]}" "${audio_option[@]}" <"$run_dir/input" >"$1" 2>&1 &
   run_pid=$!
+  record_started job "$run_pid"; run_job=$recorded
   set +m
   exec 7>"$run_dir/input"
   watch_run
@@ -246,11 +229,11 @@ stop_run() { signal_run "$1"; end_run; }   # stop_run SIGNAL
 # when run.sh did not end.
 end_case() {
   local sup xvfb
-  sup=$(state_of supervisor); xvfb=$(state_of xvfb)
+  sup=$(state_entry supervisor); xvfb=$(state_entry xvfb)
   kill -0 "$run_pid" 2>/dev/null || [ -n "$sup" ] || return 0
-  kill -KILL -- "-$run_pid" 2>/dev/null
-  [ -n "$sup" ] && kill -KILL -- "-$sup" 2>/dev/null
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  end_recorded "${run_job:-}"
+  [ -n "$sup" ] && end_recorded "$sup"
+  [ -n "$xvfb" ] && end_recorded "$xvfb" TERM
   WINEPREFIX=$run_dir/wineprefix wineserver -k </dev/null >/dev/null 2>&1
   rm -f "$run_dir/run.state"
   return 0
@@ -258,6 +241,7 @@ end_case() {
 # state_of supervisor|xvfb|morvane: the number of a process of the run under way (run.sh's supervisor
 # keeps them in run.state, each with its start time).
 state_of() { sed -n "s/^$1 \([0-9]*\).*/\1/p" "$run_dir/run.state" 2>/dev/null | head -1; }
+state_entry() { sed -n "s/^$1 //p" "$run_dir/run.state" 2>/dev/null | head -1; }   # its "PID START"
 # said LOG PATTERN [COUNT]: waits (60 s at most, while run.sh runs) until COUNT (1) lines match.
 said() {
   local i
@@ -1107,13 +1091,4 @@ else
   end_case
 fi
 
-if [ -n "$results" ]; then
-  mkdir -p "$(dirname "$results")"
-  { echo "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-    echo "<testsuites tests=\"$((passed + failed))\" failures=\"$failed\" disabled=\"0\" errors=\"0\" name=\"runStop_$entry\">"
-    echo "<testsuite name=\"RunScript\" tests=\"$((passed + failed))\" failures=\"$failed\" disabled=\"0\" errors=\"0\">"
-    printf '%s\n' "${cases[@]}"
-    echo "</testsuite></testsuites>"; } >"$results"
-fi
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+write_results "$results" "runStop_$entry" RunScript

@@ -10,14 +10,15 @@
 #   sessionEnd_test.sh RESULTS BUILD
 # BUILD: the Windows build folder (its Morvane.exe and tests/morvane_startmoment.exe); its Wine folder
 # is copied when it is set up, else one is made. Google Test style results go to RESULTS. Waits scale
-# with MORVANE_TIMEOUT_SCALE, as the time limit does.
+# with the load as it starts (MORVANE_TIMEOUT_SCALE, the factor of its time limit, is their floor).
+# What it starts is recorded in its folder (BUILD/session-end-test), and ended there by its next run
+# should it be killed.
 set -uo pipefail
 cd "$(dirname "$0")/../.." || exit 1
 SRC_DIR=$PWD
 results=$1
 BUILD_DIR=$(cd "$2" && pwd)
-scale=${MORVANE_TIMEOUT_SCALE:-1}
-[[ $scale =~ ^[1-9][0-9]*$ ]] || scale=1
+source tests/scripts/testLib.sh
 
 # The moments: NAME, what morvane_startmoment waits for, how many runs, and whether the session end
 # comes after the settings are read (saved) or before (nothing written).
@@ -41,48 +42,24 @@ export WINEPREFIX=$work/wineprefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDE
 export ALSA_CONFIG_PATH=$SRC_DIR/scripts/asound.conf
 export MORVANE_AUDIO_OUT="$work/audio/out-%r-%c-%f.raw" MORVANE_AUDIO_IN=$work/audio/in.raw
 
-# What an earlier run that was killed left: its Wine server (with Morvane) and its display.
-end_leftovers() {
-  [ -d "$WINEPREFIX" ] && { wineserver -k; wineserver -w; } </dev/null >/dev/null 2>&1
-  local pid
-  pid=$(cat "$work/xvfb" 2>/dev/null)
-  [ -n "$pid" ] && [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = Xvfb ] && kill "$pid"
-}
-end_leftovers
+# What an earlier run that was killed left (its Wine server with Morvane, its display) ends first;
+# nothing of this one outlives it.
+end_leftovers "$work"
 rm -rf "$work"
 mkdir -p "$work/audio"
+records_open "$work"
 : >"$MORVANE_AUDIO_IN"
-XVFB_PID=
 finish() {
-  { wineserver -k; wineserver -w; } </dev/null >/dev/null 2>&1
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  end_leftovers "$work"
   rm -rf "$work"
 }
 trap finish EXIT
 
-passed=0; failed=0; cases=()
-verdict() {   # verdict NAME OK(0|1) MESSAGE
-  if [ "$2" = 1 ]; then passed=$((passed + 1)); cases+=("<testcase name=\"$1\" classname=\"SessionEnd\"/>"); echo "[       OK ] $1: $3"
-  else failed=$((failed + 1)); cases+=("<testcase name=\"$1\" classname=\"SessionEnd\"><failure message=\"$(tr '"<>&' "'..." <<<"$3")\"/></testcase>"); echo "[  FAILED  ] $1: $3"; fi
-}
-write_results() {
-  mkdir -p "$(dirname "$results")"
-  { echo "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-    echo "<testsuites tests=\"$((passed + failed))\" failures=\"$failed\" disabled=\"0\" errors=\"0\" name=\"sessionEnd\">"
-    echo "<testsuite name=\"SessionEnd\" tests=\"$((passed + failed))\" failures=\"$failed\" disabled=\"0\" errors=\"0\">"
-    printf '%s\n' "${cases[@]}"
-    echo "</testsuite></testsuites>"; } >"$results"
-}
-
-# A display of the test's own, and a Wine folder: the build's own copied (Wine's libraries and fonts
-# linked, never written; every other file the test's own), or, without one set up, a new one.
+# A display of the test's own, and a Wine folder: the build's own copied, or, without one set up, a new one.
 unset DISPLAY
-XVFB_SESSION=own source scripts/start-xvfb.sh
-echo "$XVFB_PID" >"$work/xvfb"
+XVFB_SESSION=own XVFB_RECORD=/dev/fd/$records_fd source scripts/start-xvfb.sh
 if [ -f "$BUILD_DIR/wineprefix/.morvane-ready" ]; then
-  cp -al "$BUILD_DIR/wineprefix" "$WINEPREFIX" &&
-    find "$WINEPREFIX" -type f ! -path '*/system32/*' ! -path '*/syswow64/*' ! -path '*/winsxs/*' ! -path '*/Fonts/*' \
-      -exec sh -c 'for f; do cp -p "$f" "$f.own" && mv -f "$f.own" "$f"; done' sh {} +
+  take_wine_folder "$BUILD_DIR/wineprefix" "$WINEPREFIX"
 else
   source scripts/prefix-create.sh
 fi
@@ -153,9 +130,8 @@ while read -r name moment runs when; do
     if [[ $line == ok* ]]; then good=$((good + 1)); else notes+=("run $r: $line"); fi
   done
   message="$good of $runs runs kept the planted settings${notes[0]:+; ${notes[*]}}"
+  echo "$message"
   verdict "SessionEnd$name" $((good == runs)) "$message"
 done < <(moments)
 
-write_results
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+write_results "$results" sessionEnd SessionEnd

@@ -6,6 +6,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 results=${1:-}
+source tests/scripts/testLib.sh
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 mkdir -p "$tmp/build/win64/test-results" "$tmp/build/native/test-results" "$tmp/build/win32/test-results"
@@ -202,7 +203,6 @@ cut=$(summary "$tmp/cut/win64-ctest.log")
 short=$(summary "$tmp/build/short/test-results" "$tmp/build/short/ctest-junit.xml" "$tmp/build/short-ctest.log")
 short_counts=$(cut -d' ' -f1,2 "$tmp/build/short.counts" 2>&1)
 
-passed=0; failed=0; cases=()
 # Each case: NAME|OUTPUT|WANT|PATTERN: OUTPUT (a variable above) holds WANT lines matching the
 # extended regular expression PATTERN (WANT "+" for one or more; "1:N" for the line and the N after it).
 table=$(cat <<'EOF'
@@ -255,24 +255,10 @@ check() {   # check NAME OUTPUT WANT PATTERN
         [ "$(grep -A"$((n + 1))" -E -- "$head" <<<"$text" | tail -n +$((n + 2)) | grep -cE -- "$rest")" = 0 ] && ok=1 ;;
     *) got=$(grep -cE -- "$pattern" <<<"$text"); [ "$got" = "$want" ] && ok=1 ;;
   esac
-  if ((ok)); then passed=$((passed + 1)); cases+=("<testcase name=\"$name\" classname=\"TestSummary\"/>"); echo "[       OK ] $name"
-  else
-    failed=$((failed + 1))
-    cases+=("<testcase name=\"$name\" classname=\"TestSummary\"><failure message=\"wanted $want of /$(tr '"<>&\n' "'...|" <<<"$pattern")/ in: $(tr '"<>&\n' "'...|" <<<"$text")\"/></testcase>")
-    echo "[  FAILED  ] $name: wanted $want lines matching /$pattern/ in:"; echo "$text"
-  fi
+  verdict "$name" "$ok" "wanted $want lines matching /$pattern/ in:"$'\n'"$text"
 }
 while IFS='|' read -r name which want pattern; do
   check "$name" "${!which}" "$want" "$pattern"
 done <<<"$table"
 
-if [ -n "$results" ]; then
-  mkdir -p "$(dirname "$results")"
-  { echo "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-    echo "<testsuites tests=\"$((passed + failed))\" failures=\"$failed\" disabled=\"0\" errors=\"0\" name=\"testSummary\">"
-    echo "<testsuite name=\"TestSummary\" tests=\"$((passed + failed))\" failures=\"$failed\" disabled=\"0\" errors=\"0\">"
-    printf '%s\n' "${cases[@]}"
-    echo "</testsuite></testsuites>"; } >"$results"
-fi
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+write_results "$results" testSummary TestSummary

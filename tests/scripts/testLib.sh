@@ -1,0 +1,218 @@
+# What the shell tests share, sourced by each as it starts (after it has gone to the source folder):
+# - results: verdict NAME OK MESSAGE for each case, write_results FILE SUITE CLASS at the end (Google
+#   Test style XML; no case at all gives the empty file of a test that runs no case here);
+# - the time factor: $scale, from scripts/time-factor.sh as the test starts (the load now, with
+#   MORVANE_TIMEOUT_SCALE as its floor; a bad MORVANE_TIMEOUT_SCALE ends the test with its one line and
+#   status 2), and ticks;
+# - processes: a process is ended only while its number and start time are those recorded for it
+#   (end_recorded); a test records what it starts in its run folder (records_open, record_started),
+#   and end_leftovers ends what a run folder's case left running, also when the case was killed;
+# - take_wine_folder: a copy of a Wine folder for a run.
+source "${BASH_SOURCE[0]%/*}/../../scripts/time-factor.sh"
+scale=$(morvane_time_factor) || exit 2
+ticks() { echo $(($1 * 10 * scale)); }   # ticks SECONDS: that wait, scaled, in tenths of a second
+
+# ---- Results
+
+passed=0; failed=0; verdict_names=(); verdict_failures=()
+# xml_text TEXT: TEXT fit for an XML attribute (other control characters become '?')
+xml_text() {
+  local s=$1 amp='&amp;' quot='&quot;' lt='&lt;' gt='&gt;' nl='&#10;' cr='&#13;' tab='&#9;'
+  s=${s//&/"$amp"}; s=${s//\"/"$quot"}; s=${s//</"$lt"}; s=${s//>/"$gt"}
+  s=${s//$'\n'/"$nl"}; s=${s//$'\r'/"$cr"}; s=${s//$'\t'/"$tab"}
+  s=${s//[$'\001'-$'\010'$'\013'$'\014'$'\016'-$'\037'$'\177']/?}
+  printf '%s' "$s"
+}
+verdict() {   # verdict NAME OK(1: passed, 0: failed) MESSAGE (said only for a failure)
+  verdict_names+=("$1")
+  if [ "$2" = 1 ]; then
+    passed=$((passed + 1)); verdict_failures+=("")
+    echo "[       OK ] $1"
+  else
+    failed=$((failed + 1)); verdict_failures+=("<failure message=\"$(xml_text "${3:-}")\"/>")
+    echo "[  FAILED  ] $1: ${3:-}"
+  fi
+}
+# write_results FILE SUITE CLASS: the verdicts so far into FILE (none when FILE is empty), each case of
+# class CLASS in the suite SUITE; says the counts; fails when a case failed.
+write_results() {
+  local file=$1 tests=$((passed + failed)) i
+  if [ -n "$file" ]; then
+    mkdir -p "$(dirname "$file")"
+    { echo '<?xml version="1.0" encoding="UTF-8"?>'
+      echo "<testsuites tests=\"$tests\" failures=\"$failed\" disabled=\"0\" errors=\"0\" name=\"$2\">"
+      if [ "$tests" -gt 0 ]; then
+        echo "<testsuite name=\"$3\" tests=\"$tests\" failures=\"$failed\" disabled=\"0\" errors=\"0\">"
+        for i in "${!verdict_names[@]}"; do
+          if [ -z "${verdict_failures[i]}" ]; then
+            echo "<testcase name=\"${verdict_names[i]}\" classname=\"$3\"/>"
+          else
+            echo "<testcase name=\"${verdict_names[i]}\" classname=\"$3\">${verdict_failures[i]}</testcase>"
+          fi
+        done
+        echo "</testsuite>"
+      fi
+      echo "</testsuites>"; } >"$file"
+  fi
+  echo "$passed passed, $failed failed"
+  [ "$failed" = 0 ]
+}
+
+# ---- Processes
+
+# proc_started PID: when process PID started (field 22 of /proc/PID/stat, clock ticks since boot, read
+# after the last ')': the name before it may hold spaces and parentheses); fails without a process PID.
+# With its number it names one process: a later one given the same number started later.
+proc_started() {
+  local stat= fields
+  [[ ${1:-} =~ ^[1-9][0-9]*$ ]] || return 1
+  read -r -d '' stat 2>/dev/null <"/proc/$1/stat"
+  read -r -a fields <<<"${stat##*)}"
+  [ -n "${fields[19]:-}" ] && echo "${fields[19]}"
+}
+# end_recorded "PID START" [SIGNAL]: SIGNAL (KILL) to process PID, or to the process group it leads,
+# only while PID is the process that started at START; true when it was sent. The only way a test ends
+# a process that is not its own unwaited child.
+end_recorded() {
+  local pid start stat= fields
+  read -r pid start _ <<<"$1"
+  [[ ${pid:-} =~ ^[1-9][0-9]*$ && ${start:-} =~ ^[0-9]+$ ]] || return 1
+  read -r -d '' stat 2>/dev/null <"/proc/$pid/stat"
+  read -r -a fields <<<"${stat##*)}"
+  [ "${fields[19]:-}" = "$start" ] || return 1
+  if [ "${fields[2]}" = "$pid" ]; then kill "-${2:-KILL}" -- "-$pid"; else kill "-${2:-KILL}" "$pid"; fi 2>/dev/null
+}
+
+# A test's run folder holds test.started: "WHAT PID START" a line for what the test started that it must
+# end ("test": the test itself, written first, before anything is started; "job": run.sh's job; "xvfb":
+# a display of its own; anything else: a helper). Every process the test starts, and all they start,
+# carry MORVANE_TEST_RUN=<the run folder> in their environment, so that a process started before its
+# line was written (the test killed in that moment) is found as well, by end_leftovers.
+#
+# records_open DIR: DIR's test.started begun (its "test" line), kept open on $records_fd (lines are
+# written there even once a file system is mounted on DIR), and MORVANE_TEST_RUN set for all the test
+# starts from here on. Called once DIR is made and what an earlier run left is ended.
+records_open() {
+  exec {records_fd}>>"$1/test.started"
+  echo "test $$ $(proc_started $$)" >&"$records_fd"
+  export MORVANE_TEST_RUN=$1
+}
+# record_started WHAT PID: PID's line added to the records; "PID START" in $recorded
+record_started() {
+  recorded="$2 $(proc_started "$2")"
+  echo "$1 $recorded" >&"$records_fd"
+}
+# proc_alive "PID START": whether that process runs (and has not ended: a zombie is gone)
+proc_alive() {
+  local pid start stat= fields
+  read -r pid start _ <<<"$1"
+  [[ ${pid:-} =~ ^[1-9][0-9]*$ && ${start:-} =~ ^[0-9]+$ ]] || return 1
+  read -r -d '' stat 2>/dev/null <"/proc/$pid/stat"
+  read -r -a fields <<<"${stat##*)}"
+  [ "${fields[19]:-}" = "$start" ] && [ "${fields[0]}" != Z ] && [ "${fields[0]}" != X ]
+}
+# run_processes DIR FLOOR: "PID START" of each process whose environment names DIR as its test's run
+# folder, started at FLOOR or later (this shell excepted). Only a test's own processes carry that name,
+# and only those of the test of that folder: a process of any other program or test is never among them.
+run_processes() {
+  local file pid start
+  for file in $(grep -lsxzF -e "MORVANE_TEST_RUN=$1" /proc/[0-9]*/environ); do
+    pid=${file#/proc/}; pid=${pid%/environ}
+    [ "$pid" = $$ ] || [ "$pid" = "$BASHPID" ] && continue
+    start=$(proc_started "$pid") && [ "$start" -ge "$2" ] && echo "$pid $start"
+  done
+}
+# end_all LIST [DIR FLOOR]: ends each "PID START" of LIST (lines, the first two words of each) and, with DIR, the processes of DIR's
+# run (run_processes DIR FLOOR, asked again each round: what they start meanwhile is ended as well):
+# KILL, but a display server (Xvfb) and a Wine server get TERM first (they remove their sockets and
+# locks) and KILL once they have had 3 s. Returns once none of them is left (10 s at most); prints how
+# many it ended.
+end_all() {
+  local list=$1 round pid start comm sig n=0 now left
+  local -A first=()
+  for round in $(seq "$(ticks 10)"); do
+    [ -n "${2:-}" ] && list+=$'\n'$(run_processes "$2" "$3")
+    now=${EPOCHREALTIME/./}
+    left=
+    while read -r pid start _; do
+      proc_alive "$pid $start" || continue
+      [ -n "${first["$pid $start"]:-}" ] || { first["$pid $start"]=$now; n=$((n + 1)); }
+      sig=KILL
+      read -r comm 2>/dev/null <"/proc/$pid/comm"
+      case ${comm:-} in Xvfb | wineserver) ((now - first["$pid $start"] < 3000000)) && sig=TERM ;; esac
+      end_recorded "$pid $start" "$sig" && left+="$pid $start"$'\n'
+    done <<<"$list"
+    [ -z "$left" ] && break
+    list=$left
+    sleep 0.1
+  done
+  echo "$n"
+}
+# end_display_files :N: the socket (and lock) in /tmp of display N, once its server has ended outright
+# (KILL leaves them): the socket only when no process holds it, the lock only when it names no process.
+end_display_files() {
+  local n=${1#:} holder
+  [[ $n =~ ^[0-9]+$ ]] || return 0
+  [ ! -S "/tmp/.X11-unix/X$n" ] || grep -qE " /tmp/\.X11-unix/X$n\$" /proc/net/unix || rm -f "/tmp/.X11-unix/X$n"
+  read -r holder 2>/dev/null <"/tmp/.X$n-lock" && [[ $holder =~ ^[0-9]+$ ]] && [ ! -e "/proc/$holder" ] &&
+    rm -f "/tmp/.X$n-lock"
+  return 0
+}
+# end_wine_server_files PREFIX: the folder in /tmp where the Wine server of PREFIX kept its socket and
+# lock (this Wine names its parent in PREFIX/wineserver; the folder, server-DEVICE-INODE of PREFIX, stays
+# when the server has ended), once no process holds that lock; its parent too when that is left empty.
+end_wine_server_files() {
+  local name dev ino dir lock
+  name=$(cat "$1/wineserver" 2>/dev/null)
+  [[ $name =~ ^wine-[A-Za-z0-9]+$ ]] || return 0
+  read -r dev ino 2>/dev/null < <(stat -c '%D %i' "$1") || return 0
+  dir=/tmp/$name/server-$dev-$(printf %x "$ino")
+  [ -d "$dir" ] || return 0
+  lock=$(stat -c %i "$dir/lock" 2>/dev/null) && grep -q ":$lock " /proc/locks && return 0
+  rm -rf "$dir"
+  rmdir "/tmp/$name" 2>/dev/null
+  return 0
+}
+# end_leftovers DIR: ends what a test's run in DIR left running: run.sh's job, the test's own displays
+# and helpers (DIR/test.started), the run's supervisor, virtual display and Morvane (DIR/run.state, as the
+# supervisor writes it), the Wine server of DIR/wineprefix, and every other process of the run (its
+# sound sink, what the supervisor or the test started before it was recorded); then the files in /tmp of
+# the displays they name and of its Wine server. Prints what it ended.
+end_leftovers() {
+  local dir=$1 what=() floor= kind pid start n lines= displays=
+  while read -r kind pid start _; do
+    case $kind in
+      test) floor=$start ;;
+      display) displays+=" $pid" ;;
+      job) end_recorded "$pid $start" && what+=("its run.sh") ;;
+      *) lines+="$pid $start"$'\n' ;;
+    esac
+  done < <(cat "$dir/test.started" 2>/dev/null)
+  while read -r kind pid start _; do
+    case $kind in
+      display) displays+=" $pid" ;;
+      supervisor) end_recorded "$pid $start" && what+=("its supervisor") ;;
+      xvfb | morvane) lines+="$pid $start"$'\n' ;;
+    esac
+  done < <(cat "$dir/run.state" 2>/dev/null)
+  if [ -d "$dir/wineprefix" ] && WINEPREFIX=$dir/wineprefix wineserver -k </dev/null >/dev/null 2>&1; then
+    WINEPREFIX=$dir/wineprefix wineserver -w </dev/null >/dev/null 2>&1
+    what+=("its Wine server")
+  fi
+  # (Without a "test" line the test had started nothing yet.)
+  n=$(end_all "$lines" ${floor:+"$dir" "$floor"})
+  [ "$n" = 0 ] || what+=("$n more of its processes")
+  for pid in $displays; do end_display_files "$pid"; done   # (":N" each)
+  end_wine_server_files "$dir/wineprefix"
+  [ ${#what[@]} = 0 ] || (IFS=,; echo "${dir##*/}: ended what it left: ${what[*]}" | sed 's/,/, /g')
+}
+
+# ---- The Wine folder of a run
+
+# take_wine_folder FROM TO: a copy of the Wine folder FROM. Wine's own libraries and fonts (nine tenths
+# of it, never written) are linked, not copied; every other file is the copy's own.
+take_wine_folder() {
+  cp -al "$1" "$2" || return 1
+  find "$2" -type f ! -path '*/system32/*' ! -path '*/syswow64/*' ! -path '*/winsxs/*' ! -path '*/Fonts/*' \
+    -exec sh -c 'for f; do cp -p "$f" "$f.own" && mv -f "$f.own" "$f"; done' sh {} +
+}
