@@ -195,7 +195,7 @@ launch_run() {
   # run.sh decides on its own whether the machine runs 32-bit programs, as it does for a user; INT and
   # PIPE reach it as a terminal's job, whatever started the test (a job a script starts in the
   # background ignores INT; this test ignores PIPE).
-  "${launcher[@]}" python3 -c 'import os, signal as s, sys; [s.signal(n, s.SIG_DFL) for n in (s.SIGINT, s.SIGPIPE)]; os.execvp("env", ["env"] + sys.argv[1:])' \
+  "${launcher[@]}" /usr/bin/python3 -c 'import os, signal as s, sys; [s.signal(n, s.SIG_DFL) for n in (s.SIGINT, s.SIGPIPE)]; os.execvp("env", ["env"] + sys.argv[1:])' \
     -u MORVANE_RUNS_32BIT -u MORVANE_32BIT_NOTE "${display[@]}" MORVANE_RUN_DIR="$run_dir" "${run_env[@]}" \
     "${run_sh[@]}" "${run_options[@]}" "${audio_option[@]}" <"$run_dir/input" >"$1" 2>&1 &
   run_pid=$!
@@ -286,21 +286,24 @@ settings_said() { [ "$(grep -c 'settings are saved' "$1")" = 1 ] && tail -1 "$1"
 # ---- Ctrl+C or TERM before Morvane runs
 
 # Stand-ins on PATH for the commands of the start, each as MORVANE_TEST_MODE says (every package
-# counts as installed): the build runs until it is ended, or ends 20 s after TERM (slow); the configure
-# fails (configure-fails); Wine's set-up fails (setup-fails) or ends slowly (setup-slow); Wine's
-# registry commands fail (reg-fails) or end slowly (reg-slow). Each notes its process id in
-# $run_dir/NAME.pid; other Wine commands go to the real Wine.
+# counts as installed): the build runs until it is ended, or holds on after TERM until it is killed
+# (slow); the configure fails (configure-fails); Wine's set-up fails (setup-fails) or ends slowly
+# (setup-slow); Wine's registry commands fail (reg-fails) or end slowly (reg-slow). Each notes its
+# process id in $run_dir/NAME.pid; other Wine commands go to the real Wine. A stand-in that runs or
+# holds on does so until it is killed, or until the test that started it has gone (held, below):
+# never for a time of its own, which a busy machine would outlast.
+held='while kill -0 "$MORVANE_TEST_PID" 2>/dev/null; do sleep 0.2; done'
 fake_tools() {
   mkdir -p "$run_dir/bin"
-  cat >"$run_dir/bin/cmake" <<'END'
+  cat >"$run_dir/bin/cmake" <<END
 #!/bin/sh
-case " $* " in
-  *" --build "*) echo $$ >"$MORVANE_TEST_DIR/build.pid"; echo build >>"$MORVANE_TEST_DIR/cmake.calls"
-    [ "$MORVANE_TEST_MODE" = slow ] || exec sleep 300
-    trap 'sleep 20; exit 143' TERM; sleep 300 & wait; exit ;;
+case " \$* " in
+  *" --build "*) echo \$\$ >"\$MORVANE_TEST_DIR/build.pid"; echo build >>"\$MORVANE_TEST_DIR/cmake.calls"
+    [ "\$MORVANE_TEST_MODE" != slow ] || trap '$held; exit 143' TERM
+    $held; exit ;;
 esac
-echo configure >>"$MORVANE_TEST_DIR/cmake.calls"
-[ "$MORVANE_TEST_MODE" != configure-fails ]
+echo configure >>"\$MORVANE_TEST_DIR/cmake.calls"
+[ "\$MORVANE_TEST_MODE" != configure-fails ]
 END
   stand_in wineboot setup 3
   stand_in wine reg 5 reg
@@ -315,8 +318,8 @@ morvanes() {
   done
 }
 # stand_in COMMAND KIND STATUS [FIRST]: COMMAND (with FIRST as its first argument, when named) notes
-# its process id in KIND.pid and, as the mode says, fails with STATUS (KIND-fails) or ends slowly
-# (KIND-slow); otherwise the real COMMAND runs.
+# its process id in KIND.pid and, as the mode says, fails with STATUS (KIND-fails) or runs, and holds
+# on after TERM, until it is killed (KIND-slow); otherwise the real COMMAND runs.
 stand_in() {
   cat >"$run_dir/bin/$1" <<END
 #!/bin/sh
@@ -324,17 +327,25 @@ if [ -z "${4:-}" ] || [ "\$1" = "${4:-}" ]; then
   echo \$\$ >"\$MORVANE_TEST_DIR/$2.pid"
   case \$MORVANE_TEST_MODE in
     $2-fails) exit $3 ;;
-    $2-slow) trap 'sleep 20; exit 143' TERM; sleep 300 & wait; exit ;;
+    $2-slow) trap '$held; exit 143' TERM; $held; exit ;;
   esac
 fi
 PATH=\${PATH#*:} exec $1 "\$@"
 END
 }
 # with_tools MODE [build]: the next run takes the stand-ins in MODE (with the build, or --no-build).
+# A run that builds starts from a source tree of the case's own (own_tree).
 with_tools() {
-  run_env=(PATH="$run_dir/bin:$PATH" MORVANE_TEST_DIR="$run_dir" MORVANE_TEST_MODE="$1")
-  if [ "${2:-}" = build ]; then run_options=(); else run_options=(--no-build); fi
+  run_env=(PATH="$run_dir/bin:$PATH" MORVANE_TEST_DIR="$run_dir" MORVANE_TEST_MODE="$1" MORVANE_TEST_PID=$$)
+  if [ "${2:-}" = build ]; then run_options=(); own_tree; else run_options=(--no-build); fi
   rm -f "$run_dir"/{build,setup,reg}.pid
+}
+# own_tree: run.sh and scripts/ copied into a source tree of the case's own, where the runs start:
+# its build folder, and the lock a build takes on it, are the case's own, so that no case waits for
+# the build of another.
+own_tree() {
+  mkdir -p "$run_dir/tree"
+  cp -p run.sh "$run_dir/tree/" && cp -pR scripts "$run_dir/tree/" && run_sh=("$run_dir/tree/run.sh")
 }
 # a Wine folder that counts as set up (no real Wine needed until Morvane starts)
 ready_prefix() { mkdir -p "$run_dir/wineprefix/dosdevices"; touch "$run_dir/wineprefix/.morvane-ready"; }
@@ -345,6 +356,11 @@ failed_line() { echo "^The start failed: $1; Morvane was not started\.$"; }
 no_sound() { ! compgen -G "$run_dir/audio/out-*.raw" >/dev/null; }
 gone() { gone_within 10 "$1"; }
 gone_within() { local i; for i in $(seq "$(ticks "$1")"); do kill -0 "$2" 2>/dev/null || return 0; sleep 0.1; done; return 1; }
+either_gone_within() {   # either_gone_within SECONDS PID PID: one of the two has ended within that time
+  local i
+  for i in $(seq "$(ticks "$1")"); do kill -0 "$2" 2>/dev/null && kill -0 "$3" 2>/dev/null || return 0; sleep 0.1; done
+  return 1
+}
 last_line_is() { tail -1 "$log" | grep -qE -- "$1"; }
 no_half_made_prefix() { [ ! -e "$run_dir/wineprefix" ] || [ -e "$run_dir/wineprefix/.morvane-ready" ]; }
 # the start stopped (or failed): run.sh ended with STATUS, its last line LINE, no sound played, nothing
@@ -608,10 +624,11 @@ burst_case() {   # burst_case NAME MODE PIDFILE WHERE SIGNALS GAP
     burst "${signals//,/ }" "$gap"
     burst_end=$EPOCHREALTIME
     stopped_with "$(status_of "$sig")" "$(stopped_line "$(signal_name "$sig")" "${where//_/ }")" "$build"
-    # The command takes 20 s to end after TERM: the signal after the first KILLs it at once (after 5 s
-    # at the latest, were that missing).
+    # The command holds on after TERM: the signal after the first KILLs it at once, and the run ends
+    # within what a user would wait, 4 s, scaled as every wait here. (Were the KILL missing, the
+    # command would be killed 5 s after the first signal: on a quiet machine, beyond those 4 s.)
     check "the command under way was not killed at the next signal" \
-      eval '[ $(( ${ended_at/./} - ${burst_end/./} )) -lt 4000000 ]' 
+      eval '[ $(( ${ended_at/./} - ${burst_end/./} )) -lt $((4000000 * scale)) ]' 
     check "said more than once that the start is stopped" said_once "$log" '^The start is stopped'
     check "the half-made Wine folder is left" no_half_made_prefix
   else
@@ -915,9 +932,9 @@ case_TwoBuildingStartsOneIsRefusedAtOnce() {
   with_tools build build
   launch_run "$log"
   sleep 0.3
-  env -u DISPLAY MORVANE_RUN_DIR="$run_dir" "${run_env[@]}" ./run.sh --audio-file </dev/null >"$second" 2>&1 &
+  env -u DISPLAY MORVANE_RUN_DIR="$run_dir" "${run_env[@]}" "${run_sh[@]}" --audio-file </dev/null >"$second" 2>&1 &
   other=$!
-  check "neither start refused within 10 s" eval 'gone_within 10 "$other" || gone_within 1 "$run_pid"'
+  check "neither start refused within 10 s" either_gone_within 10 "$other" "$run_pid"
   if ! kill -0 "$other" 2>/dev/null; then
     wait "$other"; code=$?
     check "the second start not refused (status $code)" eval '[ "$code" = 1 ] && grep -q "already running" "$second"'
@@ -1082,7 +1099,7 @@ END
 case_ARefusingSoundServerIsSaid() {
   local log=$run_dir/run-audio-note.log why= status= socket=$run_dir/xdg/pulse/native
   mkdir -p "$run_dir/xdg/pulse" "$run_dir/asound"
-  python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$socket"
+  /usr/bin/python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$socket"
   fake_tools
   ready_prefix
   with_tools reg-slow
