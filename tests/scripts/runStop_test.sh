@@ -1056,8 +1056,8 @@ case_AFullDiskIsSaidAndNotCalledSaved() {
 }
 
 # python3 missing (hidden in a mount namespace of the run's own; apt-get a stand-in): run.sh installs it
-# first. A TERM that comes as the installation starts stops it at once, and a failed installation is
-# said in one line.
+# first. A TERM that comes as the installation starts, before it has its session, stops it at once,
+# and a failed installation is said in one line.
 case_APython3InstallIsStoppedAtOnceOrSaidToFail() {
   local log why= status= mode
   if ! unshare -m true 2>/dev/null; then
@@ -1065,25 +1065,55 @@ case_APython3InstallIsStoppedAtOnceOrSaidToFail() {
     echo "(not run: this machine lets no mount namespace be made)"
     return
   fi
-  mkdir -p "$run_dir/bin"
-  cat >"$run_dir/bin/apt-get" <<'END'
+  mkdir -p "$run_dir/bin" "$run_dir/own-python"
+  cat >"$run_dir/bin/apt-get" <<END
 #!/bin/sh
-echo $$ >>"$MORVANE_TEST_DIR/apt.pids"
-case "$MORVANE_TEST_MODE $1" in
+echo \$\$ >>"\$MORVANE_TEST_DIR/apt.pids"
+case "\$MORVANE_TEST_MODE \$1" in
   "apt-fails install") exit 100 ;;
-  "apt-slow update") exec sleep 300 ;;
+  "apt-slow update") $held ;;
 esac
 END
-  chmod +x "$run_dir/bin/apt-get"
+  # setsid, slow to make the installation's session (apt-slow): until its end has been asked once, the
+  # installation has none, and ignores the signals, as it does in its first moments. It holds in a
+  # process group of its own only to see that ask (its number is the installation's), which it then
+  # ignores, and goes back to run.sh's group before the real setsid runs. (On the system's python, a
+  # link of its own: the namespace hides /usr/bin/python3.)
+  ln -f "$(readlink -f /usr/bin/python3)" "$run_dir/own-python/python3" 2>/dev/null ||
+    cp "$(readlink -f /usr/bin/python3)" "$run_dir/own-python/python3"
+  cat >"$run_dir/bin/setsid" <<END
+#!$run_dir/own-python/python3
+import os, signal, sys
+test_dir = os.environ["MORVANE_TEST_DIR"]
+if os.environ.get("MORVANE_TEST_MODE") == "apt-slow":
+    job = os.getpgrp()
+    signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGTERM])
+    signal.signal(signal.SIGTERM, signal.SIG_DFL)
+    os.setpgid(0, 0)
+    open(os.path.join(test_dir, "setsid.held"), "w").close()
+    while not signal.sigtimedwait([signal.SIGTERM], 0.2):
+        os.kill(int(os.environ["MORVANE_TEST_PID"]), 0)  # (the test has gone: so has this)
+    open(os.path.join(test_dir, "setsid.asked"), "w").close()
+    signal.signal(signal.SIGTERM, signal.SIG_IGN)
+    signal.pthread_sigmask(signal.SIG_UNBLOCK, [signal.SIGTERM])
+    os.setpgid(0, job)
+mine = os.path.dirname(os.path.abspath(__file__))  # (the real one runs; what it starts has the stand-ins)
+real = next(p for p in (os.path.join(d, "setsid") for d in os.environ["PATH"].split(os.pathsep) if d != mine)
+            if os.access(p, os.X_OK))
+os.execv(real, ["setsid"] + sys.argv[1:])
+END
+  chmod +x "$run_dir/bin/apt-get" "$run_dir/bin/setsid"
   run_sh=(unshare -m sh -c 'mount --bind /dev/null /usr/bin/python3 && exec ./run.sh "$@"' sh)
   for mode in apt-slow apt-fails; do
     log=$run_dir/run-$mode.log
-    run_env=(PATH="$run_dir/bin:/usr/sbin:/usr/bin:/sbin:/bin" MORVANE_TEST_DIR="$run_dir" MORVANE_TEST_MODE="$mode")
+    run_env=(PATH="$run_dir/bin:/usr/sbin:/usr/bin:/sbin:/bin" MORVANE_TEST_DIR="$run_dir" MORVANE_TEST_MODE="$mode"
+             MORVANE_TEST_PID=$$)
     launch_run "$log"
     if [ "$mode" = apt-slow ]; then
-      check "run.sh did not start" said "$log" '^Installing python3'
+      check "the installation did not start" appears "$run_dir/setsid.held"
       signal_run TERM
       check "the installation not stopped within 3 s" eval 'gone_within 3 "$run_pid"'
+      check "its end was not asked before it had its session" eval '[ -e "$run_dir/setsid.asked" ]'
       stopped_with 143 "$(stopped_line TERM 'during the build')" $(cat "$run_dir/apt.pids" 2>/dev/null)
     else
       stopped_with 1 "$(failed_line 'the installation of python3 ended with status 100')"
