@@ -987,39 +987,52 @@ case_AStoppedMorvaneIsKilledOnceItsCloseGivesUp() {
   case_verdict AStoppedMorvaneIsKilledOnceItsCloseGivesUp "$log"
 }
 
-# The third Ctrl+C comes as the second one's close ends Morvane (what it says is asked only once Morvane
-# has gone: a stand-in holds it so far): the close had saved the settings, and the line says so.
+# The third Ctrl+C comes as the second one's close ends Morvane: the close has saved the settings and
+# Morvane is ending, held there by its sound (its sink stopped), and MorvaneClose --stopping (a stand-in)
+# answers as it does once Morvane has gone from Windows' view: it has nothing to say. Morvane is given
+# a grace to end; the sink goes on once the close has taken that answer, Morvane ends, and the line says
+# that the settings are saved.
 case_ThirdCtrlCAsTheCloseEndsSaysTheSettingsAreSaved() {
-  local log=$run_dir/run-int-3-late.log why= status=
+  local log=$run_dir/run-int-3-late.log why= status= sink stopping
   fake_tools
   cat >"$run_dir/bin/wine" <<'END'
 #!/bin/sh
 case " $* " in
-  *" --stopping "*)
-    for i in $(seq 600); do
-      alive=
-      for pid in $(pgrep -f 'Morvane\.exe'); do
-        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && alive=1
-      done
-      [ -z "$alive" ] && break
-      sleep 0.05
-    done ;;
+  *" --stopping "*) echo $$ >"$MORVANE_TEST_DIR/stopping.pid"; exit 0 ;;
 esac
 PATH=${PATH#*:} exec wine "$@"
 END
   chmod +x "$run_dir/bin/wine"
   with_tools none
   question_run ThirdCtrlCAsTheCloseEndsSaysTheSettingsAreSaved "$log" || return
+  sink=$(pgrep -f "audio-sink\.py .*$run_dir/audio" | head -1)
   signal_run INT
   check "no question" said "$log" "$store_question$typed_here"
+  check "no sound sink found" eval '[ -n "$sink" ] && kill -STOP "$sink"' && held_sink=$sink
   signal_run INT
   check "no words on what is lost" said "$log" '^Closing Morvane without saving\. Not saved: the edits'
+  check "its close did not save the settings and leave" leaving
   signal_run INT
+  check "MorvaneClose --stopping not started" appears "$run_dir/stopping.pid"
+  stopping=$(cat "$run_dir/stopping.pid" 2>/dev/null)
+  check "MorvaneClose --stopping's end not taken" gone_within 60 "${stopping:-none}"
+  [ -n "$held_sink" ] && kill -CONT "$held_sink"; held_sink=
   check "no end with status 0" ends_with_status 0
   check "said that the settings are not saved" not_said "$log" 'settings are not saved'
   check "settings not saved" settings_saved
   check "not said once, last, that the settings are saved" settings_said "$log"
   case_verdict ThirdCtrlCAsTheCloseEndsSaysTheSettingsAreSaved "$log"
+}
+# waits (60 s at most) until the run's Morvane has saved its settings in its close and is leaving (as
+# MorvaneClose --stopping, the real one, tells)
+leaving() {
+  local i
+  for i in $(seq "$(ticks 60)"); do
+    run_wine "$build_dir/source/app/MorvaneClose.exe" --stopping | grep -q 'settings were saved already' && return 0
+    kill -0 "$run_pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
 }
 
 # The run's folder on a small file system that fills up while Morvane plays: Ctrl+C closes it, and run.sh
