@@ -89,8 +89,9 @@ if how:
     for number in terminal:
         signal.signal(number, signal.SIG_IGN)
 mine = os.path.dirname(os.path.abspath(__file__))
-path = os.pathsep.join(d for d in os.environ["PATH"].split(os.pathsep) if os.path.abspath(d) != mine)
-os.execvpe("setsid", ["setsid"] + sys.argv[1:], dict(os.environ, PATH=path))
+real = next(p for p in (os.path.join(d, "setsid") for d in os.environ["PATH"].split(os.pathsep)
+                        if os.path.abspath(d) != mine) if os.access(p, os.X_OK))
+os.execv(real, ["setsid"] + sys.argv[1:])
 """
 
 SUPERVISOR = "#!%s\n" % PYTHON + HOLD + r"""
