@@ -25,6 +25,7 @@ CN_IDX_PROC = 1            # the process events connector
 PROC_CN_MCAST_LISTEN = 1
 PROC_EVENT_EXEC = 2
 NLMSG_DONE = 3
+SO_RCVBUFFORCE = 33        # (a receive buffer beyond the system's limit: root may ask one)
 NLMSG_HEADER = "=IHHII"    # length, type, flags, sequence, port
 CN_HEADER = "=IIIIHH"      # connector id (index, value), sequence, ack, length, flags
 EVENT_AT = struct.calcsize(NLMSG_HEADER) + struct.calcsize(CN_HEADER)
@@ -82,7 +83,10 @@ def watch():
         listen = struct.pack(CN_HEADER, CN_IDX_PROC, 1, 0, 0, 4, 0) + struct.pack("=I", PROC_CN_MCAST_LISTEN)
         events.send(struct.pack(NLMSG_HEADER, struct.calcsize(NLMSG_HEADER) + len(listen), NLMSG_DONE, 0, 0,
                                 os.getpid()) + listen)
-        events.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 8 << 20)
+        try:
+            events.setsockopt(socket.SOL_SOCKET, SO_RCVBUFFORCE, 16 << 20)
+        except OSError:
+            events.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 16 << 20)
         return events
     except OSError as error:
         say("no process events here (%s)" % (error.strerror or error))
@@ -94,6 +98,14 @@ if events is None:
     sys.exit(3)
 say("watching")
 seen = set()
+
+
+def look_at(pid):
+    if pid not in seen and is_desktop(pid):
+        seen.add(pid)
+        threading.Thread(target=hold, args=(pid,)).start()
+
+
 end = time.monotonic() + limit
 while time.monotonic() < end:
     events.settimeout(max(0.0, end - time.monotonic()))
@@ -102,10 +114,12 @@ while time.monotonic() < end:
     except socket.timeout:
         break
     except OSError:
-        continue  # (events lost while this was busy: the next come all the same)
-    if len(data) < EXEC_AT + 8 or struct.unpack_from("=I", data, EVENT_AT)[0] != PROC_EVENT_EXEC:
+        # Events were lost while this was busy: every process is looked at once (one whose desktop
+        # may be made already is said to be late).
+        say("events lost")
+        for name in os.listdir("/proc"):
+            if name.isdigit():
+                look_at(int(name))
         continue
-    pid = struct.unpack_from("=I", data, EXEC_AT + 4)[0]  # (the process: its thread group)
-    if pid not in seen and is_desktop(pid):
-        seen.add(pid)
-        threading.Thread(target=hold, args=(pid,)).start()
+    if len(data) >= EXEC_AT + 8 and struct.unpack_from("=I", data, EVENT_AT)[0] == PROC_EVENT_EXEC:
+        look_at(struct.unpack_from("=I", data, EXEC_AT + 4)[0])  # (the process: its thread group)
