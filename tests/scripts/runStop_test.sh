@@ -1005,9 +1005,9 @@ END
   chmod +x "$run_dir/bin/wine"
   with_tools none
   question_run ThirdCtrlCAsTheCloseEndsSaysTheSettingsAreSaved "$log" || return
-  sink=$(pgrep -f "audio-sink\.py .*$run_dir/audio" | head -1)
   signal_run INT
   check "no question" said "$log" "$store_question$typed_here"
+  sink=$(sink_of_run)
   check "no sound sink found" eval '[ -n "$sink" ] && kill -STOP "$sink"' && held_sink=$sink
   signal_run INT
   check "no words on what is lost" said "$log" '^Closing Morvane without saving\. Not saved: the edits'
@@ -1022,6 +1022,13 @@ END
   check "settings not saved" settings_saved
   check "not said once, last, that the settings are saved" settings_said "$log"
   case_verdict ThirdCtrlCAsTheCloseEndsSaysTheSettingsAreSaved "$log"
+}
+# the run's sound sink: the python that reads Morvane's sound (not a shell on its way to start one)
+sink_of_run() {
+  local pid
+  for pid in $(pgrep -f "audio-sink\.py .*$run_dir/audio"); do
+    [[ $(cat "/proc/$pid/comm" 2>/dev/null) == python* ]] && { echo "$pid"; return; }
+  done
 }
 # waits (60 s at most) until the run's Morvane has saved its settings in its close and is leaving (as
 # MorvaneClose --stopping, the real one, tells)
