@@ -40,11 +40,19 @@ fail() { verdict "$name" 0 "$1"; write_results "$results" runDesktop RunScript; 
 [ -f "$template/.folder-ready" ] || fail "no Wine folder to start from: the entry Folder did not set one up"
 take_wine_folder "$template/wineprefix" "$run_dir/wineprefix" || fail "the Wine folder could not be copied"
 
-python3 tests/scripts/slowDesktop.py "$run_dir/wineprefix" 15 "$((120 * scale))" >"$run_dir/held.log" 2>&1 &
-record_started helper $!
+/usr/bin/python3 tests/scripts/slowDesktop.py "$run_dir/wineprefix" 15 "$((120 * scale))" >"$run_dir/held.log" 2>&1 &
+slow_pid=$!
+record_started helper "$slow_pid"
+# run.sh starts once the stand-in sees every program that starts.
+for i in $(seq "$(ticks 30)"); do
+  grep -q '^watching$' "$run_dir/held.log" && break
+  kill -0 "$slow_pid" 2>/dev/null || break
+  sleep 0.1
+done
+grep -q '^watching$' "$run_dir/held.log" || fail "the desktop's stand-in did not start: $(tail -3 "$run_dir/held.log")"
 # run.sh in a job of its own, with INT as a terminal's job gets it; no display, the sound into the file.
 set -m
-python3 -c 'import os, signal as s, sys; [s.signal(n, s.SIG_DFL) for n in (s.SIGINT, s.SIGPIPE)]; os.execvp("env", ["env"] + sys.argv[1:])' \
+/usr/bin/python3 -c 'import os, signal as s, sys; [s.signal(n, s.SIG_DFL) for n in (s.SIGINT, s.SIGPIPE)]; os.execvp("env", ["env"] + sys.argv[1:])' \
   -u DISPLAY -u MORVANE_RUNS_32BIT -u MORVANE_32BIT_NOTE MORVANE_RUN_DIR="$run_dir" \
   ./run.sh --no-build --audio-file </dev/null >"$log" 2>&1 &
 run_pid=$!
@@ -58,6 +66,8 @@ for i in $(seq "$(ticks 120)"); do
 done
 tail_of() { tail -3 "$log"; }
 grep -q '^held ' "$run_dir/held.log" || fail "no desktop process was held (the stand-in did not work): $(tail_of)"
+# (A desktop process first seen with Wine's libraries loaded may have made its window before it was held.)
+grep -q '^late ' "$run_dir/held.log" && fail "a desktop process was held too late to be a slow one: $(cat "$run_dir/held.log")"
 grep -q 'could not start\|start failed' "$log" && fail "a failed start was said: $(tail_of)"
 [ -n "$plays" ] || fail "Morvane did not play: $(tail_of)"
 kill -INT -- "-$run_pid" 2>/dev/null

@@ -177,7 +177,7 @@ launch_run() {
   # run.sh decides on its own whether the machine runs 32-bit programs, as it does for a user; INT and
   # PIPE reach it as a terminal's job, whatever started the test (a job a script starts in the
   # background ignores INT; this test ignores PIPE).
-  "${launcher[@]}" python3 -c 'import os, signal as s, sys; [s.signal(n, s.SIG_DFL) for n in (s.SIGINT, s.SIGPIPE)]; os.execvp("env", ["env"] + sys.argv[1:])' \
+  "${launcher[@]}" /usr/bin/python3 -c 'import os, signal as s, sys; [s.signal(n, s.SIG_DFL) for n in (s.SIGINT, s.SIGPIPE)]; os.execvp("env", ["env"] + sys.argv[1:])' \
     -u MORVANE_RUNS_32BIT -u MORVANE_32BIT_NOTE "${display[@]}" MORVANE_RUN_DIR="$run_dir" "${run_env[@]}" \
     "${run_sh[@]}" "${run_options[@]}" "${audio_option[@]}" <"$run_dir/input" >"$1" 2>&1 &
   run_pid=$!
@@ -270,21 +270,24 @@ settings_said() { [ "$(grep -c 'settings are saved' "$1")" = 1 ] && tail -1 "$1"
 # ---- Ctrl+C or TERM before Morvane runs
 
 # Stand-ins on PATH for the commands of the start, each as MORVANE_TEST_MODE says (every package
-# counts as installed): the build runs until it is ended, or ends 20 s after TERM (slow); the configure
-# fails (configure-fails); Wine's set-up fails (setup-fails) or ends slowly (setup-slow); Wine's
-# registry commands fail (reg-fails) or end slowly (reg-slow). Each notes its process id in
-# $run_dir/NAME.pid; other Wine commands go to the real Wine.
+# counts as installed): the build runs until it is ended, or holds on after TERM until it is killed
+# (slow); the configure fails (configure-fails); Wine's set-up fails (setup-fails) or ends slowly
+# (setup-slow); Wine's registry commands fail (reg-fails) or end slowly (reg-slow). Each notes its
+# process id in $run_dir/NAME.pid; other Wine commands go to the real Wine. A stand-in that runs or
+# holds on does so until it is killed, or until the test that started it has gone (held, below):
+# never for a time of its own, which a busy machine would outlast.
+held='while kill -0 "$MORVANE_TEST_PID" 2>/dev/null; do sleep 0.2; done'
 fake_tools() {
   mkdir -p "$run_dir/bin"
-  cat >"$run_dir/bin/cmake" <<'END'
+  cat >"$run_dir/bin/cmake" <<END
 #!/bin/sh
-case " $* " in
-  *" --build "*) echo $$ >"$MORVANE_TEST_DIR/build.pid"; echo build >>"$MORVANE_TEST_DIR/cmake.calls"
-    [ "$MORVANE_TEST_MODE" = slow ] || exec sleep 300
-    trap 'sleep 20; exit 143' TERM; sleep 300 & wait; exit ;;
+case " \$* " in
+  *" --build "*) echo \$\$ >"\$MORVANE_TEST_DIR/build.pid"; echo build >>"\$MORVANE_TEST_DIR/cmake.calls"
+    [ "\$MORVANE_TEST_MODE" != slow ] || trap '$held; exit 143' TERM
+    $held; exit ;;
 esac
-echo configure >>"$MORVANE_TEST_DIR/cmake.calls"
-[ "$MORVANE_TEST_MODE" != configure-fails ]
+echo configure >>"\$MORVANE_TEST_DIR/cmake.calls"
+[ "\$MORVANE_TEST_MODE" != configure-fails ]
 END
   stand_in wineboot setup 3
   stand_in wine reg 5 reg
@@ -299,8 +302,8 @@ morvanes() {
   done
 }
 # stand_in COMMAND KIND STATUS [FIRST]: COMMAND (with FIRST as its first argument, when named) notes
-# its process id in KIND.pid and, as the mode says, fails with STATUS (KIND-fails) or ends slowly
-# (KIND-slow); otherwise the real COMMAND runs.
+# its process id in KIND.pid and, as the mode says, fails with STATUS (KIND-fails) or runs, and holds
+# on after TERM, until it is killed (KIND-slow); otherwise the real COMMAND runs.
 stand_in() {
   cat >"$run_dir/bin/$1" <<END
 #!/bin/sh
@@ -308,17 +311,25 @@ if [ -z "${4:-}" ] || [ "\$1" = "${4:-}" ]; then
   echo \$\$ >"\$MORVANE_TEST_DIR/$2.pid"
   case \$MORVANE_TEST_MODE in
     $2-fails) exit $3 ;;
-    $2-slow) trap 'sleep 20; exit 143' TERM; sleep 300 & wait; exit ;;
+    $2-slow) trap '$held; exit 143' TERM; $held; exit ;;
   esac
 fi
 PATH=\${PATH#*:} exec $1 "\$@"
 END
 }
 # with_tools MODE [build]: the next run takes the stand-ins in MODE (with the build, or --no-build).
+# A run that builds starts from a source tree of the case's own (own_tree).
 with_tools() {
-  run_env=(PATH="$run_dir/bin:$PATH" MORVANE_TEST_DIR="$run_dir" MORVANE_TEST_MODE="$1")
-  if [ "${2:-}" = build ]; then run_options=(); else run_options=(--no-build); fi
+  run_env=(PATH="$run_dir/bin:$PATH" MORVANE_TEST_DIR="$run_dir" MORVANE_TEST_MODE="$1" MORVANE_TEST_PID=$$)
+  if [ "${2:-}" = build ]; then run_options=(); own_tree; else run_options=(--no-build); fi
   rm -f "$run_dir"/{build,setup,reg}.pid
+}
+# own_tree: run.sh and scripts/ copied into a source tree of the case's own, where the runs start:
+# its build folder, and the lock a build takes on it, are the case's own, so that no case waits for
+# the build of another.
+own_tree() {
+  mkdir -p "$run_dir/tree"
+  cp -p run.sh "$run_dir/tree/" && cp -pR scripts "$run_dir/tree/" && run_sh=("$run_dir/tree/run.sh")
 }
 # a Wine folder that counts as set up (no real Wine needed until Morvane starts)
 ready_prefix() { mkdir -p "$run_dir/wineprefix/dosdevices"; touch "$run_dir/wineprefix/.morvane-ready"; }
@@ -329,6 +340,11 @@ failed_line() { echo "^The start failed: $1; Morvane was not started\.$"; }
 no_sound() { ! compgen -G "$run_dir/audio/out-*.raw" >/dev/null; }
 gone() { gone_within 10 "$1"; }
 gone_within() { local i; for i in $(seq "$(ticks "$1")"); do kill -0 "$2" 2>/dev/null || return 0; sleep 0.1; done; return 1; }
+either_gone_within() {   # either_gone_within SECONDS PID PID: one of the two has ended within that time
+  local i
+  for i in $(seq "$(ticks "$1")"); do kill -0 "$2" 2>/dev/null && kill -0 "$3" 2>/dev/null || return 0; sleep 0.1; done
+  return 1
+}
 last_line_is() { tail -1 "$log" | grep -qE -- "$1"; }
 no_half_made_prefix() { [ ! -e "$run_dir/wineprefix" ] || [ -e "$run_dir/wineprefix/.morvane-ready" ]; }
 # the start stopped (or failed): run.sh ended with STATUS, its last line LINE, no sound played, nothing
@@ -593,10 +609,11 @@ burst_case() {   # burst_case NAME MODE PIDFILE WHERE SIGNALS GAP
     burst "${signals//,/ }" "$gap"
     burst_end=$EPOCHREALTIME
     stopped_with "$(status_of "$sig")" "$(stopped_line "$(signal_name "$sig")" "${where//_/ }")" "$build"
-    # The command takes 20 s to end after TERM: the signal after the first KILLs it at once (after 5 s
-    # at the latest, were that missing).
+    # The command holds on after TERM: the signal after the first KILLs it at once, and the run ends
+    # within what a user would wait, 4 s, scaled as every wait here. (Were the KILL missing, the
+    # command would be killed 5 s after the first signal: on a quiet machine, beyond those 4 s.)
     check "the command under way was not killed at the next signal" \
-      eval '[ $(( ${ended_at/./} - ${burst_end/./} )) -lt 4000000 ]' 
+      eval '[ $(( ${ended_at/./} - ${burst_end/./} )) -lt $((4000000 * scale)) ]' 
     check "said more than once that the start is stopped" said_once "$log" '^The start is stopped'
     check "the half-made Wine folder is left" no_half_made_prefix
   else
@@ -900,9 +917,9 @@ case_TwoBuildingStartsOneIsRefusedAtOnce() {
   with_tools build build
   launch_run "$log"
   sleep 0.3
-  env -u DISPLAY MORVANE_RUN_DIR="$run_dir" "${run_env[@]}" ./run.sh --audio-file </dev/null >"$second" 2>&1 &
+  env -u DISPLAY MORVANE_RUN_DIR="$run_dir" "${run_env[@]}" "${run_sh[@]}" --audio-file </dev/null >"$second" 2>&1 &
   other=$!
-  check "neither start refused within 10 s" eval 'gone_within 10 "$other" || gone_within 1 "$run_pid"'
+  check "neither start refused within 10 s" either_gone_within 10 "$other" "$run_pid"
   if ! kill -0 "$other" 2>/dev/null; then
     wait "$other"; code=$?
     check "the second start not refused (status $code)" eval '[ "$code" = 1 ] && grep -q "already running" "$second"'
@@ -955,23 +972,18 @@ case_AStoppedMorvaneIsKilledOnceItsCloseGivesUp() {
   case_verdict AStoppedMorvaneIsKilledOnceItsCloseGivesUp "$log"
 }
 
-# The third Ctrl+C comes as the second one's close ends Morvane (what it says is asked only once Morvane
-# has gone: a stand-in holds it so far): the close had saved the settings, and the line says so.
+# The third Ctrl+C comes as the second one's close ends Morvane: the close has saved the settings and
+# Morvane is ending, held there by its sound (its sink stopped), and MorvaneClose --stopping (a stand-in)
+# answers as it does once Morvane has gone from Windows' view: it has nothing to say. Morvane is given
+# a grace to end; the sink goes on once the close has taken that answer, Morvane ends, and the line says
+# that the settings are saved.
 case_ThirdCtrlCAsTheCloseEndsSaysTheSettingsAreSaved() {
-  local log=$run_dir/run-int-3-late.log why= status=
+  local log=$run_dir/run-int-3-late.log why= status= sink stopping
   fake_tools
   cat >"$run_dir/bin/wine" <<'END'
 #!/bin/sh
 case " $* " in
-  *" --stopping "*)
-    for i in $(seq 600); do
-      alive=
-      for pid in $(pgrep -f 'Morvane\.exe'); do
-        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && alive=1
-      done
-      [ -z "$alive" ] && break
-      sleep 0.05
-    done ;;
+  *" --stopping "*) echo $$ >"$MORVANE_TEST_DIR/stopping.pid"; exit 0 ;;
 esac
 PATH=${PATH#*:} exec wine "$@"
 END
@@ -980,14 +992,39 @@ END
   question_run ThirdCtrlCAsTheCloseEndsSaysTheSettingsAreSaved "$log" || return
   signal_run INT
   check "no question" said "$log" "$store_question$typed_here"
+  sink=$(sink_of_run)
+  check "no sound sink found" eval '[ -n "$sink" ] && kill -STOP "$sink"' && held_sink=$sink
   signal_run INT
   check "no words on what is lost" said "$log" '^Closing Morvane without saving\. Not saved: the edits'
+  check "its close did not save the settings and leave" leaving
   signal_run INT
+  check "MorvaneClose --stopping not started" appears "$run_dir/stopping.pid"
+  stopping=$(cat "$run_dir/stopping.pid" 2>/dev/null)
+  check "MorvaneClose --stopping's end not taken" gone_within 60 "${stopping:-none}"
+  [ -n "$held_sink" ] && kill -CONT "$held_sink"; held_sink=
   check "no end with status 0" ends_with_status 0
   check "said that the settings are not saved" not_said "$log" 'settings are not saved'
   check "settings not saved" settings_saved
   check "not said once, last, that the settings are saved" settings_said "$log"
   case_verdict ThirdCtrlCAsTheCloseEndsSaysTheSettingsAreSaved "$log"
+}
+# the run's sound sink: the python that reads Morvane's sound (not a shell on its way to start one)
+sink_of_run() {
+  local pid
+  for pid in $(pgrep -f "audio-sink\.py .*$run_dir/audio"); do
+    [[ $(cat "/proc/$pid/comm" 2>/dev/null) == python* ]] && { echo "$pid"; return; }
+  done
+}
+# waits (60 s at most) until the run's Morvane has saved its settings in its close and is leaving (as
+# MorvaneClose --stopping, the real one, tells)
+leaving() {
+  local i
+  for i in $(seq "$(ticks 60)"); do
+    run_wine "$build_dir/source/app/MorvaneClose.exe" --stopping | grep -q 'settings were saved already' && return 0
+    kill -0 "$run_pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
 }
 
 # The run's folder on a small file system that fills up while Morvane plays: Ctrl+C closes it, and run.sh
@@ -1024,8 +1061,8 @@ case_AFullDiskIsSaidAndNotCalledSaved() {
 }
 
 # python3 missing (hidden in a mount namespace of the run's own; apt-get a stand-in): run.sh installs it
-# first. A TERM that comes as the installation starts stops it at once, and a failed installation is
-# said in one line.
+# first. A TERM that comes as the installation starts, before it has its session, stops it at once,
+# and a failed installation is said in one line.
 case_APython3InstallIsStoppedAtOnceOrSaidToFail() {
   local log why= status= mode
   if ! unshare -m true 2>/dev/null; then
@@ -1033,25 +1070,55 @@ case_APython3InstallIsStoppedAtOnceOrSaidToFail() {
     echo "(not run: this machine lets no mount namespace be made)"
     return
   fi
-  mkdir -p "$run_dir/bin"
-  cat >"$run_dir/bin/apt-get" <<'END'
+  mkdir -p "$run_dir/bin" "$run_dir/own-python"
+  cat >"$run_dir/bin/apt-get" <<END
 #!/bin/sh
-echo $$ >>"$MORVANE_TEST_DIR/apt.pids"
-case "$MORVANE_TEST_MODE $1" in
+echo \$\$ >>"\$MORVANE_TEST_DIR/apt.pids"
+case "\$MORVANE_TEST_MODE \$1" in
   "apt-fails install") exit 100 ;;
-  "apt-slow update") exec sleep 300 ;;
+  "apt-slow update") $held ;;
 esac
 END
-  chmod +x "$run_dir/bin/apt-get"
+  # setsid, slow to make the installation's session (apt-slow): until its end has been asked once, the
+  # installation has none, and ignores the signals, as it does in its first moments. It holds in a
+  # process group of its own only to see that ask (its number is the installation's), which it then
+  # ignores, and goes back to run.sh's group before the real setsid runs. (On the system's python, a
+  # link of its own: the namespace hides /usr/bin/python3.)
+  ln -f "$(readlink -f /usr/bin/python3)" "$run_dir/own-python/python3" 2>/dev/null ||
+    cp "$(readlink -f /usr/bin/python3)" "$run_dir/own-python/python3"
+  cat >"$run_dir/bin/setsid" <<END
+#!$run_dir/own-python/python3
+import os, signal, sys
+test_dir = os.environ["MORVANE_TEST_DIR"]
+if os.environ.get("MORVANE_TEST_MODE") == "apt-slow":
+    job = os.getpgrp()
+    signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGTERM])
+    signal.signal(signal.SIGTERM, signal.SIG_DFL)
+    os.setpgid(0, 0)
+    open(os.path.join(test_dir, "setsid.held"), "w").close()
+    while not signal.sigtimedwait([signal.SIGTERM], 0.2):
+        os.kill(int(os.environ["MORVANE_TEST_PID"]), 0)  # (the test has gone: so has this)
+    open(os.path.join(test_dir, "setsid.asked"), "w").close()
+    signal.signal(signal.SIGTERM, signal.SIG_IGN)
+    signal.pthread_sigmask(signal.SIG_UNBLOCK, [signal.SIGTERM])
+    os.setpgid(0, job)
+mine = os.path.dirname(os.path.abspath(__file__))  # (the real one runs; what it starts has the stand-ins)
+real = next(p for p in (os.path.join(d, "setsid") for d in os.environ["PATH"].split(os.pathsep) if d != mine)
+            if os.access(p, os.X_OK))
+os.execv(real, ["setsid"] + sys.argv[1:])
+END
+  chmod +x "$run_dir/bin/apt-get" "$run_dir/bin/setsid"
   run_sh=(unshare -m sh -c 'mount --bind /dev/null /usr/bin/python3 && exec ./run.sh "$@"' sh)
   for mode in apt-slow apt-fails; do
     log=$run_dir/run-$mode.log
-    run_env=(PATH="$run_dir/bin:/usr/sbin:/usr/bin:/sbin:/bin" MORVANE_TEST_DIR="$run_dir" MORVANE_TEST_MODE="$mode")
+    run_env=(PATH="$run_dir/bin:/usr/sbin:/usr/bin:/sbin:/bin" MORVANE_TEST_DIR="$run_dir" MORVANE_TEST_MODE="$mode"
+             MORVANE_TEST_PID=$$)
     launch_run "$log"
     if [ "$mode" = apt-slow ]; then
-      check "run.sh did not start" said "$log" '^Installing python3'
+      check "the installation did not start" appears "$run_dir/setsid.held"
       signal_run TERM
       check "the installation not stopped within 3 s" eval 'gone_within 3 "$run_pid"'
+      check "its end was not asked before it had its session" eval '[ -e "$run_dir/setsid.asked" ]'
       stopped_with 143 "$(stopped_line TERM "during python3's installation")" $(cat "$run_dir/apt.pids" 2>/dev/null)
     else
       stopped_with 1 "$(failed_line 'the installation of python3 ended with status 100')"
@@ -1067,7 +1134,7 @@ END
 case_ARefusingSoundServerIsSaid() {
   local log=$run_dir/run-audio-note.log why= status= socket=$run_dir/xdg/pulse/native
   mkdir -p "$run_dir/xdg/pulse" "$run_dir/asound"
-  python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$socket"
+  /usr/bin/python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$socket"
   fake_tools
   ready_prefix
   with_tools reg-slow

@@ -91,7 +91,7 @@ one_run() {
   fi
   wine "$morvane" </dev/null >"$work/morvane.log" 2>&1 &
   local pid=$!
-  if ! timeout $((60 * scale)) wine "$moment_tool" "$moment" </dev/null >"$work/moment.log" 2>&1; then
+  if ! timeout $((60 * scale)) wine "$moment_tool" "$moment" $((30 * scale)) </dev/null >"$work/moment.log" 2>&1; then
     echo "the moment never came ($(tr '\n' ' ' <"$work/moment.log"))"
   else
     # (Its trace names the windows that answered the question whether the session may end with no.)

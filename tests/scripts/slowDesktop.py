@@ -2,10 +2,17 @@
 """slowDesktop.py PREFIX SECONDS LIMIT: a machine too busy to bring up Wine's desktop in time. Every
 desktop process (explorer.exe) of the Wine folder PREFIX that starts within LIMIT seconds is held
 (stopped) for SECONDS once the program that started it has let it run, before it can make the desktop
-window: Wine's own wait for a desktop it starts counts from there. One line each: "held PID", then
-"released PID"."""
+window: Wine's own wait for a desktop it starts counts from there.
+
+Each desktop process is seen as it starts (the kernel's word on every program started, through its
+process events connector), before it has run any of Wine: none can make its window before it is
+held. Lines: "watching" once the events come; then "held PID", "released PID"; "late PID" for a desktop
+process that had loaded Wine's libraries when first seen (it may have made its window: the run is
+no slow desktop's). Exit 3 when this machine gives no process events (then it says so)."""
 import os
 import signal
+import socket
+import struct
 import sys
 import threading
 import time
@@ -13,9 +20,26 @@ import time
 prefix, seconds, limit = sys.argv[1], float(sys.argv[2]), float(sys.argv[3])
 wanted = ("WINEPREFIX=" + prefix).encode()
 
+NETLINK_CONNECTOR = 11
+CN_IDX_PROC = 1            # the process events connector
+PROC_CN_MCAST_LISTEN = 1
+PROC_EVENT_EXEC = 2
+NLMSG_DONE = 3
+SO_RCVBUFFORCE = 33        # (a receive buffer beyond the system's limit: root may ask one)
+NLMSG_HEADER = "=IHHII"    # length, type, flags, sequence, port
+CN_HEADER = "=IIIIHH"      # connector id (index, value), sequence, ack, length, flags
+EVENT_AT = struct.calcsize(NLMSG_HEADER) + struct.calcsize(CN_HEADER)
+# (the event: what, cpu, time (8 bytes), then for an exec the process and thread group numbers)
+EXEC_AT = EVENT_AT + 16
+
 
 def say(line):
     print(line, flush=True)
+
+
+def kernel32_loaded(pid):
+    with open("/proc/%d/maps" % pid, "rb") as f:
+        return b"kernel32.dll" in f.read()
 
 
 def hold(pid):
@@ -23,7 +47,11 @@ def hold(pid):
         # A process Wine starts waits, suspended, until its starter lets it run; kernel32 is the first
         # library it then loads. It runs a millisecond at a time until then.
         os.kill(pid, signal.SIGSTOP)
-        while b"kernel32.dll" not in open("/proc/%d/maps" % pid, "rb").read():
+        if kernel32_loaded(pid):
+            os.kill(pid, signal.SIGCONT)
+            say("late %d" % pid)
+            return
+        while not kernel32_loaded(pid):
             os.kill(pid, signal.SIGCONT)
             time.sleep(0.001)
             os.kill(pid, signal.SIGSTOP)
@@ -38,20 +66,60 @@ def hold(pid):
 
 def is_desktop(pid):
     try:
-        with open("/proc/%s/cmdline" % pid, "rb") as f:
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
             if b"explorer.exe" not in f.read():
                 return False
-        with open("/proc/%s/environ" % pid, "rb") as f:
+        with open("/proc/%d/environ" % pid, "rb") as f:
             return wanted in f.read().split(b"\0")
     except OSError:
         return False
 
 
+def watch():
+    """The process events connector, told to send its events here (None when this machine gives none)."""
+    try:
+        events = socket.socket(socket.AF_NETLINK, socket.SOCK_DGRAM, NETLINK_CONNECTOR)
+        events.bind((os.getpid(), CN_IDX_PROC))
+        listen = struct.pack(CN_HEADER, CN_IDX_PROC, 1, 0, 0, 4, 0) + struct.pack("=I", PROC_CN_MCAST_LISTEN)
+        events.send(struct.pack(NLMSG_HEADER, struct.calcsize(NLMSG_HEADER) + len(listen), NLMSG_DONE, 0, 0,
+                                os.getpid()) + listen)
+        try:
+            events.setsockopt(socket.SOL_SOCKET, SO_RCVBUFFORCE, 16 << 20)
+        except OSError:
+            events.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 16 << 20)
+        return events
+    except OSError as error:
+        say("no process events here (%s)" % (error.strerror or error))
+        return None
+
+
+events = watch()
+if events is None:
+    sys.exit(3)
+say("watching")
 seen = set()
+
+
+def look_at(pid):
+    if pid not in seen and is_desktop(pid):
+        seen.add(pid)
+        threading.Thread(target=hold, args=(pid,)).start()
+
+
 end = time.monotonic() + limit
 while time.monotonic() < end:
-    for pid in os.listdir("/proc"):
-        if pid.isdigit() and pid not in seen and int(pid) != os.getpid() and is_desktop(pid):
-            seen.add(pid)
-            threading.Thread(target=hold, args=(int(pid),)).start()
-    time.sleep(0.002)
+    events.settimeout(max(0.0, end - time.monotonic()))
+    try:
+        data = events.recv(65536)
+    except socket.timeout:
+        break
+    except OSError:
+        # Events were lost while this was busy: every process is looked at once (one whose desktop
+        # may be made already is said to be late).
+        say("events lost")
+        for name in os.listdir("/proc"):
+            if name.isdigit():
+                look_at(int(name))
+        continue
+    if len(data) >= EXEC_AT + 8 and struct.unpack_from("=I", data, EVENT_AT)[0] == PROC_EVENT_EXEC:
+        look_at(struct.unpack_from("=I", data, EXEC_AT + 4)[0])  # (the process: its thread group)

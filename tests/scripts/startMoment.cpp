@@ -1,22 +1,25 @@
 // morvane_startmoment.exe: waits until a starting Morvane reaches a moment of its start, so that the
 // session-end test (sessionEnd_test.sh) can end the Wine session right then.
+//   morvane_startmoment MOMENT [SECONDS]   SECONDS: how long it waits at most (30 when not given; the
+//                                          test passes its own wait, scaled to how busy the machine is)
 //   window   its main window is made (with no sound device set up, the start then holds in its Audio
 //            Setup dialog, before it reads its settings)
 //   setup    its Audio Setup dialog is shown
 //   splash   its Audio Setup dialog closed as its close box does, its start-up splash is shown (the
 //            settings are read)
 //   input    as splash, then the splash gone and the main window taking input (the start is done)
-// Exit 0 at the moment; 1 when it does not come within 30 s (said on stderr); 2: wrong use.
+// Exit 0 at the moment; 1 when it does not come in time (said on stderr); 2: wrong use.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/morvaneFinder.h"
 
 namespace {
 
-constexpr DWORD kWaitMs = 30000;
+constexpr DWORD kWaitS = 30;  // unless another wait is given
 constexpr DWORD kPauseMs = 10;
 constexpr char kDialogClass[] = "#32770";
 constexpr char kSetupTitle[] = "Audio Setup";
@@ -73,17 +76,18 @@ int main(int argc, char** argv) {
   const char* moments[] = {"window", "setup", "splash", "input"};
   Watch w = {nullptr};
   for (const char* m : moments)
-    if (argc == 2 && std::strcmp(argv[1], m) == 0) w.moment = m;
-  if (!w.moment) {
-    std::fputs("usage: morvane_startmoment window|setup|splash|input\n", stderr);
+    if ((argc == 2 || argc == 3) && std::strcmp(argv[1], m) == 0) w.moment = m;
+  const long seconds = argc == 3 ? std::strtol(argv[2], nullptr, 10) : kWaitS;
+  if (!w.moment || seconds <= 0 || seconds > 86400) {
+    std::fputs("usage: morvane_startmoment window|setup|splash|input [SECONDS]\n", stderr);
     return 2;
   }
+  const DWORD waitMs = static_cast<DWORD>(seconds) * 1000;
   const DWORD start = GetTickCount();
   do {
     if (reached(w, morvaneFindProcess())) return 0;
     Sleep(kPauseMs);
-  } while (GetTickCount() - start < kWaitMs);
-  std::fprintf(stderr, "morvane_startmoment: Morvane did not reach the moment '%s' in %lu s\n", w.moment,
-               static_cast<unsigned long>(kWaitMs / 1000));
+  } while (GetTickCount() - start < waitMs);
+  std::fprintf(stderr, "morvane_startmoment: Morvane did not reach the moment '%s' in %ld s\n", w.moment, seconds);
   return 1;
 }
