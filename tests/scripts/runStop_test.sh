@@ -274,17 +274,17 @@ settings_said() { [ "$(grep -c 'settings are saved' "$1")" = 1 ] && tail -1 "$1"
 # (slow); the configure fails (configure-fails); Wine's set-up fails (setup-fails) or ends slowly
 # (setup-slow); Wine's registry commands fail (reg-fails) or end slowly (reg-slow). Each notes its
 # process id in $run_dir/NAME.pid; other Wine commands go to the real Wine. A stand-in that runs or
-# holds on does so until it is killed, or until the test that started it has gone (held, below):
+# holds on does so until it is killed, or until the test that started it has gone (stand_in_hold):
 # never for a time of its own, which a busy machine would outlast.
-held='while kill -0 "$MORVANE_TEST_PID" 2>/dev/null; do sleep 0.2; done'
+stand_in_hold='while kill -0 "$MORVANE_TEST_PID" 2>/dev/null; do sleep 0.2; done'
 fake_tools() {
   mkdir -p "$run_dir/bin"
   cat >"$run_dir/bin/cmake" <<END
 #!/bin/sh
 case " \$* " in
   *" --build "*) echo \$\$ >"\$MORVANE_TEST_DIR/build.pid"; echo build >>"\$MORVANE_TEST_DIR/cmake.calls"
-    [ "\$MORVANE_TEST_MODE" != slow ] || trap '$held; exit 143' TERM
-    $held; exit ;;
+    [ "\$MORVANE_TEST_MODE" != slow ] || trap '$stand_in_hold; exit 143' TERM
+    $stand_in_hold; exit ;;
 esac
 echo configure >>"\$MORVANE_TEST_DIR/cmake.calls"
 [ "\$MORVANE_TEST_MODE" != configure-fails ]
@@ -311,7 +311,7 @@ if [ -z "${4:-}" ] || [ "\$1" = "${4:-}" ]; then
   echo \$\$ >"\$MORVANE_TEST_DIR/$2.pid"
   case \$MORVANE_TEST_MODE in
     $2-fails) exit $3 ;;
-    $2-slow) trap '$held; exit 143' TERM; $held; exit ;;
+    $2-slow) trap '$stand_in_hold; exit 143' TERM; $stand_in_hold; exit ;;
   esac
 fi
 PATH=\${PATH#*:} exec $1 "\$@"
@@ -700,7 +700,8 @@ first_moments_case() {   # first_moments_case DELAY [NAME]
 }
 # The moments in which run.sh hands over to its supervisor (its first 10 to 150 ms, more on a busy
 # machine), one start each, on one core that a busy loop shares, as a loaded machine would: the
-# hand-over's few moments stretch to several milliseconds there.
+# hand-over's few moments stretch to several milliseconds there. (A whole start lands in each moment
+# only by chance; tests/scripts/runHandOver_test.py holds each one. This is how the parts meet.)
 case_CtrlCWhileRunShHandsOverIsSaid() {
   local delay cpu hog
   cpu=$(( $(nproc) - 1 ))
@@ -1076,7 +1077,7 @@ case_APython3InstallIsStoppedAtOnceOrSaidToFail() {
 echo \$\$ >>"\$MORVANE_TEST_DIR/apt.pids"
 case "\$MORVANE_TEST_MODE \$1" in
   "apt-fails install") exit 100 ;;
-  "apt-slow update") $held ;;
+  "apt-slow update") $stand_in_hold ;;
 esac
 END
   # setsid, slow to make the installation's session (apt-slow): until its end has been asked once, the
