@@ -94,8 +94,10 @@ source tests/scripts/testLib.sh
 # unmount DIR: the small file system a case mounted on DIR, if any
 unmount() { ! mountpoint -q "$1" || umount -l "$1"; }
 # clear_run_dir DIR: what a run in DIR left ends (end_leftovers, after the file systems a case mounted
-# there, which would hide its records), and DIR is removed.
+# there, which would hide its records; the Wine server of a Wine folder on one ends first), and DIR is
+# removed.
 clear_run_dir() {
+  ! mountpoint -q "$1" || end_wine_server "$1/wineprefix"
   unmount "$1/read-only"
   unmount "$1"
   end_leftovers "$1"
@@ -137,8 +139,7 @@ records_open "$run_dir"
 finish() {
   [ -n "${run_pid:-}" ] && end_case
   [ -n "${held_sink:-}" ] && kill -CONT "$held_sink" 2>/dev/null
-  WINEPREFIX=$run_dir/wineprefix wineserver -k </dev/null >/dev/null 2>&1
-  WINEPREFIX=$run_dir/wineprefix wineserver -w </dev/null >/dev/null 2>&1
+  end_wine_server "$run_dir/wineprefix"
   [ -n "${held_morvane:-}" ] && kill -CONT "$held_morvane" 2>/dev/null
   unmount "$run_dir/read-only"
   unmount "$run_dir"

@@ -173,13 +173,24 @@ end_wine_server_files() {
   rmdir "/tmp/$name" 2>/dev/null
   return 0
 }
+# end_wine_server PREFIX: the Wine server of PREFIX ended (with every program it runs) and its folder in
+# /tmp removed; true when one was running
+end_wine_server() {
+  local ran=1
+  if [ -d "$1" ] && WINEPREFIX=$1 wineserver -k </dev/null >/dev/null 2>&1; then
+    WINEPREFIX=$1 wineserver -w </dev/null >/dev/null 2>&1
+    ran=0
+  fi
+  end_wine_server_files "$1"
+  return $ran
+}
 # end_leftovers DIR: ends what a test's run in DIR left running: run.sh's job, the test's own displays
 # and helpers (DIR/test.started), the run's supervisor, virtual display and Morvane (DIR/run.state, as the
 # supervisor writes it), the Wine server of DIR/wineprefix, and every other process of the run (its
 # sound sink, what the supervisor or the test started before it was recorded); then the files in /tmp of
 # the displays they name and of its Wine server. Prints what it ended.
 end_leftovers() {
-  local dir=$1 what=() floor= kind pid start n lines= displays=
+  local dir=$1 what=() floor= kind pid start n d lines= displays=
   while read -r kind pid start _; do
     case $kind in
       test) floor=$start ;;
@@ -195,15 +206,12 @@ end_leftovers() {
       xvfb | morvane) lines+="$pid $start"$'\n' ;;
     esac
   done < <(cat "$dir/run.state" 2>/dev/null)
-  if [ -d "$dir/wineprefix" ] && WINEPREFIX=$dir/wineprefix wineserver -k </dev/null >/dev/null 2>&1; then
-    WINEPREFIX=$dir/wineprefix wineserver -w </dev/null >/dev/null 2>&1
-    what+=("its Wine server")
-  fi
+  end_wine_server "$dir/wineprefix" && what+=("its Wine server")
   # (Without a "test" line the test had started nothing yet.)
   n=$(end_all "$lines" ${floor:+"$dir" "$floor"})
   [ "$n" = 0 ] || what+=("$n more of its processes")
-  for pid in $displays; do end_display_files "$pid"; done   # (":N" each)
-  end_wine_server_files "$dir/wineprefix"
+  for d in $displays; do end_display_files "$d"; done   # (":N" each)
+  end_wine_server_files "$dir/wineprefix"   # (one that ended only now)
   [ ${#what[@]} = 0 ] || (IFS=,; echo "${dir##*/}: ended what it left: ${what[*]}" | sed 's/,/, /g')
 }
 
