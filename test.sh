@@ -26,24 +26,36 @@ TOOLCHAIN="-DCMAKE_TOOLCHAIN_FILE=$SRC_DIR/cmake/toolchain-mingw64.cmake"
 
 T0=$(date +%s)
 step() { printf '\n== %s (at %ss)\n' "$*" "$(( $(date +%s) - T0 ))"; }
-build() {   # build DIR cmake-args...: configures and builds DIR, its output in DIR.build.log (BUILD_NICE: its priority)
-  local dir=$1 t=$(date +%s); shift
-  { cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" && nice -n "${BUILD_NICE:-10}" cmake --build "$dir" -j"$JOBS"; } \
-    >"$dir.build.log" 2>&1
-  local status=$?
+timed() {   # timed DIR COMMAND...: one build, its output in DIR.build.log; says how long it took, or what failed
+  local dir=$1 t=$(date +%s) status
+  shift
+  "$@" >"$dir.build.log" 2>&1
+  status=$?
   echo "  $dir: $( ((status == 0)) && echo built || echo FAILED ) in $(( $(date +%s) - t ))s"
+  if ((status)); then
+    echo "build of $dir failed:"; grep -E 'error|FAILED' "$dir.build.log" | head -40; tail -20 "$dir.build.log"
+  fi
   return $status
 }
+cmake_build() {   # cmake_build DIR JOBS CMAKE_ARGS...: configures DIR and builds it with JOBS compile jobs
+  local dir=$1 jobs=$2
+  shift 2
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" && nice -n 10 cmake --build "$dir" -j"$jobs"
+}
+build() { timed "$1" cmake_build "$@" || { build_failed=1; return 1; }; }   # build DIR JOBS CMAKE_ARGS...
 mkdir -p build
+i686_note=$(morvane_i686_not_run)
+run_i686=1
+[ -z "$i686_note" ] || run_i686=0
+# With 4 cores or more each Windows build's tests start as soon as it is built: with all the run's
+# cores where only the x86_64 build's tests run here, else half of them each.
 if [ "$JOBS" -ge 4 ]; then side=1; half=$((JOBS / 2)); else side=0; half=$JOBS; fi
+wine_jobs=$( ((run_i686)) && echo "$half" || echo "$JOBS")
 # Desktop lanes per Windows build (scripts/desktop-lanes.sh): one for every two of its test jobs
 # (rounded up), at most 3 (each lane is an Xvfb and a Wine server, 100-200 MB); MORVANE_DESKTOP_LANES
 # sets another count.
 lanes=${MORVANE_DESKTOP_LANES:-$(( (half + 1) / 2 > 3 ? 3 : (half + 1) / 2 ))}
 [[ $lanes =~ ^[1-9][0-9]*$ ]] || { echo "MORVANE_DESKTOP_LANES: a count of 1 or more"; exit 2; }
-i686_note=$(morvane_i686_not_run)
-run_i686=1
-[ -z "$i686_note" ] || run_i686=0
 
 source scripts/start-xvfb.sh   # (a display for anything below that wants one; each Wine build has its own)
 cleanup() { [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null; true; }
@@ -79,65 +91,62 @@ windows_tests() {   # windows_tests BUILD_FOLDER JOBS LANES: its tests under Win
   )
 }
 
-# The five builds run side by side: each alone leaves cores idle in its configure and link steps. Each
-# build's tests start as soon as it is built, while the others still build: the native tests with every
-# core, each Windows build's tests under Wine with half the cores and its desktop lanes (their prefixes
-# made while it builds). The machine is never asked for more than the builds ask of it (a build that ends
-# hands its jobs to its tests), and the builds run at a lower priority (nice 10) than the tests: audio
-# through Wine's file device and the timing tests need their share, the builds take what is left.
-# With fewer than 4 cores, all builds first, then the tests of one build after the other, one lane each.
-step "builds, side by side: native (sanitizers), Windows x86_64, Windows i686, benchmarks, fuzz targets$( ((side)) && echo "; each build's tests as soon as it is built ($lanes desktop lanes per Windows build)")"
-rm -f build/native.counts build/win64.counts build/win32.counts
-pipeline() {   # pipeline CONFIG CMAKE_ARGS...: builds build/CONFIG, then (side by side with the rest) its tests
-  local cfg=$1 p_prep=
-  shift
-  if ((side)) && [ "$cfg" != native ] && { [ "$cfg" = win64 ] || ((run_i686)); }; then
-    windows_prepare "build/$cfg" "$lanes" & p_prep=$!
-  fi
-  # A build whose tests cannot run here (i686 on a machine without 32-bit support) yields to the
-  # others: the x86_64 build's tests start sooner and it still finishes while they run.
-  local nice_level=10
-  [ "$cfg" = win32 ] && ! ((run_i686)) && nice_level=19
-  BUILD_NICE=$nice_level build "build/$cfg" "$@"
-  local status=$?
+# The builds run one at a time, the x86_64 build first, each with the jobs the test runs beside it
+# leave (scripts/job-budget.sh: the order, the rule and why). A Windows build's tests start under Wine
+# as soon as it is built, on desktop lanes of its own (their prefixes made while it builds), and go on
+# beside the builds after it; the native tests and the fuzzing run take their turn after their builds.
+# The builds run at a lower priority (nice 10) than the tests: audio through Wine's file device and
+# the timing tests need their share. With fewer than 4 cores, all builds first, then the tests of one
+# build after the other, one lane each.
+source scripts/job-budget.sh
+printf -v order '%s, ' "${BUDGET_ORDER[@]}"
+step "builds, one at a time, each with the jobs the tests beside it leave: ${order%, } (in build/)$( ((side)) &&
+  echo "; each build's tests as soon as it is built ($lanes desktop lane$( ((lanes > 1)) && echo s) per Windows build)")"
+rm -f build/native.counts build/win64.counts build/win32.counts build/fuzz.run.status build/fuzz.run.log
+build_failed=0; bench_built=1; fuzz_built=1; wine_runs=()
+windows_stage() {   # windows_stage CONFIG JOBS CMAKE_ARGS...: builds build/CONFIG, then starts its tests (where they run here) beside what follows
+  local cfg=$1 jobs=$2 p_prep= status tests_here=0
+  shift 2
+  { [ "$cfg" = win64 ] || ((run_i686)); } && ((side)) && tests_here=1
+  ((tests_here)) && { windows_prepare "build/$cfg" "$lanes" & p_prep=$!; }
+  build "build/$cfg" "$jobs" "$@"
+  status=$?
   [ -n "$p_prep" ] && wait "$p_prep"
   ((status == 0)) || return 1
-  ((side)) || return 0
-  case $cfg in
-    native) ctest_run build/native "$JOBS" ;;
-    win64) windows_tests build/win64 "$( ((run_i686)) && echo "$half" || echo "$JOBS")" "$lanes" ;;
-    win32) ! ((run_i686)) || windows_tests build/win32 "$half" "$lanes" ;;
+  if ((tests_here)); then
+    windows_tests "build/$cfg" "$wine_jobs" "$lanes" & wine_runs+=($!)
+    budget_wine_start $! "$wine_jobs"
+  fi
+  return 0
+}
+fuzz_jobs=
+for s in "${BUDGET_ORDER[@]}"; do
+  jobs=$(budget_left)
+  echo "  build/$s: $jobs compile jobs$(budget_beside)"
+  case $s in
+    win64) windows_stage win64 "$jobs" "$TOOLCHAIN" ;;
+    win32) windows_stage win32 "$jobs" "$TOOLCHAIN" -DMINGW_ARCH=i686 ;;
+    native)
+      build build/native "$jobs" && ((side)) || continue
+      jobs=$(budget_left)
+      echo "  native tests: $jobs jobs$(budget_beside)"
+      ctest_run build/native "$jobs" ;;
+    fuzz)
+      # Time-bounded: a busy machine only gives it fewer runs. With fewer than 4 cores it runs after every test.
+      [ -x scripts/fuzz.sh ] || continue
+      timed build/fuzz env BUILD_JOBS="$jobs" nice -n 10 scripts/fuzz.sh --build-only || { fuzz_built=0; continue; }
+      if ((side)); then
+        fuzz_jobs=$(budget_left)
+        echo "  fuzzing: $fuzz_jobs targets at a time$(budget_beside)"
+        FUZZ_JOBS=$fuzz_jobs nice -n 10 scripts/fuzz.sh --no-build >build/fuzz.run.log 2>&1
+        echo $? >build/fuzz.run.status
+      fi ;;
+    bench)
+      [ -x scripts/perf.sh ] || continue
+      timed build/bench env BUILD_JOBS="$jobs" nice -n 10 scripts/perf.sh --build-only || bench_built=0 ;;
   esac
-  return 0
-}
-pipeline native & p_native=$!
-pipeline win64 "$TOOLCHAIN" & p_win64=$!
-pipeline win32 "$TOOLCHAIN" -DMINGW_ARCH=i686 & p_win32=$!
-p_bench=; p_fuzz=
-if [ -x scripts/perf.sh ]; then nice -n 10 scripts/perf.sh --build-only >build/bench.build.log 2>&1 & p_bench=$!; fi
-# The bounded fuzzing run starts once its targets are built and the native tests are done, beside the
-# Windows builds' tail and tests (time-bounded, so a busy machine only gives it fewer runs); with fewer
-# than 4 cores it runs after every test. Its status and output: build/fuzz.run.{status,log}.
-fuzz_pipeline() {
-  rm -f build/fuzz.run.status build/fuzz.run.log
-  nice -n 10 scripts/fuzz.sh --build-only >build/fuzz.build.log 2>&1 || return 1
-  ((side)) || return 0
-  while [ ! -f build/native.counts ] && kill -0 "$p_native" 2>/dev/null; do sleep 2; done
-  nice -n 10 scripts/fuzz.sh --no-build >build/fuzz.run.log 2>&1
-  echo $? >build/fuzz.run.status
-  return 0
-}
-if [ -x scripts/fuzz.sh ]; then fuzz_pipeline & p_fuzz=$!; fi
-build_failed=0
-for b in native:$p_native win64:$p_win64 win32:$p_win32; do
-  wait "${b#*:}" && continue
-  build_failed=1
-  echo "build of build/${b%%:*} failed:"; grep -E 'error|FAILED' "build/${b%%:*}.build.log" | head -40
-  tail -20 "build/${b%%:*}.build.log"
 done
-bench_built=1; fuzz_built=1
-[ -n "$p_bench" ] && { wait "$p_bench" || { bench_built=0; echo "benchmark build failed:"; tail -30 build/bench.build.log; }; }
-[ -n "$p_fuzz" ] && { wait "$p_fuzz" || { fuzz_built=0; echo "fuzz build failed:"; tail -30 build/fuzz.build.log; }; }
+((${#wine_runs[@]})) && wait "${wine_runs[@]}"
 ((build_failed)) && exit 1
 if ! ((side)); then
   step "tests: native, Windows x86_64 under Wine, Windows i686 under Wine, one after the other"
@@ -165,8 +174,8 @@ if ! ((run_i686)); then
 fi
 
 if [ -x scripts/fuzz.sh ]; then
-  step "fuzzing (bounded, the targets side by side$( ((side)) && echo '; run once the native tests were done'))"
-  if ((fuzz_built)) && ! ((side)); then scripts/fuzz.sh --no-build >build/fuzz.run.log 2>&1; echo $? >build/fuzz.run.status; fi
+  step "fuzzing (bounded, at most ${fuzz_jobs:-$JOBS} targets at a time$( ((side)) && echo '; run after the native tests'))"
+  if ((fuzz_built)) && ! ((side)); then FUZZ_JOBS=$JOBS scripts/fuzz.sh --no-build >build/fuzz.run.log 2>&1; echo $? >build/fuzz.run.status; fi
   [ -f build/fuzz.run.log ] && cat build/fuzz.run.log
   if ((fuzz_built)) && [ "$(cat build/fuzz.run.status 2>/dev/null)" = 0 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 fi

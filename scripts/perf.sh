@@ -13,6 +13,7 @@
 # figure counts, and each verdict says what else the machine did while its figure was measured.
 # Usage: scripts/perf.sh [--build-only | --no-build]
 #                                   (PERF_BUILD: benchmark build folder, default build/bench;
+#                                    BUILD_JOBS: its compile jobs, nproc's count by default;
 #                                    PERF_WIN64, PERF_WIN32: Windows build folders, default build/win64
 #                                    and build/win32; PERF_MIN_TIME: seconds per benchmark case, default 0.3;
 #                                    PERF_RUNS: runs of the goal cases, the best counting, default 3;
@@ -34,7 +35,7 @@ if [ "$phase" != --no-build ]; then
   mkdir -p "$(dirname "$build")"
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVANE_SANITIZE=OFF -DMORVANE_BENCHMARKS=ON \
     >"$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
-  cmake --build "$build" -j"$(nproc)" --target morvane_bench callgrindTypical || exit 1
+  cmake --build "$build" -j"${BUILD_JOBS:-$(nproc)}" --target morvane_bench callgrindTypical || exit 1
 fi
 [ "$phase" = --build-only ] && exit 0
 

@@ -1,0 +1,60 @@
+# Sourced by test.sh: how one run shares out the cores it is given. The rule, written once here:
+# - The budget is JOBS, nproc's count (the run's CPU affinity, OMP_NUM_THREADS): the compile jobs,
+#   ctest jobs and fuzz targets at work at any moment add up to at most JOBS.
+# - The builds run one at a time, each with all the jobs the test runs beside it leave. Ninja (1.11)
+#   takes no part in a shared job budget, so builds side by side would each run all of theirs (five
+#   builds, five times the cores); one after another they take about as long in all, and the first
+#   is done far sooner.
+# - Their order (BUDGET_ORDER): the x86_64 build first, with every job: its tests under Wine are the
+#   longest part of the run and start as soon as it is built. The rest go beside those tests, the
+#   biggest first, so that what starts as the tests end is short and takes all the cores they free:
+#   the i686 build (its tests too start at once where they run here; elsewhere it is built for its
+#   compile and link errors), the native build and then its tests, the fuzz targets and then their
+#   run, the benchmarks.
+# - A Windows build's test run counts for one core per WINE_JOBS_PER_CORE of its ctest jobs: many of
+#   its programs mostly wait (for a window, for Wine's server, for a start of run.sh), others compute.
+#   Measured: the x86_64 tests with -j4 and 2 lanes used 2.2 cores on average, their Wine servers and
+#   displays included (2600 CPU seconds in 1210 s). Where they need more for a while they get it, as
+#   the builds beside them run at a lower priority. The native tests and the fuzz targets count one
+#   core each.
+#
+#   budget_wine_start PID CTEST_JOBS   a Windows test run started in the background (PID) counts from now
+#   budget_left                        the jobs free for the next build or test run: JOBS less what the
+#                                      Windows test runs still at work count for; waits while none are free
+#   budget_beside                      for the log: "" or " (beside the Windows tests, counted as 4 of 8 cores)"
+BUDGET_ORDER=(win64 win32 native fuzz bench)
+WINE_JOBS_PER_CORE=2
+_budget_wine=()   # "PID START COST" of each Windows test run started (START: field 22 of /proc/PID/stat)
+
+_budget_stat() {   # _budget_stat PID: "STATE START" of a process, nothing once it is gone
+  sed -E 's/^.*\) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1,20
+}
+
+budget_wine_start() {
+  local stat
+  stat=$(_budget_stat "$1")
+  _budget_wine+=("$1 ${stat#* } $(( ($2 + WINE_JOBS_PER_CORE - 1) / WINE_JOBS_PER_CORE ))")
+}
+
+_budget_busy() {   # the cores the Windows test runs still at work count for (one that ended is a zombie, or gone)
+  local run pid start cost state now busy=0
+  for run in "${_budget_wine[@]}"; do
+    read -r pid start cost <<<"$run"
+    read -r state now <<<"$(_budget_stat "$pid")"
+    [ -n "$state" ] && [ "$state" != Z ] && [ "$now" = "$start" ] && busy=$((busy + cost))
+  done
+  echo "$busy"
+}
+
+budget_left() {
+  local left
+  while left=$((JOBS - $(_budget_busy))); ((left < 1)); do sleep 2; done
+  echo "$left"
+}
+
+budget_beside() {
+  local busy
+  busy=$(_budget_busy)
+  ((busy)) && echo " (beside the Windows tests, counted as $busy of $JOBS cores)"
+  true
+}
