@@ -609,6 +609,8 @@ class Configure(unittest.TestCase):
                 with self.subTest(configuration=name):
                     shutil.rmtree(build_dir, ignore_errors=True)
                     os.makedirs(build_dir)
+                    if os.path.exists(calls):
+                        os.unlink(calls)
                     if changed is not None:
                         values = {key: value for key, value in dict(made, **changed).items() if value is not None}
                         with open(os.path.join(build_dir, "CMakeCache.txt"), "w") as f:
@@ -626,7 +628,6 @@ class Configure(unittest.TestCase):
                     finally:
                         os.chdir(cwd)
                     self.assertEqual(events.read_text(calls).split(), wanted)
-                    os.unlink(calls)
 
 
 class WineSettings(unittest.TestCase):
@@ -675,7 +676,7 @@ class WineSettings(unittest.TestCase):
                     run.set_up_prefix()
                 done = [line[len("wine "):].split(" /d ")[0].split(" /t ")[0]
                         for line in events.read_text(log).splitlines() if line.startswith("wine reg")]
-                self.assertEqual(done, wanted)
+                self.assertEqual(sorted(done), sorted(wanted))  # (the sound driver's runs beside the others)
 
 
 class BesideTheBuild(unittest.TestCase):
