@@ -11,7 +11,37 @@ packages=(cmake ninja-build ccache g++ clang clang-format libclang-rt-14-dev goo
           libboost-dev wine wine64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
           xvfb xauth fonts-wine imagemagick x11-apps python3 valgrind
           python3-pil fonts-dejavu-core fonts-dejavu-extra)
-installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+# dpkg is asked once for every package ("NAME" stands for the machine's own architecture and "all",
+# "NAME:ARCH" for any). Asking it reads its whole database; so it is asked again only once dpkg's status
+# file has changed since the last check that found all that this machine needs: that check leaves a
+# stamp below the build folder, with the list it checked and what it found of 32-bit Wine.
+declare -A have=()
+ask_dpkg() {
+  local native name arch status
+  native=$(dpkg --print-architecture 2>/dev/null) || native=
+  while read -r _ _ status name arch; do
+    [ "$status" = installed ] || continue
+    if [ "$arch" = "$native" ] || [ "$arch" = all ]; then have[$name]=1; fi
+    have[$name:$arch]=1
+  done < <(dpkg-query -W -f='${Status} ${Package} ${Architecture}\n' "${packages[@]}" wine32:i386 2>/dev/null)
+}
+installed() { [ -n "${have[$1]:-}" ]; }
+dpkg_status=${DPKG_ADMINDIR:-/var/lib/dpkg}/status   # (dpkg's own folder, as dpkg and dpkg-query find it)
+stamp=$(dirname "$0")/../build/.deps-checked
+wanted="${packages[*]}; 32-bit programs: $MORVANE_RUNS_32BIT"
+if [ -f "$stamp" ] && ! [ "$dpkg_status" -nt "$stamp" ]; then
+  checked= wine32=
+  { read -r checked && read -r wine32; } <"$stamp" || true
+  if [ "$checked" = "$wanted" ]; then
+    [ "$wine32" = installed ] || echo "deps: 32-bit Wine (wine32:i386) is not installed: $MORVANE_32BIT_NOTE."
+    exit 0
+  fi
+fi
+mkdir -p "${stamp%/*}"
+rm -f "$stamp"
+# (the stamp takes the time of dpkg's status file as it was asked: a change made meanwhile is newer)
+touch -r "$dpkg_status" "$stamp.when" 2>/dev/null || rm -f "$stamp.when"
+ask_dpkg
 missing=()
 for p in "${packages[@]}"; do installed "$p" || missing+=("$p"); done
 updated=0
@@ -41,3 +71,10 @@ deps: **************************************************************************
 END
   fi
 fi
+
+# All there (installed just now, dpkg is asked again next time): the stamp.
+if ((${#missing[@]} == 0)) && [ -f "$stamp.when" ] && { [ "$MORVANE_RUNS_32BIT" = 0 ] || installed wine32:i386; }; then
+  printf '%s\n%s\n' "$wanted" "$(installed wine32:i386 && echo installed || echo missing)" >"$stamp.new"
+  touch -r "$stamp.when" "$stamp.new" && mv -f "$stamp.new" "$stamp"
+fi
+rm -f "$stamp.when" "$stamp.new"

@@ -4,6 +4,7 @@
   options.py  the options run.sh hands over
   start.py    the start's steps, from the run's folder to the launch, and how a start ends
   close.py    the close of a running Morvane: each signal and each close step's answer, in each state
+  registry.py what the Wine folder's registry file holds for the user (a value set already costs no command)
 """
 
 # The one line on a fault of the supervisor itself: its type and words, and what became of Morvane. Kept

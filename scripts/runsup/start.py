@@ -1,6 +1,6 @@
 """The start of Morvane, step by step: the run's folder, the 32-bit check, what an earlier run left
-running, the build, the sound output, the display, the Wine folder, the launch; then its close
-(runsup.close).
+running, the sound output, the build (with the display and the Wine server coming up beside it), the
+Wine folder, the launch; then its close (runsup.close).
 
 Before Morvane runs, any signal stops the start: the step under way ends (TERM to its session, KILL
 after 5 s or at the next signal), a Wine folder that is not marked ready is removed, one line says so,
@@ -24,12 +24,19 @@ from runsup.close import Close, CloseTools, end_server
 from runsup.events import (SIGNAL_NAMES, STEP_GRACE_S, STOP_STATUS, Child, Events, Found, is_terminal_or_pipe,
                            read_text, running, say, start_time)
 from runsup.options import Options
+from runsup.registry import user_value
 
 SRC_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 WHERE_BUILD = "during the build"
 WHERE_SETUP = "while Wine set up its folder"
 WHERE_BEFORE = "before Morvane was started"
 READY_MARK = ".morvane-ready"  # in the Wine folder, once its set-up is done
+DESKTOP_WHAT = "Wine's desktop (MorvaneClose --desktop)"
+BOOT_ID = "/proc/sys/kernel/random/boot_id"  # the kernel's own, new at each boot
+MACHINE_NOTE = "machine-32bit"  # in the run's folder: the 32-bit check's answer at this boot
+AUDIO_KEY = r"HKCU\Software\Wine\Drivers"
+X11_KEY = r"HKCU\Software\Wine\X11 Driver"
+SETTINGS_KEY = r"HKCU\Software\Veltrano\Morvane"
 # Whether the display argv[1] opens: status 0 when it does, 1 when it does not, 2 without Xlib.
 DISPLAY_CHECK = """
 import ctypes, sys
@@ -46,6 +53,14 @@ sys.exit(0 if display else 1)
 """
 
 
+@dataclass
+class Step:
+    """A command of the start under way: its child, its name in the lines, whether its output is kept."""
+    child: Child
+    what: str
+    capture: bool
+
+
 class StartStopped(Exception):
     """A signal came before Morvane ran."""
 
@@ -59,6 +74,27 @@ def unwritable(what, path, error=None):
     reason = " (%s)" % (error.strerror or error) if error is not None else ""
     say("run.sh: cannot write the %s %s%s; check its permissions." % (what, path, reason), err=True)
     raise SystemExit(1)
+
+
+def configured(build_dir, settings):
+    """Whether the build folder is configured with `settings` (its CMakeCache.txt's values: name to value),
+    by the cmake on PATH, and that configuration was generated (build.ninja is not older than the cache):
+    then `cmake --build` alone builds it, and its own check configures it again when a CMakeLists.txt or
+    the toolchain file has changed."""
+    cache, ninja = os.path.join(build_dir, "CMakeCache.txt"), os.path.join(build_dir, "build.ninja")
+    values = {}
+    for line in read_text(cache).split("\n"):
+        name, equals, value = line.partition("=")
+        if equals and line[:1] not in ("#", "/"):
+            values[name.split(":")[0]] = value
+    cmake = shutil.which("cmake")
+    try:
+        generated = os.path.getmtime(ninja) >= os.path.getmtime(cache)
+    except OSError:
+        return False
+    return (generated and cmake is not None and "CMAKE_COMMAND" in values
+            and os.path.realpath(cmake) == os.path.realpath(values["CMAKE_COMMAND"])
+            and all(values.get(name) == value for name, value in settings.items()))
 
 
 def build_jobs(environ=os.environ):
@@ -135,8 +171,11 @@ class Start:
         self.lock = None
         self.build_lock = None
         self.xvfb: Optional[Child] = None
+        self.xvfb_number: Optional[int] = None  # the pipe on which the virtual display says its number
+        self.audio_setting: Optional[Step] = None  # Wine's sound driver being set (the folder's first command)
         self.morvane: Optional[Child] = None
         self.desktop: Optional[Child] = None  # the Wine desktop's holder: the Wine server's end ends it
+        self.desktop_since = 0.0
         self.close: Optional[Close] = None   # the close of the run's Morvane, or of an earlier run's
         self.save_mark = ""  # what the run's Morvane writes into the registry once its settings are saved
 
@@ -151,6 +190,11 @@ class Start:
         it and the start. A status but 0 ends the start (StartFailed) unless `may_fail`, and so does a
         command that cannot be started. `keep`: descriptors the command inherits. Returns the status, or
         (status, stdout) with `capture`."""
+        return self.end_step(self.begin_step(argv, what, quiet, hide_stdout, capture, keep), may_fail)
+
+    def begin_step(self, argv, what=None, quiet=False, hide_stdout=False, capture=False, keep=()):
+        """Starts a command of the start, as step() does, and returns it (a Step) for end_step to wait for:
+        the start goes on meanwhile."""
         self.check_stop()
         what = what or shlex.join(argv)
         out = subprocess.PIPE if capture else subprocess.DEVNULL if (quiet or hide_stdout) else None
@@ -160,6 +204,11 @@ class Start:
         except OSError as error:
             raise StartFailed("%s could not be started: %s" % (what, error.strerror or error))
         self.ev.watch(child)
+        return Step(child, what, capture)
+
+    def end_step(self, step, may_fail=False):
+        """Waits for a command begin_step started, as step() does."""
+        child, what, capture = step.child, step.what, step.capture
         output = b""
         while not child.done:
             if self.ev.signals:
@@ -180,8 +229,10 @@ class Start:
         return (child.status, output.decode("utf-8", "replace")) if capture else child.status
 
     def quiet_wine(self, *args, may_fail=False):
-        return self.step(["wine", *args], "the Wine command 'wine %s'" % " ".join(args), quiet=True,
-                         may_fail=may_fail)
+        return self.end_step(self.begin_wine(*args), may_fail)
+
+    def begin_wine(self, *args):
+        return self.begin_step(["wine", *args], "the Wine command 'wine %s'" % " ".join(args), quiet=True)
 
     def end_server(self):
         """The Wine server of the run's folder ends; each signal meanwhile ends the command under way
@@ -208,6 +259,11 @@ class Start:
             arch = "x86_64"
         else:
             arch = "i686"
+        # What the launch needs and the build does not (the sound output, the display, the Wine server and
+        # its services) comes up beside the build.
+        self.choose_audio()
+        self.start_display()
+        self.start_wine()
         self.check_stop()
         if options.build:
             self.build(build_dir, arch)
@@ -221,8 +277,7 @@ class Start:
                 say("of scripts/deps.sh above.")
                 return 1
 
-        self.choose_audio()
-        self.choose_display()
+        self.wait_display()
         self.set_up_prefix()
         return self.run_morvane()
 
@@ -265,14 +320,37 @@ class Start:
             pass
 
     def decide_machine(self):
-        """Whether this machine runs 32-bit programs (scripts/machine-32bit.sh, decided by trying one)."""
-        script = ('source scripts/machine-32bit.sh && morvane_32bit_decide && '
-                  'printf "%s\\n%s\\n%s\\n" "$MORVANE_RUNS_32BIT" "$MORVANE_32BIT_NOTE" "$PATH"')
-        _, out = self.step(["bash", "-c", script], "the 32-bit check (scripts/machine-32bit.sh)", capture=True)
-        runs, note, path = (out.split("\n") + ["", "", ""])[:3]
-        os.environ.update(MORVANE_RUNS_32BIT=runs, MORVANE_32BIT_NOTE=note, PATH=path)
-        self.run.build_name = "win32" if runs == "1" else "win64"
-        self.run.note_32bit = note
+        """Whether this machine runs 32-bit programs (scripts/machine-32bit.sh, decided by trying one). What
+        a kernel runs holds until the machine restarts: the answer is kept in the run's folder with the
+        kernel's boot id, and a later start of the same boot takes it. (A decision or a probe given in the
+        environment is always the check's to take.)"""
+        run = self.run
+        kept = os.path.join(run.run_dir, MACHINE_NOTE) if run.run_dir else ""
+        boot = read_text(BOOT_ID).strip()
+        this = "%s %s" % (boot, SRC_DIR)  # (the PATH entry it adds is this folder's own)
+        given = os.environ.get("MORVANE_RUNS_32BIT") or os.environ.get("MORVANE_32BIT_PROBE")
+        lines = read_text(kept).split("\n") if kept and boot and not given else []
+        if len(lines) >= 4 and lines[0] == this and lines[1] in ("0", "1"):
+            runs, note, added = lines[1:4]
+        else:
+            script = ('source scripts/machine-32bit.sh && morvane_32bit_decide && '
+                      'printf "%s\\n%s\\n%s\\n" "$MORVANE_RUNS_32BIT" "$MORVANE_32BIT_NOTE" "$PATH"')
+            _, out = self.step(["bash", "-c", script], "the 32-bit check (scripts/machine-32bit.sh)", capture=True)
+            runs, note, path = (out.split("\n") + ["", "", ""])[:3]
+            before = os.environ.get("PATH", "").split(os.pathsep)
+            added = os.pathsep.join(entry for entry in path.split(os.pathsep) if entry not in before)
+            if kept and boot and not given and runs in ("0", "1"):
+                try:
+                    with open(kept + ".new", "w") as f:
+                        f.write("%s\n%s\n%s\n%s\n" % (this, runs, note, added))
+                    os.replace(kept + ".new", kept)
+                except OSError:
+                    pass  # (the next start checks again)
+        path = os.environ.get("PATH", "")
+        new = [entry for entry in added.split(os.pathsep) if entry and entry not in path.split(os.pathsep)]
+        os.environ.update(MORVANE_RUNS_32BIT=runs, MORVANE_32BIT_NOTE=note, PATH=os.pathsep.join(new + [path]))
+        run.build_name = "win32" if runs == "1" else "win64"
+        run.note_32bit = note
 
     def build(self, build_dir, arch):
         self.run.where = WHERE_BUILD
@@ -283,9 +361,12 @@ class Start:
         # of their processes runs: a build that a killed run left running keeps every start out of the
         # folder until it has ended.
         held = (self.build_lock.fileno(),)
-        self.step(["cmake", "-S", ".", "-B", build_dir, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                   "-DMINGW_ARCH=" + arch, "-DCMAKE_TOOLCHAIN_FILE=%s/cmake/toolchain-mingw64.cmake" % SRC_DIR],
-                  "the build's configuration (cmake)", hide_stdout=True, keep=held)
+        settings = {"CMAKE_BUILD_TYPE": "Release", "MINGW_ARCH": arch,
+                    "CMAKE_TOOLCHAIN_FILE": "%s/cmake/toolchain-mingw64.cmake" % SRC_DIR}
+        if not configured(build_dir, dict(settings, CMAKE_GENERATOR="Ninja", CMAKE_HOME_DIRECTORY=SRC_DIR)):
+            self.step(["cmake", "-S", ".", "-B", build_dir, "-G", "Ninja",
+                       *("-D%s=%s" % setting for setting in settings.items())],
+                      "the build's configuration (cmake)", hide_stdout=True, keep=held)
         self.step(["cmake", "--build", build_dir, "-j%d" % build_jobs(), "--target", "Morvane", "MorvaneClose"],
                   "the build (cmake --build)", keep=held)
         self.build_lock.close()
@@ -417,11 +498,16 @@ class Start:
             % audio_dir)
 
     def choose_display(self):
-        """Without a display, a virtual one (Xvfb) that the run ends; Morvane's questions are then typed
-        here when this run has an input to type them into."""
+        """The display Morvane runs on: start_display, then wait_display."""
+        self.start_display()
+        self.wait_display()
+
+    def start_display(self):
+        """Without a display, a virtual one (Xvfb) that the run ends: started here, its number taken by
+        wait_display; Morvane's questions are then typed here when this run has an input to type them
+        into."""
         self.run.managed = "Y"
         if os.environ.get("DISPLAY"):
-            self.check_display(os.environ["DISPLAY"])
             return
         what = "the virtual display (Xvfb)"
         read_end, write_end = os.pipe()
@@ -434,9 +520,19 @@ class Start:
             raise StartFailed("%s could not be started: %s" % (what, error.strerror or error))
         finally:
             os.close(write_end)
+        self.xvfb_number = read_end
+        self.run.managed = "N"  # (no window manager on the virtual display)
         self.write_state()
-        number = b""
         self.ev.watch(self.xvfb)
+
+    def wait_display(self):
+        """The display given is checked; the virtual one is waited for until it says its number."""
+        if self.xvfb_number is None:
+            if os.environ.get("DISPLAY"):
+                self.check_display(os.environ["DISPLAY"])
+            return
+        what = "the virtual display (Xvfb)"
+        number, read_end = b"", self.xvfb_number
         try:
             while not number.endswith(b"\n"):
                 self.check_stop()
@@ -450,12 +546,12 @@ class Start:
                     number += chunk
         finally:
             os.close(read_end)
+            self.xvfb_number = None
         os.environ["DISPLAY"] = ":" + number.decode().strip()
         display = os.environ["DISPLAY"]
         say("No display here: Morvane runs on a virtual display (%s) that nothing shows." % display)
         say("  To see it, point a VNC server at it (for example: x11vnc -display %s); Ctrl+C here closes Morvane."
             % display)
-        self.run.managed = "N"  # (no window manager on the virtual display)
         self.write_state()
 
     def check_display(self, display):
@@ -467,27 +563,47 @@ class Start:
         if status == 1:
             raise StartFailed("the display %s could not be opened" % display)
 
-    def set_up_prefix(self):
-        """The Wine folder: made once, then its audio driver and window handling set for this run. A
-        set-up stopped half way is undone, so the next start makes it anew."""
+    def start_wine(self):
+        """A Wine folder an earlier start set up: its Wine server starts now, and with the folder's first
+        Wine command (the sound driver's setting) the folder's services (seconds on a busy machine), beside
+        the build and the display's start. They need no display; nothing of them makes a window, and Wine's
+        desktop starts later, on the run's display (hold_desktop). A folder not set up yet waits for
+        set_up_prefix."""
+        if os.path.isfile(os.path.join(self.run.prefix, READY_MARK)):
+            self.take_server()
+            self.audio_setting = self.begin_wine("reg", "add", AUDIO_KEY, "/v", "Audio", "/d", self.run.wine_audio,
+                                                 "/f")
+
+    def take_server(self):
+        """The run's own Wine server of its folder; a set-up an earlier start did not finish is undone."""
         run = self.run
         prefix = run.prefix
-        ready = os.path.join(prefix, READY_MARK)
         # A Wine server of the folder that runs already (one that lingers a few seconds after a Wine
         # command of the folder) keeps the desktop it made for another display, or none, where Morvane
         # could make no window and would end at once: it ends first, and the run starts its own.
         self.end_server()
         self.check_stop()
-        if os.path.isdir(prefix) and not os.path.isfile(ready):
+        if os.path.isdir(prefix) and not os.path.isfile(os.path.join(prefix, READY_MARK)):
             # A set-up an earlier start did not finish (it was killed outright): made anew, not set up over.
             say("An earlier start left Wine's folder %s half set up: it is made anew." % prefix)
             shutil.rmtree(prefix, ignore_errors=True)
         os.makedirs(prefix, exist_ok=True)
         # (No menu entries for the user's own desktop: Wine's menu builder, which every new Wine server
         # starts, would also start Wine's desktop with a limit of its own; see hold_desktop.)
-        os.environ["WINEDLLOVERRIDES"] += ";winemenubuilder.exe=d"
+        if "winemenubuilder.exe=d" not in os.environ["WINEDLLOVERRIDES"]:
+            os.environ["WINEDLLOVERRIDES"] += ";winemenubuilder.exe=d"
         run.server_up = True
         self.step(["wineserver", "-p"], "the Wine server (wineserver -p)", quiet=True, may_fail=True)
+
+    def set_up_prefix(self):
+        """The Wine folder: made once, then its audio driver and window handling set for this run (each
+        value only when it differs). A set-up stopped half way is undone, so the next start makes it
+        anew."""
+        run = self.run
+        prefix = run.prefix
+        ready = os.path.join(prefix, READY_MARK)
+        if not run.server_up:
+            self.take_server()
         if not os.path.isfile(ready):
             say("First start: Wine is setting up its folder %s (10 to 40 seconds, once)." % prefix)
             run.where = WHERE_SETUP
@@ -506,11 +622,13 @@ class Start:
         if not os.path.lexists(z_device):
             os.makedirs(os.path.dirname(z_device), exist_ok=True)
             os.symlink("/dev/null", z_device)
-        self.quiet_wine("reg", "add", r"HKCU\Software\Wine\Drivers", "/v", "Audio", "/d", run.wine_audio, "/f")
-        self.quiet_wine("reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed", "/d", run.managed, "/f")
-        settings = r"HKCU\Software\Veltrano\Morvane"
-        if run.audio_mode == "file" and self.quiet_wine("reg", "query", settings, "/v", "AB AudioDevice",
-                                                        may_fail=True) != 0:
+        if self.audio_setting is None:
+            self.audio_setting = self.begin_wine("reg", "add", AUDIO_KEY, "/v", "Audio", "/d", run.wine_audio, "/f")
+        if self.audio_setting.child.done:  # (one that has failed already is said before anything else starts)
+            self.end_step(self.audio_setting)
+        if user_value(prefix, X11_KEY, "Managed") != run.managed:
+            self.quiet_wine("reg", "add", X11_KEY, "/v", "Managed", "/d", run.managed, "/f")
+        if run.audio_mode == "file" and user_value(prefix, SETTINGS_KEY, "AB AudioDevice") is None:
             # Into the file, MultiMedia with 100 ms buffers keeps the pitch exact; a first start there
             # uses it.
             for value in (("/v", "AB AudioDevice", "/d", "MME Out: default"),
@@ -518,24 +636,38 @@ class Start:
                           ("/v", "AB Latency", "/t", "REG_DWORD", "/d", "100"),
                           ("/v", "AB OutputChannel 0", "/t", "REG_DWORD", "/d", "0"),
                           ("/v", "AB OutputChannel 1", "/t", "REG_DWORD", "/d", "1")):
-                self.quiet_wine("reg", "add", settings, *value, "/f")
+                self.quiet_wine("reg", "add", SETTINGS_KEY, *value, "/f")
         if run.wine_audio == "alsa" and not os.path.exists("/dev/snd/seq"):
             say("No MIDI sequencer here (/dev/snd/seq): Morvane finds no MIDI ports, and ALSA says so in one line below.")
-        self.hold_desktop()
+        # The desktop comes up while the folder's services may still be starting (with the sound driver's
+        # setting, which Morvane needs set when it starts).
+        self.begin_desktop()
+        self.end_step(self.audio_setting)
+        self.wait_desktop()
 
     def hold_desktop(self, limit=120):
         """Wine's desktop (explorer.exe), up before Morvane starts: MorvaneClose --desktop starts it, waits
         for it as long as it takes (at most `limit` s here, and a signal stops the start) and holds it
         until the Wine server ends. (Left to Morvane's first window, Wine would wait 10 s for it; slower,
         on a busy machine, it makes a desktop that takes no window, and Morvane cannot start.)"""
-        what = "Wine's desktop (MorvaneClose --desktop)"
+        self.begin_desktop()
+        self.wait_desktop(limit)
+
+    def begin_desktop(self):
+        """The desktop's holder starts; it is recorded at once (ended with the run, or by the next start
+        should this supervisor be killed), and wait_desktop waits until the desktop is up."""
         self.check_stop()
         try:
-            holder = Child(["wine", self.run.closer_exe, "--desktop"], stdin=subprocess.DEVNULL,
-                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            self.desktop = Child(["wine", self.run.closer_exe, "--desktop"], stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         except OSError as error:
-            raise StartFailed("%s could not be started: %s" % (what, error.strerror or error))
-        pipe, said, ended, end = holder.process.stdout, b"", False, time.monotonic() + limit
+            raise StartFailed("%s could not be started: %s" % (DESKTOP_WHAT, error.strerror or error))
+        self.desktop_since = time.monotonic()
+        self.write_state()
+
+    def wait_desktop(self, limit=120):
+        holder = self.desktop
+        pipe, said, ended, end = holder.process.stdout, b"", False, self.desktop_since + limit
         try:
             while b"#desktop ready\n" not in said and not ended and time.monotonic() < end:
                 if self.ev.signals:
@@ -554,12 +686,10 @@ class Start:
                 self.ev.stop_process(holder)
             lines = [line for line in said.decode("utf-8", "replace").splitlines() if line and line[0] != "#"]
             raise StartFailed(" ".join(lines).rstrip(".") if lines else "%s %s" % (
-                what, "ended with status %s" % holder.status if ended else "did not come up in %d s" % limit))
-        # Watched (its end is taken in as it comes) and recorded, and ended with the run should the Wine
+                DESKTOP_WHAT, "ended with status %s" % holder.status if ended else "did not come up in %d s" % limit))
+        # Watched from here on (its end is taken in as it comes), and ended with the run should the Wine
         # server's end not have ended it.
-        self.desktop = holder
         self.ev.watch(holder)
-        self.write_state()
 
     # ---- Morvane, and its close
 
@@ -607,6 +737,11 @@ class Start:
             self.close.finish()
         elif self.morvane is not None and not self.morvane.done:
             self.ev.stop_process(self.morvane)
+        if self.audio_setting is not None and not self.audio_setting.child.done:
+            self.ev.stop_process(self.audio_setting.child)
+        if self.xvfb_number is not None:
+            os.close(self.xvfb_number)
+            self.xvfb_number = None
         if self.run.server_up:
             self.end_server()
         if self.desktop is not None and not self.desktop.done:

@@ -234,7 +234,8 @@ class WineFolder(unittest.TestCase):
                 said = io.StringIO()
                 env = {"PATH": tools + os.pathsep + os.environ["PATH"], "WINEPREFIX": prefix, "LOG": log,
                        "WINEDLLOVERRIDES": "mscoree,mshtml="}
-                with mock.patch.dict(os.environ, env), mock.patch.object(start.Start, "hold_desktop"), \
+                with mock.patch.dict(os.environ, env), mock.patch.object(start.Start, "begin_desktop"), \
+                        mock.patch.object(start.Start, "wait_desktop"), \
                         contextlib.redirect_stdout(said):
                     run = start.Start(Options(run_pid=os.getpid()))
                     run.run.prefix, run.run.closer_exe, run.run.wine_audio = prefix, "MorvaneClose.exe", "alsa"
@@ -535,6 +536,193 @@ class DesktopHolder(unittest.TestCase):
                 self.assertFalse(events.running(holder.pid, holder.started), "the desktop's holder outlived the run")
             finally:
                 end_recorded(holder.pid, holder.started)
+
+
+class KeptMachineAnswer(unittest.TestCase):
+    def test_TheAnswerIsKeptUntilTheMachineRestarts(self):
+        """The 32-bit check runs once a boot: a later start of the same boot takes its answer, its note and
+        the PATH entry it puts first from the run's folder without running it; after a restart (another
+        boot id), or with a decision in the environment, the check decides."""
+        cwd = os.getcwd()
+        os.chdir(SOURCE)
+        try:
+            with tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
+                boot = os.path.join(run_dir, "boot_id")
+
+                def decide(boot_id, given=None):
+                    """The decision at boot `boot_id`: how many checks ran, the build, the note, PATH's first entry."""
+                    with open(boot, "w") as f:
+                        f.write(boot_id + "\n")
+                    environ = {k: v for k, v in os.environ.items() if k not in ("MORVANE_RUNS_32BIT", "MORVANE_32BIT_NOTE",
+                                                                                "MORVANE_32BIT_PROBE")}
+                    environ.update({"MORVANE_RUNS_32BIT": given} if given else {})
+                    with mock.patch.dict(os.environ, environ, clear=True), mock.patch.object(start, "BOOT_ID", boot), \
+                            mock.patch.object(start.Start, "step", autospec=True, side_effect=start.Start.step) as step:
+                        run = start.Start(Options(run_pid=os.getpid()))
+                        run.run.run_dir = run_dir
+                        run.decide_machine()
+                        return step.call_count, run.run.build_name, run.run.note_32bit, os.environ["PATH"].split(":")[0]
+
+                checked, build, note, first = decide("boot-a")
+                self.assertEqual(checked, 1, "the first start of a boot did not check")
+                self.assertEqual(decide("boot-a"), (0, build, note, first), "a later start of the boot")
+                self.assertEqual(decide("boot-b")[0], 1, "a start after a restart did not check")
+                self.assertEqual(decide("boot-b", given="0")[:3], (1, "win64", "MORVANE_RUNS_32BIT=0 in the environment "
+                                                                                 "says so"))
+                # What the run's folder holds is what a later start takes.
+                with open(os.path.join(run_dir, start.MACHINE_NOTE), "w") as f:
+                    f.write("boot-c %s\n1\nkept words\n/kept/first\n" % start.SRC_DIR)
+                self.assertEqual(decide("boot-c"), (0, "win32", "kept words", "/kept/first"))
+                self.assertEqual(decide("boot-d")[0], 1, "the answer of another boot was taken")
+        finally:
+            os.chdir(cwd)
+
+
+class Configure(unittest.TestCase):
+    def test_TheBuildFolderIsConfiguredOnlyWhenItsSettingsChange(self):
+        """A build folder configured as the start configures it (generator, build type, architecture,
+        toolchain, source folder), by the cmake on PATH, is built by `cmake --build` alone; any other, or one
+        whose last configuration was not generated (its cache newer than build.ninja), is configured first."""
+        with tempfile.TemporaryDirectory(prefix="run-start-") as source:
+            bin_dir = os.path.join(source, "bin")
+            os.makedirs(bin_dir)
+            os.makedirs(os.path.join(source, "scripts"))
+            stand_in(os.path.join(source, "scripts"), "deps.sh", "exit 0\n")
+            cmake = stand_in(bin_dir, "cmake", 'case " $* " in *" --build "*) echo build ;; *) echo configure ;; esac '
+                                               '>>"$CALLS"\n')
+            calls, build_dir = os.path.join(source, "calls"), os.path.join(source, "build", "win64")
+            made = {"CMAKE_COMMAND:INTERNAL": cmake, "CMAKE_GENERATOR:INTERNAL": "Ninja",
+                    "CMAKE_HOME_DIRECTORY:INTERNAL": start.SRC_DIR, "CMAKE_BUILD_TYPE:STRING": "Release",
+                    "MINGW_ARCH:UNINITIALIZED": "x86_64",
+                    "CMAKE_TOOLCHAIN_FILE:UNINITIALIZED": "%s/cmake/toolchain-mingw64.cmake" % start.SRC_DIR}
+            both = ["configure", "build"]
+            for name, changed, generated, wanted in (
+                    ("none", None, True, both), ("the same", {}, True, ["build"]),
+                    ("another architecture", {"MINGW_ARCH:UNINITIALIZED": "i686"}, True, both),
+                    ("no architecture", {"MINGW_ARCH:UNINITIALIZED": None}, True, both),
+                    ("another build type", {"CMAKE_BUILD_TYPE:STRING": "Debug"}, True, both),
+                    ("another generator", {"CMAKE_GENERATOR:INTERNAL": "Unix Makefiles"}, True, both),
+                    ("another toolchain", {"CMAKE_TOOLCHAIN_FILE:UNINITIALIZED": "/other.cmake"}, True, both),
+                    ("another source folder", {"CMAKE_HOME_DIRECTORY:INTERNAL": source}, True, both),
+                    ("another cmake", {"CMAKE_COMMAND:INTERNAL": "/usr/bin/cmake"}, True, both),
+                    ("not generated", {}, False, both)):
+                with self.subTest(configuration=name):
+                    shutil.rmtree(build_dir, ignore_errors=True)
+                    os.makedirs(build_dir)
+                    if os.path.exists(calls):
+                        os.unlink(calls)
+                    if changed is not None:
+                        values = {key: value for key, value in dict(made, **changed).items() if value is not None}
+                        with open(os.path.join(build_dir, "CMakeCache.txt"), "w") as f:
+                            f.write("# This is the CMakeCache file.\n\n")
+                            f.write("".join("%s=%s\n" % item for item in values.items()))
+                        open(os.path.join(build_dir, "build.ninja"), "w").close()
+                        now = time.time()
+                        os.utime(os.path.join(build_dir, "CMakeCache.txt"), (now, now + (10 if not generated else -10)))
+                    cwd = os.getcwd()
+                    os.chdir(source)
+                    try:
+                        with mock.patch.dict(os.environ, {"PATH": bin_dir + os.pathsep + os.environ["PATH"],
+                                                          "CALLS": calls}):
+                            start.Start(Options(run_pid=os.getpid())).build(os.path.join("build", "win64"), "x86_64")
+                    finally:
+                        os.chdir(cwd)
+                    self.assertEqual(events.read_text(calls).split(), wanted)
+
+
+class WineSettings(unittest.TestCase):
+    def test_AValueSetAlreadyCostsNoWineCommand(self):
+        """The Wine folder's window handling and the first start's sound settings (into the file) are set
+        only when its registry file does not hold them as this run wants them (keys and names in any case);
+        the sound driver is set at every start (its command starts the folder's services)."""
+        audio = r"reg add HKCU\Software\Wine\Drivers /v Audio"
+        managed = r"reg add HKCU\Software\Wine\X11 Driver /v Managed"
+        settings = [r"reg add HKCU\Software\Veltrano\Morvane /v AB " + name
+                    for name in ("AudioDevice", "SampleRate", "Latency", "OutputChannel 0", "OutputChannel 1")]
+        kept = ('[Software\\\\Wine\\\\X11 Driver] 1700000000\n#time=1da\n"Managed"="N"\n\n'
+                '[Software\\\\Veltrano\\\\Morvane] 1700000000\n"AB Latency"=dword:00000064\n'
+                '"AB AudioDevice"="MME Out: default"\n')
+        for name, text, mode, wanted in (
+                ("none", "", "file", [audio, managed] + settings),
+                ("both held", kept, "file", [audio]),
+                ("both held, into a card", kept, "card", [audio]),
+                ("none, into a card", "", "card", [audio, managed]),
+                ("another window handling", kept.replace('"N"', '"Y"'), "file", [audio, managed]),
+                ("keys and names in other case", kept.replace("X11 Driver", "x11 driver").replace('"Managed"', '"MANAGED"')
+                 .replace("Veltrano", "VELTRANO").replace('"AB AudioDevice"', '"ab audiodevice"'), "file", [audio]),
+                ("held below other keys", kept.replace("X11 Driver", "X11").replace("Veltrano\\\\Morvane", "Veltrano"),
+                 "file", [audio, managed] + settings),
+                ("a quote in a name", kept.replace('"Managed"', '"Man\\"aged"').replace('"AB AudioDevice"',
+                                                                                          '"AB Audio\\\\Device"'),
+                 "file", [audio, managed] + settings)):
+            with self.subTest(registry=name), tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
+                tools, prefix, log = (os.path.join(run_dir, name) for name in ("bin", "wineprefix", "log"))
+                os.makedirs(tools)
+                for tool, script in WINE_STAND_INS.items():
+                    stand_in(tools, tool, script + "\n")
+                os.makedirs(prefix)
+                open(os.path.join(prefix, start.READY_MARK), "w").close()
+                with open(os.path.join(prefix, "user.reg"), "w") as f:
+                    f.write("WINE REGISTRY Version 2\n;; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n"
+                            "#arch=win64\n\n" + text)
+                env = {"PATH": tools + os.pathsep + os.environ["PATH"], "WINEPREFIX": prefix, "LOG": log,
+                       "WINEDLLOVERRIDES": "mscoree,mshtml="}
+                with mock.patch.dict(os.environ, env), mock.patch.object(start.Start, "begin_desktop"), \
+                        mock.patch.object(start.Start, "wait_desktop"), \
+                        contextlib.redirect_stdout(io.StringIO()):
+                    run = start.Start(Options(run_pid=os.getpid()))
+                    run.run.prefix, run.run.closer_exe = prefix, "MorvaneClose.exe"
+                    run.run.wine_audio, run.run.audio_mode, run.run.managed = "alsa", mode, "N"
+                    run.set_up_prefix()
+                done = [line[len("wine "):].split(" /d ")[0].split(" /t ")[0]
+                        for line in events.read_text(log).splitlines() if line.startswith("wine reg")]
+                self.assertEqual(sorted(done), sorted(wanted))  # (the sound driver's runs beside the others)
+
+
+class BesideTheBuild(unittest.TestCase):
+    def test_TheDisplayAndTheWineServerComeUpBesideTheBuild(self):
+        """A later start (its Wine folder set up): while the build runs (held here), the virtual display has
+        been started, and so have the Wine server and the folder's first Wine command (which starts its
+        services)."""
+        with tempfile.TemporaryDirectory(prefix="run-start-") as source:
+            held = Held(source)
+            bin_dir, run_dir, log = (os.path.join(source, name) for name in ("bin", "run", "log"))
+            os.makedirs(os.path.join(source, "scripts"))
+            os.makedirs(bin_dir)
+            os.makedirs(os.path.join(run_dir, "wineprefix"))
+            open(os.path.join(run_dir, "wineprefix", start.READY_MARK), "w").close()
+            stand_in(os.path.join(source, "scripts"), "deps.sh", "exit 0\n")
+            stand_in(bin_dir, "cmake", 'case " $* " in *" --build "*) echo "$$ build" >>"$LOG"; exec cat "$HELD" ;; '
+                                       'esac\n')
+            stand_in(bin_dir, "Xvfb", 'echo "$$ Xvfb" >>"$LOG"; eval "echo 99 >&$2"; exec cat "$HELD"\n')
+            stand_in(bin_dir, "wineserver", 'echo "$$ wineserver $*" >>"$LOG"; [ "$1" != -k ]\n')
+            stand_in(bin_dir, "wine", 'echo "$$ wine $*" >>"$LOG"\n')
+            supervisor = subprocess.Popen(
+                [sys.executable, "-c", "import os, sys; sys.path.insert(0, %r); from runsup import start; "
+                 "from runsup.options import Options; os.chdir(%r); "
+                 "start.Start.decide_machine = lambda self: setattr(self.run, 'build_name', 'win64'); "
+                 "run = start.Start(Options(run_pid=os.getpid(), audio_file=True)); "
+                 "run.start()" % (SCRIPTS, source)],
+                env=dict(os.environ, PATH=bin_dir + os.pathsep + os.environ["PATH"], HELD=held.fifo, LOG=log,
+                         MORVANE_RUN_DIR=run_dir),
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+            recorded = []
+            try:
+                until("the build", lambda: " build" in events.read_text(log))
+                lines = events.read_text(log).splitlines()
+                recorded = [(int(line.split()[0]), events.start_time(int(line.split()[0]))) for line in lines
+                            if line.split()[1] in ("build", "Xvfb")]
+                said = [line.split(" ", 1)[1] for line in lines]
+                self.assertIn("Xvfb", said, "the virtual display waits for the build")
+                self.assertIn("wineserver -p", said, "the Wine server waits for the build")
+                self.assertIn(r"wine reg add HKCU\Software\Wine\Drivers /v Audio /d alsa /f", said,
+                              "the folder's first Wine command waits for the build")
+            finally:
+                if supervisor.poll() is None:
+                    supervisor.kill()
+                    supervisor.wait()
+                for pid, started in recorded:
+                    end_recorded(pid, started)
 
 
 class DisplayCheck(unittest.TestCase):

@@ -292,7 +292,7 @@ echo configure >>"\$MORVANE_TEST_DIR/cmake.calls"
 END
   stand_in wineboot setup 3
   stand_in wine reg 5 reg
-  printf '#!/bin/sh\nprintf "install ok installed"\n' >"$run_dir/bin/dpkg-query"
+  printf '#!/bin/sh\nfor p; do case $p in -*) ;; *) echo "install ok installed $p all" ;; esac; done\n' >"$run_dir/bin/dpkg-query"
   chmod +x "$run_dir/bin/"*
 }
 # the processes of Morvane running in the run's Wine folder
