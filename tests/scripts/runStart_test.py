@@ -51,8 +51,8 @@ BOUND = 20 * F     # how long a case waits for anything (a hang guard)
 AT_ONCE = 1.0 * F  # what a user takes for "at once"
 
 
-def until(what, test):
-    end = time.monotonic() + BOUND
+def until(what, test, limit=BOUND):
+    end = time.monotonic() + limit
     while not test():
         if time.monotonic() > end:
             raise AssertionError("waited in vain for " + what)
@@ -326,14 +326,6 @@ class ResultsFile(unittest.TestCase):
 # ---- A killed run.sh, a killed run's build and Morvane, the desktop's holder, faults and words
 
 SOURCE = os.path.dirname(SCRIPTS)
-
-
-def until(what, test, limit=BOUND):
-    end = time.monotonic() + limit
-    while not test():
-        if time.monotonic() > end:
-            raise AssertionError("waited in vain for " + what)
-        time.sleep(0.02)
 
 
 def stand_in(folder, name, text):

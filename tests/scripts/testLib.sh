@@ -70,16 +70,23 @@ proc_started() {
   read -r -a fields <<<"${stat##*)}"
   [ -n "${fields[19]:-}" ] && echo "${fields[19]}"
 }
-# end_recorded "PID START" [SIGNAL]: SIGNAL (KILL) to process PID, or to the process group it leads,
-# only while PID is the process that started at START; true when it was sent. The only way a test ends
-# a process that is not its own unwaited child.
-end_recorded() {
-  local pid start stat= fields
+# recorded_stat "PID START": whether PID is the process that started at START; the fields of its
+# /proc/PID/stat after its name go to the caller's $fields.
+recorded_stat() {
+  local pid start stat=
   read -r pid start _ <<<"$1"
   [[ ${pid:-} =~ ^[1-9][0-9]*$ && ${start:-} =~ ^[0-9]+$ ]] || return 1
   read -r -d '' stat 2>/dev/null <"/proc/$pid/stat"
   read -r -a fields <<<"${stat##*)}"
-  [ "${fields[19]:-}" = "$start" ] || return 1
+  [ "${fields[19]:-}" = "$start" ]
+}
+# end_recorded "PID START" [SIGNAL]: SIGNAL (KILL) to process PID, or to the process group it leads,
+# only while PID is the process that started at START; true when it was sent. The only way a test ends
+# a process that is not its own unwaited child.
+end_recorded() {
+  local pid fields
+  read -r pid _ <<<"$1"
+  recorded_stat "$1" || return 1
   if [ "${fields[2]}" = "$pid" ]; then kill "-${2:-KILL}" -- "-$pid"; else kill "-${2:-KILL}" "$pid"; fi 2>/dev/null
 }
 
@@ -104,12 +111,8 @@ record_started() {
 }
 # proc_alive "PID START": whether that process runs (and has not ended: a zombie is gone)
 proc_alive() {
-  local pid start stat= fields
-  read -r pid start _ <<<"$1"
-  [[ ${pid:-} =~ ^[1-9][0-9]*$ && ${start:-} =~ ^[0-9]+$ ]] || return 1
-  read -r -d '' stat 2>/dev/null <"/proc/$pid/stat"
-  read -r -a fields <<<"${stat##*)}"
-  [ "${fields[19]:-}" = "$start" ] && [ "${fields[0]}" != Z ] && [ "${fields[0]}" != X ]
+  local fields
+  recorded_stat "$1" && [ "${fields[0]}" != Z ] && [ "${fields[0]}" != X ]
 }
 # run_processes DIR FLOOR: "PID START" of each process whose environment names DIR as its test's run
 # folder, started at FLOOR or later (this shell excepted). Only a test's own processes carry that name,
