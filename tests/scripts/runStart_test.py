@@ -695,7 +695,8 @@ class BesideTheBuild(unittest.TestCase):
                  "start.Start.decide_machine = lambda self: setattr(self.run, 'build_name', 'win64'); "
                  "run = start.Start(Options(run_pid=os.getpid(), audio_file=True)); "
                  "run.start()" % (SCRIPTS, source)],
-                env=dict(os.environ, PATH=bin_dir + os.pathsep + os.environ["PATH"], HELD=held.fifo, LOG=log,
+                env=dict({k: v for k, v in os.environ.items() if k != "DISPLAY"},  # (a virtual display is made)
+                         PATH=bin_dir + os.pathsep + os.environ["PATH"], HELD=held.fifo, LOG=log,
                          MORVANE_RUN_DIR=run_dir),
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
             recorded = []
