@@ -31,7 +31,6 @@ WHERE_BUILD = "during the build"
 WHERE_SETUP = "while Wine set up its folder"
 WHERE_BEFORE = "before Morvane was started"
 READY_MARK = ".morvane-ready"  # in the Wine folder, once its set-up is done
-DESKTOP_WHAT = "Wine's desktop (MorvaneClose --desktop)"
 BOOT_ID = "/proc/sys/kernel/random/boot_id"  # the kernel's own, new at each boot
 MACHINE_NOTE = "machine-32bit"  # in the run's folder: the 32-bit check's answer at this boot
 AUDIO_KEY = r"HKCU\Software\Wine\Drivers"
@@ -175,7 +174,6 @@ class Start:
         self.audio_setting: Optional[Step] = None  # Wine's sound driver being set (the folder's first command)
         self.morvane: Optional[Child] = None
         self.desktop: Optional[Child] = None  # the Wine desktop's holder: the Wine server's end ends it
-        self.desktop_since = 0.0
         self.close: Optional[Close] = None   # the close of the run's Morvane, or of an earlier run's
         self.save_mark = ""  # what the run's Morvane writes into the registry once its settings are saved
 
@@ -624,8 +622,9 @@ class Start:
             os.symlink("/dev/null", z_device)
         if self.audio_setting is None:
             self.audio_setting = self.begin_wine("reg", "add", AUDIO_KEY, "/v", "Audio", "/d", run.wine_audio, "/f")
-        if self.audio_setting.child.done:  # (one that has failed already is said before anything else starts)
-            self.end_step(self.audio_setting)
+        # The folder's services have started once its first command has ended: Wine's desktop, started
+        # before, could come up without a window to take.
+        self.end_step(self.audio_setting)
         if user_value(prefix, X11_KEY, "Managed") != run.managed:
             self.quiet_wine("reg", "add", X11_KEY, "/v", "Managed", "/d", run.managed, "/f")
         if run.audio_mode == "file" and user_value(prefix, SETTINGS_KEY, "AB AudioDevice") is None:
@@ -639,35 +638,21 @@ class Start:
                 self.quiet_wine("reg", "add", SETTINGS_KEY, *value, "/f")
         if run.wine_audio == "alsa" and not os.path.exists("/dev/snd/seq"):
             say("No MIDI sequencer here (/dev/snd/seq): Morvane finds no MIDI ports, and ALSA says so in one line below.")
-        # The desktop comes up while the folder's services may still be starting (with the sound driver's
-        # setting, which Morvane needs set when it starts).
-        self.begin_desktop()
-        self.end_step(self.audio_setting)
-        self.wait_desktop()
+        self.hold_desktop()
 
     def hold_desktop(self, limit=120):
         """Wine's desktop (explorer.exe), up before Morvane starts: MorvaneClose --desktop starts it, waits
         for it as long as it takes (at most `limit` s here, and a signal stops the start) and holds it
         until the Wine server ends. (Left to Morvane's first window, Wine would wait 10 s for it; slower,
         on a busy machine, it makes a desktop that takes no window, and Morvane cannot start.)"""
-        self.begin_desktop()
-        self.wait_desktop(limit)
-
-    def begin_desktop(self):
-        """The desktop's holder starts; it is recorded at once (ended with the run, or by the next start
-        should this supervisor be killed), and wait_desktop waits until the desktop is up."""
+        what = "Wine's desktop (MorvaneClose --desktop)"
         self.check_stop()
         try:
-            self.desktop = Child(["wine", self.run.closer_exe, "--desktop"], stdin=subprocess.DEVNULL,
-                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            holder = Child(["wine", self.run.closer_exe, "--desktop"], stdin=subprocess.DEVNULL,
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         except OSError as error:
-            raise StartFailed("%s could not be started: %s" % (DESKTOP_WHAT, error.strerror or error))
-        self.desktop_since = time.monotonic()
-        self.write_state()
-
-    def wait_desktop(self, limit=120):
-        holder = self.desktop
-        pipe, said, ended, end = holder.process.stdout, b"", False, self.desktop_since + limit
+            raise StartFailed("%s could not be started: %s" % (what, error.strerror or error))
+        pipe, said, ended, end = holder.process.stdout, b"", False, time.monotonic() + limit
         try:
             while b"#desktop ready\n" not in said and not ended and time.monotonic() < end:
                 if self.ev.signals:
@@ -686,10 +671,12 @@ class Start:
                 self.ev.stop_process(holder)
             lines = [line for line in said.decode("utf-8", "replace").splitlines() if line and line[0] != "#"]
             raise StartFailed(" ".join(lines).rstrip(".") if lines else "%s %s" % (
-                DESKTOP_WHAT, "ended with status %s" % holder.status if ended else "did not come up in %d s" % limit))
-        # Watched from here on (its end is taken in as it comes), and ended with the run should the Wine
+                what, "ended with status %s" % holder.status if ended else "did not come up in %d s" % limit))
+        # Watched (its end is taken in as it comes) and recorded, and ended with the run should the Wine
         # server's end not have ended it.
+        self.desktop = holder
         self.ev.watch(holder)
+        self.write_state()
 
     # ---- Morvane, and its close
 

@@ -19,7 +19,11 @@
 - Wine's desktop holder is recorded and ended with the run; a fault of the supervisor, wherever it
   comes, is one line and status 1;
 - a display that cannot be opened, the 64-bit build's reason, a stop during python3's installation and
-  a killed supervisor are said as they are (run.sh itself run, beside stand-ins).
+  a killed supervisor are said as they are (run.sh itself run, beside stand-ins);
+- a later start does only what changed: the 32-bit check's answer is kept until the machine restarts,
+  the build folder is configured only when its settings changed, a Wine setting the registry file holds
+  costs no command, and the virtual display, the Wine server and the folder's services come up beside
+  the build, Wine's desktop once those services have started.
 Its waits and bounds are multiplied by the machine's time factor as the suite starts (F).
 
   runStart_test.py [RESULTS]   Google Test style results go to RESULTS when named
@@ -234,8 +238,7 @@ class WineFolder(unittest.TestCase):
                 said = io.StringIO()
                 env = {"PATH": tools + os.pathsep + os.environ["PATH"], "WINEPREFIX": prefix, "LOG": log,
                        "WINEDLLOVERRIDES": "mscoree,mshtml="}
-                with mock.patch.dict(os.environ, env), mock.patch.object(start.Start, "begin_desktop"), \
-                        mock.patch.object(start.Start, "wait_desktop"), \
+                with mock.patch.dict(os.environ, env), mock.patch.object(start.Start, "hold_desktop"), \
                         contextlib.redirect_stdout(said):
                     run = start.Start(Options(run_pid=os.getpid()))
                     run.run.prefix, run.run.closer_exe, run.run.wine_audio = prefix, "MorvaneClose.exe", "alsa"
@@ -340,8 +343,8 @@ def stand_in(folder, name, text):
 class Held:
     """A stand-in command held until the test releases it: it reads a pipe (a FIFO) to its end."""
 
-    def __init__(self, folder):
-        self.fifo = os.path.join(folder, "release")
+    def __init__(self, folder, name="release"):
+        self.fifo = os.path.join(folder, name)
         os.mkfifo(self.fifo)
 
     def release(self):
@@ -659,8 +662,7 @@ class WineSettings(unittest.TestCase):
                             "#arch=win64\n\n" + text)
                 env = {"PATH": tools + os.pathsep + os.environ["PATH"], "WINEPREFIX": prefix, "LOG": log,
                        "WINEDLLOVERRIDES": "mscoree,mshtml="}
-                with mock.patch.dict(os.environ, env), mock.patch.object(start.Start, "begin_desktop"), \
-                        mock.patch.object(start.Start, "wait_desktop"), \
+                with mock.patch.dict(os.environ, env), mock.patch.object(start.Start, "hold_desktop"), \
                         contextlib.redirect_stdout(io.StringIO()):
                     run = start.Start(Options(run_pid=os.getpid()))
                     run.run.prefix, run.run.closer_exe = prefix, "MorvaneClose.exe"
@@ -671,24 +673,29 @@ class WineSettings(unittest.TestCase):
                 self.assertEqual(sorted(done), sorted(wanted))  # (the sound driver's runs beside the others)
 
 
-class BesideTheBuild(unittest.TestCase):
-    def test_TheDisplayAndTheWineServerComeUpBesideTheBuild(self):
-        """A later start (its Wine folder set up): while the build runs (held here), the virtual display has
-        been started, and so have the Wine server and the folder's first Wine command (which starts its
-        services)."""
-        with tempfile.TemporaryDirectory(prefix="run-start-") as source:
-            held = Held(source)
-            bin_dir, run_dir, log = (os.path.join(source, name) for name in ("bin", "run", "log"))
-            os.makedirs(os.path.join(source, "scripts"))
-            os.makedirs(bin_dir)
-            os.makedirs(os.path.join(run_dir, "wineprefix"))
-            open(os.path.join(run_dir, "wineprefix", start.READY_MARK), "w").close()
-            stand_in(os.path.join(source, "scripts"), "deps.sh", "exit 0\n")
-            stand_in(bin_dir, "cmake", 'case " $* " in *" --build "*) echo "$$ build" >>"$LOG"; exec cat "$HELD" ;; '
-                                       'esac\n')
-            stand_in(bin_dir, "Xvfb", 'echo "$$ Xvfb" >>"$LOG"; eval "echo 99 >&$2"; exec cat "$HELD"\n')
-            stand_in(bin_dir, "wineserver", 'echo "$$ wineserver $*" >>"$LOG"; [ "$1" != -k ]\n')
-            stand_in(bin_dir, "wine", 'echo "$$ wine $*" >>"$LOG"\n')
+class LaterStart(unittest.TestCase):
+    """A later start (its Wine folder set up) run by a supervisor of its own, with stand-ins for the build,
+    the virtual display and Wine's commands: each notes "PID WHAT" in a log, and those the case holds wait
+    until it releases them."""
+
+    def later_start(self, source, cmake, wine):
+        """The start in `source` (its stand-ins for cmake and wine as given; the virtual display is held
+        until the end): the supervisor, the log, the file its lines go to, the display's hold."""
+        bin_dir, run_dir = os.path.join(source, "bin"), os.path.join(source, "run")
+        log, out = os.path.join(source, "log"), os.path.join(source, "out")
+        os.makedirs(os.path.join(source, "scripts"))
+        os.makedirs(bin_dir)
+        os.makedirs(os.path.join(run_dir, "wineprefix"))
+        os.makedirs(os.path.join(source, "build", "win64", "source", "app"))
+        open(os.path.join(source, "build", "win64", "source", "app", "Morvane.exe"), "w").close()
+        open(os.path.join(run_dir, "wineprefix", start.READY_MARK), "w").close()
+        shown = Held(source, "shown")
+        stand_in(os.path.join(source, "scripts"), "deps.sh", "exit 0\n")
+        stand_in(bin_dir, "cmake", cmake)
+        stand_in(bin_dir, "Xvfb", 'echo "$$ Xvfb" >>"$LOG"; eval "echo 99 >&$2"; exec cat "$SHOWN"\n')
+        stand_in(bin_dir, "wineserver", 'echo "$$ wineserver $*" >>"$LOG"; [ "$1" != -k ]\n')
+        stand_in(bin_dir, "wine", wine)
+        with open(out, "w") as lines:
             supervisor = subprocess.Popen(
                 [sys.executable, "-c", "import os, sys; sys.path.insert(0, %r); from runsup import start; "
                  "from runsup.options import Options; os.chdir(%r); "
@@ -696,26 +703,67 @@ class BesideTheBuild(unittest.TestCase):
                  "run = start.Start(Options(run_pid=os.getpid(), audio_file=True)); "
                  "run.start()" % (SCRIPTS, source)],
                 env=dict({k: v for k, v in os.environ.items() if k != "DISPLAY"},  # (a virtual display is made)
-                         PATH=bin_dir + os.pathsep + os.environ["PATH"], HELD=held.fifo, LOG=log,
-                         MORVANE_RUN_DIR=run_dir),
-                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-            recorded = []
+                         PATH=bin_dir + os.pathsep + os.environ["PATH"], HELD=os.path.join(source, "release"),
+                         SHOWN=shown.fifo, LOG=log, MORVANE_RUN_DIR=run_dir),
+                stdout=lines, stderr=subprocess.STDOUT, start_new_session=True)
+        return supervisor, log, out, shown
+
+    def end(self, supervisor, log, *holds):
+        """The supervisor and every stand-in the log names (when it is still that process) are ended, and
+        those still held are let go."""
+        if supervisor.poll() is None:
+            supervisor.kill()
+            supervisor.wait()
+        for line in events.read_text(log).splitlines():
+            pid = int(line.split()[0])
+            end_recorded(pid, events.start_time(pid))
+        for hold in holds:
+            try:
+                os.close(os.open(hold.fifo, os.O_WRONLY | os.O_NONBLOCK))
+            except OSError:
+                pass  # (nothing holds on it)
+
+    def test_TheDisplayAndTheWineServerComeUpBesideTheBuild(self):
+        """While the build runs (held here), the virtual display has been started, and so have the Wine
+        server and the folder's first Wine command (which starts its services)."""
+        with tempfile.TemporaryDirectory(prefix="run-start-") as source:
+            held = Held(source)
+            supervisor, log, _, shown = self.later_start(
+                source, 'case " $* " in *" --build "*) echo "$$ build" >>"$LOG"; exec cat "$HELD" ;; esac\n',
+                'echo "$$ wine $*" >>"$LOG"\n')
             try:
                 until("the build", lambda: " build" in events.read_text(log))
-                lines = events.read_text(log).splitlines()
-                recorded = [(int(line.split()[0]), events.start_time(int(line.split()[0]))) for line in lines
-                            if line.split()[1] in ("build", "Xvfb")]
-                said = [line.split(" ", 1)[1] for line in lines]
+                said = [line.split(" ", 1)[1] for line in events.read_text(log).splitlines()]
                 self.assertIn("Xvfb", said, "the virtual display waits for the build")
                 self.assertIn("wineserver -p", said, "the Wine server waits for the build")
                 self.assertIn(r"wine reg add HKCU\Software\Wine\Drivers /v Audio /d alsa /f", said,
                               "the folder's first Wine command waits for the build")
             finally:
-                if supervisor.poll() is None:
-                    supervisor.kill()
-                    supervisor.wait()
-                for pid, started in recorded:
-                    end_recorded(pid, started)
+                self.end(supervisor, log, held, shown)
+
+    def test_WinesDesktopComesUpOnceTheFoldersFirstCommandHasEnded(self):
+        """The folder's first Wine command (held here) starts its services: Wine's desktop is not started
+        until it has ended (started while they start, it may come up taking no window)."""
+        with tempfile.TemporaryDirectory(prefix="run-start-") as source:
+            held = Held(source)
+            supervisor, log, out, shown = self.later_start(
+                source, "exit 0\n", 'case $1 in\n'
+                '  reg) echo "$$ reg $*" >>"$LOG"; [ "$2" = add ] && [ "$5" = Audio ] && cat "$HELD"; '
+                'echo "$$ reg ended" >>"$LOG" ;;\n'
+                '  *) echo "$$ wine $*" >>"$LOG"; echo "#desktop ready"; exec cat "$SHOWN" ;;\n'
+                'esac\n')
+            try:
+                until("the display's number and the held command", lambda: "(:99)" in events.read_text(out)
+                      and " reg add" in events.read_text(log))
+                time.sleep(AT_ONCE)  # (what the start does next, it does at once)
+                self.assertNotIn("--desktop", events.read_text(log), "Wine's desktop started beside the command")
+                held.release()
+                until("Wine's desktop", lambda: "--desktop" in events.read_text(log))
+                until("Morvane's launch", lambda: "Morvane.exe" in events.read_text(log))  # (the start's last)
+                said = [line.split(" ", 1)[1] for line in events.read_text(log).splitlines()]
+                self.assertLess(said.index("reg ended"), next(i for i, line in enumerate(said) if "--desktop" in line))
+            finally:
+                self.end(supervisor, log, held, shown)
 
 
 class DisplayCheck(unittest.TestCase):
