@@ -564,9 +564,9 @@ class Start:
     def start_wine(self):
         """A Wine folder an earlier start set up: its Wine server starts now, and with the folder's first
         Wine command (the sound driver's setting) the folder's services (seconds on a busy machine), beside
-        the build and the display's start. They need no display; nothing of them makes a window, and Wine's
-        desktop starts later, on the run's display (hold_desktop). A folder not set up yet waits for
-        set_up_prefix."""
+        the build and the display's start. They need no display and make no window; Wine's desktop starts
+        on the run's display once that command has ended (set_up_prefix). A folder not set up yet waits
+        for set_up_prefix."""
         if os.path.isfile(os.path.join(self.run.prefix, READY_MARK)):
             self.take_server()
             self.audio_setting = self.begin_wine("reg", "add", AUDIO_KEY, "/v", "Audio", "/d", self.run.wine_audio,
