@@ -236,6 +236,9 @@ TEST_F(MmeTest, CaptureFileReachesTheCallbacksInputs) {
   if (empty) std::fclose(empty);
 
   const int blocks = static_cast<int>(std::min<uint32_t>(state.blocks.load(), InputState::kMaxBlocks));
+  // Breaks in the file's order a block may have: each is a stretch Wine dropped while the program was
+  // slow (a few at most in 512 frames); a faulty conversion breaks nearly every frame.
+  const int kMostBreaks = 4;
   int withData = 0, bad = 0;
   for (int b = 0; b < blocks; ++b) {
     const float* blk = &state.captured[static_cast<size_t>(b) * 1024 * inChannels];
@@ -243,9 +246,10 @@ TEST_F(MmeTest, CaptureFileReachesTheCallbacksInputs) {
     for (int c = 0; c < inChannels; ++c)
       for (int f = 512; f < 1024; ++f)
         if (blk[c * 1024 + f] != 0.0f) ++bad;
-    // Wine's capture of a file is not paced: what the device could not take while no buffer was
-    // queued is lost between its 441-frame periods. Within a block the frames must still be
-    // whole frames of the file, in order, never repeated, the first period contiguous.
+    // Wine's capture of a file is not paced: what its buffer could not hold while the program was
+    // slow is dropped, at any frame, so a block may join a few stretches of the file. Every frame must
+    // still be a whole frame of the file, in order, never repeated, and the stretches few: a fault of
+    // the conversion (a dropped, repeated or mixed-up frame or channel) breaks nearly every frame.
     const float* ch0 = blk;
     const float* ch1 = blk + 1024;
     auto frameAt = [&](int f) {
@@ -255,7 +259,7 @@ TEST_F(MmeTest, CaptureFileReachesTheCallbacksInputs) {
     if (frameAt(0) == 0 && frameAt(1) == 0) continue;  // before the capture's first buffer
     ++withData;
     int64_t previous = -1;
-    int run = 0;
+    int breaks = 0;
     for (int f = 0; f < 512; ++f) {
       const int64_t n = frameAt(f);
       const bool exact = ch0[f] * 32768.0f == static_cast<float>(n & 0x7FFF) && ch0[f] >= 0.0f && ch1[f] >= 0.0f;
@@ -265,15 +269,12 @@ TEST_F(MmeTest, CaptureFileReachesTheCallbacksInputs) {
                static_cast<long long>(previous));
         break;
       }
-      if (previous < 0 || n == previous + 1)
-        ++run;
-      else if (run < 441)
-        break;
+      if (previous >= 0 && n != previous + 1) ++breaks;
       previous = n;
     }
-    if (run < 441) {
+    if (breaks > kMostBreaks) {
       ++bad;
-      printf("block %d: only %d contiguous frames\n", b, run);
+      printf("block %d: %d breaks in the file's order\n", b, breaks);
     }
   }
   EXPECT_EQ(bad, 0);
