@@ -32,6 +32,7 @@
 #include "app/outSetup.h"
 #include "app/recordWindow.h"
 #include "app/startProgress.h"
+#include "app/wineDesktop.h"
 #include "audioPath/recorder.h"
 #include "controls/ctrlDraw.h"
 #include "controls/ctrlKit.h"
@@ -108,6 +109,10 @@ bool SynthAppModule::init() {
   // Every failure of the start says which step failed on the error output (appStartReport.h).
   appStartReportBegin();
   readMomentPause();
+  startMoment();
+  // Under Wine, its desktop first, however long it takes to come up: the window library's start asks
+  // for it already (wineDesktop.h). Should none come up, Wine's own start of one is left to try.
+  wineDesktopBringUp();
   startMoment();
   gpSetMessageBoxTitle(appProgramName);
   // A library whose words differ from these stops the process with a fatal error.
