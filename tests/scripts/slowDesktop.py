@@ -3,7 +3,8 @@
 desktop process (explorer.exe) of the Wine folder PREFIX that starts within LIMIT seconds is held
 (stopped) for SECONDS once the program that started it has let it run, before it can make the desktop
 window: Wine's own wait for a desktop it starts counts from there. One line each: "held PID", then
-"released PID"."""
+"released PID"; first "watching", once it has looked at every process (a desktop process started after
+that line is held; one started before, on a busy machine, may be seen too late)."""
 import os
 import signal
 import sys
@@ -48,10 +49,14 @@ def is_desktop(pid):
 
 
 seen = set()
+watching = False
 end = time.monotonic() + limit
 while time.monotonic() < end:
     for pid in os.listdir("/proc"):
         if pid.isdigit() and pid not in seen and int(pid) != os.getpid() and is_desktop(pid):
             seen.add(pid)
             threading.Thread(target=hold, args=(int(pid),)).start()
+    if not watching:
+        watching = True
+        say("watching")
     time.sleep(0.002)

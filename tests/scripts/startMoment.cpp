@@ -1,18 +1,24 @@
 // morvane_startmoment.exe: waits until a starting Morvane reaches a moment of its start, so that the
-// session-end test (sessionEnd_test.sh) can end the Wine session right then.
+// session-end test (sessionEnd_test.sh) can end the Wine session right then, and the slow start test
+// (slowStart_test.sh) sees its window come up. Wine's desktop is brought up as Morvane brings it up
+// (wineDesktop.h): a desktop that Morvane's start is still waiting for is waited for, never started
+// a second time by this watcher.
 //   window   its main window is made (with no sound device set up, the start then holds in its Audio
 //            Setup dialog, before it reads its settings)
 //   setup    its Audio Setup dialog is shown
 //   splash   its Audio Setup dialog closed as its close box does, its start-up splash is shown (the
 //            settings are read)
 //   input    as splash, then the splash gone and the main window taking input (the start is done)
-// Exit 0 at the moment; 1 when it does not come within 30 s (said on stderr); 2: wrong use.
+// Exit 0 at the moment; 1 when it does not come within 30 s (times MORVANE_TIMEOUT_SCALE), or Morvane
+// ends first (said on stderr); 2: wrong use.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/morvaneFinder.h"
+#include "app/wineDesktop.h"
 
 namespace {
 
@@ -78,12 +84,23 @@ int main(int argc, char** argv) {
     std::fputs("usage: morvane_startmoment window|setup|splash|input\n", stderr);
     return 2;
   }
+  const char* scale = std::getenv("MORVANE_TIMEOUT_SCALE");
+  const unsigned long factor = scale ? std::strtoul(scale, nullptr, 10) : 0;
+  const DWORD waitMs = kWaitMs * (factor >= 1 && factor <= 99 ? factor : 1);
   const DWORD start = GetTickCount();
+  wineDesktopBringUp();
+  bool seen = false;  // Morvane was running: one gone never comes to the moment
   do {
-    if (reached(w, morvaneFindProcess())) return 0;
+    const DWORD pid = morvaneFindProcess();
+    if (reached(w, pid)) return 0;
+    if (seen && !pid) {
+      std::fprintf(stderr, "morvane_startmoment: Morvane ended before the moment '%s'\n", w.moment);
+      return 1;
+    }
+    seen = seen || pid;
     Sleep(kPauseMs);
-  } while (GetTickCount() - start < kWaitMs);
+  } while (GetTickCount() - start < waitMs);
   std::fprintf(stderr, "morvane_startmoment: Morvane did not reach the moment '%s' in %lu s\n", w.moment,
-               static_cast<unsigned long>(kWaitMs / 1000));
+               static_cast<unsigned long>(waitMs / 1000));
   return 1;
 }
