@@ -19,6 +19,9 @@ writes it, but for lines starting with #: the last "#told WINDOW" names the wind
                --answered WINDOW VIEW, and what is typed meanwhile is pressed: MorvaneClose --answer);
                3 Cancel: NONE again, said; 4 no progress for 40 s: Morvane is stopped (STOPPED), its
                settings not saved; 5 its settings saved, but it has not ended in 40 s: stopped, said so.
+               (Each step is given those 40 s times the machine's time factor, scripts/time-factor.sh:
+               MorvaneClose --limit SECONDS; and --launched: a Morvane whose Windows process Wine has not
+               made yet, right after the launch, is one that starts.)
 A stopped Morvane gets TERM, then KILL once it has had the grace (5 s) or at the next signal.
 
 Once Morvane has ended, the step under way says its last, a mark is written into the Wine registry and
@@ -45,6 +48,8 @@ CLOSER_END_S = 15      # how long the close step under way may take to end once 
 SERVER_END_S = 60      # how long each of the Wine server's end commands may take
 RUN_MARK_KEY = r"HKCU\Software\MorvaneRun"  # run.sh's own mark, written after Morvane ends
 DISK_FULL_BYTES = 1 << 20   # less free space than this: the disk is full
+STEP_LIMIT_S = 40           # how long a close step waits for progress on a quiet machine
+TIME_FACTOR = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "time-factor.sh")
 
 
 class CloseState(enum.Enum):
@@ -83,10 +88,12 @@ class CloseTools:
     def __init__(self, closer_exe, env=None):
         self.closer_exe = closer_exe
         self.env = env
+        self.step_limit = STEP_LIMIT_S  # what the last step was given
 
     def step(self, args, stdout) -> Child:
-        return Child(["wine", self.closer_exe, *args], stdin=subprocess.DEVNULL, stdout=stdout,
-                     stderr=subprocess.DEVNULL, env=self.env)
+        self.step_limit = STEP_LIMIT_S * time_factor()
+        return Child(["wine", self.closer_exe, "--limit", str(self.step_limit), "--launched", *args],
+                     stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.DEVNULL, env=self.env)
 
     def command(self, argv) -> Child:
         return Child(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -96,6 +103,16 @@ class CloseTools:
 
     def server_end_argvs(self):
         return [["wineserver", "-k"], ["wineserver", "-w"]]
+
+
+def time_factor():
+    """The machine's time factor now (scripts/time-factor.sh); 1 when it cannot be had."""
+    try:
+        out = subprocess.run(["bash", TIME_FACTOR], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, timeout=10).stdout
+        return max(1, int(out.strip()))
+    except (OSError, ValueError, subprocess.SubprocessError):
+        return 1
 
 
 def run_quietly(ev, tools, argv, limit, cut=None, grace=STEP_GRACE_S):
@@ -245,13 +262,13 @@ class Close:
             self.end_reader()
             self.say("The close was answered Cancel: Morvane keeps running. Ctrl+C asks again to close it.")
         elif code == StepExit.LEAVING_SLOW:
-            self.say("Morvane has saved its settings but has not ended for 40 seconds: it is stopped; its "
-                     "settings are saved.")
+            self.say("Morvane has saved its settings but has not ended for %d seconds: it is stopped; its "
+                     "settings are saved." % self.tools.step_limit)
             self.said_saved = True
             self.stop_morvane()
         else:
-            self.say("Morvane has neither closed nor asked anything for 40 seconds: it is stopped; its "
-                     "settings are not saved.")
+            self.say("Morvane has neither closed nor asked anything for %d seconds: it is stopped; its "
+                     "settings are not saved." % self.tools.step_limit)
             self.stop_morvane()
 
     # ---- the steps

@@ -1,26 +1,31 @@
 // MorvaneClose.exe: run.sh's way to close a running Morvane when the user presses Ctrl+C or sends TERM,
 // and to say what happens. Each run is one step; run.sh shows what it writes and acts on its exit code.
 //
-//   MorvaneClose [--answered WINDOW] [--unseen DISPLAY] [--typed] [--no-ctrl-c-yet]
+//   MorvaneClose [--limit SECONDS] [--launched] [--answered WINDOW] [--unseen DISPLAY] [--typed]
+//                [--no-ctrl-c-yet]
 //     Asks Morvane to close as its close box does (the close request, closeRequest.h), closing first a
 //     dialog that holds its window (the start-up splash, Audio Setup), and waits. While Morvane starts
-//     (no main window yet, or its answers say so) one line says that it closes once its start is done;
-//     its start's dialogs are closed as their close boxes do, none is told. Exit 0: Morvane has
-//     ended. 2: it asks something (a question, or a window such as Save As that the close opened): one
-//     line says what and how it is answered, a last line "#told WINDOW" names its window. 3: the close
-//     was answered Cancel, Morvane keeps running. 4: in 40 s Morvane neither ended nor asked anything
-//     (a start or a close that hangs; the start and the close have 40 s each). 5: its close has saved
-//     its settings, but it has not ended in 40 s.
+//     (its start's progress mark, startProgress.h, or its answers say so) one line says that it closes
+//     once its start is done; its start's dialogs are closed as their close boxes do, none is told. A
+//     start is waited for as long as it passes its moments. Exit 0: Morvane has ended. 2: it asks
+//     something (a question, or a window such as Save As that the close opened): one line says what
+//     and how it is answered, a last line "#told WINDOW" names its window. 3: the close was answered
+//     Cancel, Morvane keeps running. 4: for 40 s Morvane neither ended nor asked anything nor passed a
+//     moment of its start (a start or a close that hangs; the close has its 40 s from the start's
+//     end). 5: its close has saved its settings, but it has not ended in 40 s.
+//     --limit SECONDS: those 40 s (run.sh passes 40 times the machine's time factor).
+//     --launched: Morvane was launched and runs (run.sh sees its process): until Wine has made its
+//     Windows process it is one that starts, not one that has ended.
 //     --answered WINDOW: that window was told already: its answer is waited for, then as above.
 //     --unseen: Morvane's window is on a virtual display nobody sees; --typed: run.sh takes an answer
 //     typed on its terminal (MorvaneClose --answer). --no-ctrl-c-yet: no Ctrl+C started this close (a
 //     later start closes what a killed run left): the line says that Ctrl+C, not Ctrl+C again, closes
 //     without saving.
-//   MorvaneClose --unasked
+//   MorvaneClose [--limit SECONDS] [--launched] --unasked
 //     Closes Morvane without asking (the second Ctrl+C): says what is not saved (while Morvane starts,
-//     that it closes once its start is done), closes every question with Cancel (No where it has none)
-//     and every other dialog. The settings are saved as at every close. Exit 0: Morvane has ended;
-//     4: not within 40 s; 5: not within 40 s, its settings saved.
+//     at once, that it closes once its start is done), closes every question with Cancel (No where it
+//     has none) and every other dialog. The settings are saved as at every close. Exit 0: Morvane has
+//     ended; 4: no end nor moment of its start for 40 s (or SECONDS); 5: so, its settings saved.
 //   MorvaneClose --stopping
 //     Says in one line what stopping Morvane at once (the third Ctrl+C) loses; nothing when it does not
 //     run. Exit 0.
@@ -30,6 +35,7 @@
 //   MorvaneClose --desktop
 //     Before Morvane starts: brings up Wine's desktop, writes "#desktop ready" and holds the desktop
 //     until the Wine server ends (wineDesktop.h). Exit 6 with a line on stdout: no usable desktop.
+// --limit SECONDS and --launched may come first in every form; only the close's own waits take them.
 // Exit 1: wrong use.
 #include <windows.h>
 #include <fcntl.h>
@@ -44,6 +50,7 @@
 #include "app/closeLeavingMark.h"
 #include "app/closeRequest.h"
 #include "app/morvaneFinder.h"
+#include "app/startProgress.h"
 #include "app/wineDesktop.h"
 
 namespace {
@@ -53,7 +60,7 @@ namespace {
 constexpr char kDialogClass[] = "#32770";
 constexpr int kBoxTextId = 0xFFFF;
 constexpr DWORD kPauseMs = 250;   // between two looks at Morvane
-constexpr DWORD kStepMs = 40000;  // how long a close may take with nothing asked
+constexpr DWORD kStepMs = 40000;  // how long a start or a close may pass without progress, nothing asked
 constexpr UINT kAnswerMs = 2000;  // how long Morvane may take to answer one message
 constexpr int kMaxDialogs = 16;
 
@@ -68,6 +75,8 @@ struct Choice {
 constexpr Choice kChoices[] = {{IDYES, 'y', "Yes"}, {IDNO, 'n', "No"}, {IDCANCEL, 'c', "Cancel"}, {IDOK, 'o', "OK"}};
 
 struct Options {
+  DWORD limitMs = kStepMs;
+  bool launched = false;  // Morvane was launched: not found yet, its process is still being made
   HWND answered = nullptr;
   bool typed = false;
   bool noCtrlCYet = false;  // no Ctrl+C started this close
@@ -80,6 +89,8 @@ struct Morvane {
   HWND main = nullptr;
   HWND dialogs[kMaxDialogs] = {};  // its visible system dialogs; the one taking input first
   int dialogCount = 0;
+  unsigned start = 0;      // its start's progress mark at the last look (0: none yet)
+  unsigned startSeen = 0;  // the mark its progress was last counted from
 };
 
 BOOL CALLBACK scanWindow(HWND window, LPARAM param) {
@@ -111,6 +122,15 @@ bool look(Morvane& m) {
   m.main = nullptr;
   m.dialogCount = 0;
   EnumWindows(scanWindow, reinterpret_cast<LPARAM>(&m));
+  m.start = startProgressRead(m.pid);
+  return true;
+}
+
+// Whether its start has passed a moment since this was last asked: a start that does is no start
+// that hangs, however long it takes.
+bool progressed(Morvane& m) {
+  if (m.start == m.startSeen) return false;
+  m.startSeen = m.start;
   return true;
 }
 
@@ -232,6 +252,18 @@ unsigned leftAnswer(const Morvane& m) { return closeLeavingMarkRead(m.pid); }
 
 int noProgress(const Morvane& m) { return leftAnswer(m) ? exitLeavingSlow : exitNoProgress; }
 
+// Whether a Morvane that is not running counts as one that has ended: it does unless it was launched
+// and has not been found yet (a close asked for right after the launch may look before Wine has made
+// its process).
+bool hasEnded(const Morvane& m, const Options& o) { return !o.launched || m.process; }
+
+// Whether Morvane is starting: its progress mark says so, or, before it has one, it has no main window
+// yet (a close that left marks it otherwise).
+bool isStarting(const Morvane& m) {
+  if (leftAnswer(m)) return false;
+  return m.start ? !(m.start & startProgressDone) : !m.main;
+}
+
 // Said once, while Morvane starts: its close waits for the start's end.
 void sayStarting(bool& said) {
   if (said) return;
@@ -244,14 +276,15 @@ int closeAsking(const Options& o) {
   DWORD since = GetTickCount();
   bool first = true;
   bool shown = o.answered != nullptr;  // its main window was seen: one gone is the close's end
-  bool starting = false;               // its last answer said that it starts
+  bool starting = false;               // its last answer, or its start's mark, said that it starts
   bool saidStarting = false;
   HWND told = o.answered;
   for (;; pause(m)) {
-    if (!look(m)) return exitEnded;
+    if (!look(m) && hasEnded(m, o)) return exitEnded;
+    if (progressed(m)) since = GetTickCount();
     if (!m.main) {
-      if (!shown && !leftAnswer(m)) sayStarting(saidStarting);
-      if (elapsed(since, kStepMs)) return noProgress(m);  // a start that never shows its window, or a slow end
+      if (!shown && isStarting(m)) sayStarting(saidStarting);
+      if (elapsed(since, o.limitMs)) return noProgress(m);  // a start that hangs before its window, or a slow end
       continue;
     }
     shown = true;
@@ -264,7 +297,7 @@ int closeAsking(const Options& o) {
     }
     told = nullptr;
     const unsigned state = request(m, closeRequestQuery);
-    if (state & closeStarting) {
+    if ((state & closeStarting) || isStarting(m)) {
       starting = true;
       sayStarting(saidStarting);
     } else if (state && starting) {
@@ -285,7 +318,7 @@ int closeAsking(const Options& o) {
     } else if (state && !starting && (state & closeStateMask) == closeStateIdle) {
       request(m, closeRequestAsk);  // the window takes input again after a dialog not of the close
     }
-    if (elapsed(since, kStepMs)) return noProgress(m);
+    if (elapsed(since, o.limitMs)) return noProgress(m);
   }
 }
 
@@ -299,37 +332,48 @@ std::string lossList(unsigned answer) {
   return lost;
 }
 
-// What a close without asking loses, from Morvane's answer to it. While Morvane starts nothing is its
-// user's yet (what its answer counts then is not), and its close begins once the start is done.
+// While Morvane starts nothing is its user's yet, and its close begins once the start is done.
+void sayUnaskedStarting() { say("Closing Morvane without asking once its start is done."); }
+
+// What a close without asking loses, from Morvane's answer to it (what an answer during the start
+// counts is nobody's).
 void sayLosses(unsigned answer) {
   const std::string lost = lossList(answer);
   if (answer & closeStarting)
-    say("Closing Morvane without asking once its start is done.");
+    sayUnaskedStarting();
   else if (lost.empty())
     say("Closing Morvane without asking: it has nothing unsaved.");
   else
     say("Closing Morvane without saving. Not saved: " + lost + ".");
 }
 
-int closeUnasked() {
+int closeUnasked(const Options& o) {
   Morvane m;
-  const DWORD since = GetTickCount();
-  bool told = false;
+  DWORD since = GetTickCount();
+  bool told = false;  // Morvane has the request
+  bool said = false;  // the line on what the close loses
   for (;; pause(m)) {
-    if (!look(m)) return exitEnded;
+    if (!look(m) && hasEnded(m, o)) return exitEnded;
+    if (progressed(m)) since = GetTickCount();
+    if (!said && isStarting(m)) {
+      // Said at once, whether its window answers yet or not (it answers nothing while it is made).
+      sayUnaskedStarting();
+      said = true;
+    }
     if (m.main) {
       if (!told) {
         // A window that has not answered (busy with its start, or not listening yet) is asked again at
         // the next look: what it loses is said once it is known.
         const unsigned answer = request(m, closeRequestUnasked);
         told = answer != 0;
-        if (told) sayLosses(answer);
+        if (told && !said) sayLosses(answer);
+        said = said || told;
       }
       for (int d = 0; d < m.dialogCount; ++d)
         if (IsWindowEnabled(m.dialogs[d])) dismiss(m.dialogs[d]);
       request(m, closeRequestAsk);  // as asked first: starts the close once the window takes input
     }
-    if (elapsed(since, kStepMs)) return noProgress(m);
+    if (elapsed(since, o.limitMs)) return noProgress(m);
   }
 }
 
@@ -368,17 +412,45 @@ int answer(char letter) {
   return exitAsks;
 }
 
+// SECONDS of --limit, as milliseconds (0: not a whole number from 1 to 86400).
+DWORD limitOf(const char* text) {
+  char* end = nullptr;
+  const unsigned long seconds = std::strtoul(text, &end, 10);
+  return *text && !*end && seconds >= 1 && seconds <= 86400 ? static_cast<DWORD>(seconds * 1000) : 0;
+}
+
+int usage() {
+  std::fputs(
+      "usage: MorvaneClose [--limit SECONDS] [--launched] ([--answered WINDOW] [--unseen DISPLAY] [--typed] "
+      "[--no-ctrl-c-yet] | "
+      "--unasked | --stopping | --answer y|n|c|o | --desktop)\n",
+      stderr);
+  return exitUsage;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   _setmode(_fileno(stdout), _O_BINARY);  // lines end in \n alone, as run.sh prints them
   Options o;
-  for (int i = 1; i < argc; ++i) {
+  int first = 1;  // the first argument after --limit SECONDS and --launched
+  for (; first < argc; ++first) {
+    if (std::strcmp(argv[first], "--launched") == 0) {
+      o.launched = true;
+    } else if (std::strcmp(argv[first], "--limit") == 0 && first + 1 < argc) {
+      o.limitMs = limitOf(argv[++first]);
+      if (!o.limitMs) return usage();
+    } else {
+      break;
+    }
+  }
+  const int count = argc - first;  // the arguments after it
+  for (int i = first; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--unasked" && argc == 2) return closeUnasked();
-    if (arg == "--stopping" && argc == 2) return stopping();
-    if (arg == "--desktop" && argc == 2) return wineDesktopHold();
-    if (arg == "--answer" && argc == 3) return answer(argv[2][0] | 0x20);  // either case
+    if (arg == "--unasked" && count == 1) return closeUnasked(o);
+    if (arg == "--stopping" && count == 1) return stopping();
+    if (arg == "--desktop" && count == 1) return wineDesktopHold();
+    if (arg == "--answer" && count == 2 && i == first) return answer(argv[i + 1][0] | 0x20);  // either case
     if (arg == "--answered" && i + 1 < argc) {
       o.answered = reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::strtoull(argv[++i], nullptr, 16)));
     } else if (arg == "--typed") {
@@ -388,11 +460,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--unseen" && i + 1 < argc) {
       o.unseen = argv[++i];
     } else {
-      std::fputs(
-          "usage: MorvaneClose [--answered WINDOW] [--unseen DISPLAY] [--typed] [--no-ctrl-c-yet] | --unasked | "
-          "--stopping | --answer y|n|c|o | --desktop\n",
-          stderr);
-      return exitUsage;
+      return usage();
     }
   }
   return closeAsking(o);

@@ -1,5 +1,6 @@
 #include "app/synthApp.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "ABAudioClient.h"
@@ -30,6 +31,8 @@
 #include "app/mainWindow.h"
 #include "app/outSetup.h"
 #include "app/recordWindow.h"
+#include "app/startProgress.h"
+#include "app/wineDesktop.h"
 #include "audioPath/recorder.h"
 #include "controls/ctrlDraw.h"
 #include "controls/ctrlKit.h"
@@ -61,6 +64,22 @@ const std::uint32_t kBuildWord = 0x60031;
 std::uint32_t g_windowStyleWord = 0;
 TimerEntry* g_appTimer = nullptr;
 AppStartHooks g_hooks = {};
+DWORD g_momentPauseMs = 0;
+
+// A test's seam: MORVANE_TEST_START_STEP_MS=N makes every moment of the start N ms longer (a start on a
+// machine that slow). Unset (or 0), the start is as it is.
+constexpr char kMomentPauseVariable[] = "MORVANE_TEST_START_STEP_MS";
+void readMomentPause() {
+  char value[16] = {};
+  const DWORD length = GetEnvironmentVariableA(kMomentPauseVariable, value, sizeof value);
+  g_momentPauseMs = length && length < sizeof value ? std::strtoul(value, nullptr, 10) : 0;
+}
+
+// The start passes a moment: shown in its progress mark (startProgress.h).
+void startMoment() {
+  startProgressPass();
+  if (g_momentPauseMs) Sleep(g_momentPauseMs);
+}
 
 }  // namespace
 
@@ -89,24 +108,34 @@ int nameEquals(const FileSpec* a, const FileSpec* b) {
 bool SynthAppModule::init() {
   // Every failure of the start says which step failed on the error output (appStartReport.h).
   appStartReportBegin();
+  readMomentPause();
+  startMoment();
+  // Under Wine, its desktop first, however long it takes to come up: the window library's start asks
+  // for it already (wineDesktop.h). Should none come up, Wine's own start of one is left to try.
+  wineDesktopBringUp();
+  startMoment();
   gpSetMessageBoxTitle(appProgramName);
   // A library whose words differ from these stops the process with a fatal error.
   if (!(g_hooks.initPlatformLibrary ? g_hooks.initPlatformLibrary : gpInit)(GP_VERSION, kBuildWord)) {
     appStartFailed("its platform library could not start");
     return false;
   }
+  startMoment();
   if (!(g_hooks.initWindowLibrary ? g_hooks.initWindowLibrary : uiaInit)(UIA_VERSION, kBuildWord)) {
     appStartFailed("its window library could not start (its keys, font, drawing context, window classes or cursors)");
     return false;
   }
+  startMoment();
   if (!(g_hooks.initFormLibrary ? g_hooks.initFormLibrary : nglInit)(NGL_VERSION, kBuildWord)) {
     appStartFailed("its form library could not start");
     return false;
   }
+  startMoment();
   if (!(g_hooks.initAudioLibrary ? g_hooks.initAudioLibrary : abInit)(0x1030001, kBuildWord)) {
     appStartFailed("its audio library could not start");
     return false;
   }
+  startMoment();
 
   registerSelector();
   registerSwitch();
@@ -164,38 +193,38 @@ bool SynthApp::handleEvent(std::int32_t code, void* data) {
 }
 
 bool SynthApp::init() {
-  // 1
+  startMoment();  // 1
   ctrlKitAcquire();
   samplePoolClearAll();
   word16 = 0;
   std::memset(words, 0, sizeof words);
-  // 2
+  startMoment();  // 2
   appBuildMenus(this);
   appMenuSetRoutines(appEnableMenuItem, appSetMenuItemText);
   appChooseFileSetRoutine(appChooseFileDialog);
   appCreateGdiResources();
-  // 3
+  startMoment();  // 3
   g_windowStyleWord = uiaSetWindowStyleFlags(0x8000);
-  // 4
+  startMoment();  // 4
   const bool chunkOk = g_hooks.initChunkBuffer ? g_hooks.initChunkBuffer(65535) : chunkBufferInit(65535);
   if (!chunkOk) {
     appStartFailed("its chunk buffer could not be made (memory error 58843)");
     msgBox(0, "Morvane memory error, 58843", 0);
     return false;
   }
-  // 5
+  startMoment();  // 5
   fileTypesRegister();
   appWriteProgramPaths();
   fileSetChunkTypeCallback(chunkHeaderCheck);
   engineCfgInitDefaults();
-  // 6
+  startMoment();  // 6
   engine = g_hooks.createEngine ? g_hooks.createEngine() : engineCreate();
   if (!engine) {
     appStartFailed("its sound engine could not be made (memory error 58841)");
     msgBox(0, "Morvane memory error, 58841", 0);
     return false;
   }
-  // 7
+  startMoment();  // 7
   engineCfgSetFlag(1);
   bank = g_hooks.createBank ? g_hooks.createBank() : bankCreate();
   if (!bank) {
@@ -203,20 +232,20 @@ bool SynthApp::init() {
     msgBox(0, "Morvane memory error, 58842", 0);
     return false;
   }
-  // 8
+  startMoment();  // 8
   outSetupLoad(engine);
   engineSetBank(engine, bank);
   bankSelectPreset(bank, engine, 0);
   // A tuning read from the library becomes a bank tuning and plays; a saved one is the playing map.
   tuningInstallLibraryRoutines();
-  // 9
+  startMoment();  // 9
   selectorSetDefaultBitmap(bmpPopupSelectorFrameLeft);
   bitmapCacheInit(3000, appGetInstance());
   editHistoryCreate();
   samplePoolInitNames(engine);
   midiNamesInitNotes();
   midiNamesInitControllers();
-  // 10
+  startMoment();  // 10
   mainWindowObject = appCreateMainWindow(appMainWindowId, appProgramName, 3, 50, 386, 512, 31, false);
   // Without the main window nothing could end the message loop: the start ends here like the others.
   if (!mainWindowObject) {
@@ -228,46 +257,49 @@ bool SynthApp::init() {
   HWND mainHandle = mainWindowObject->nativeHandle();
   appWatchSessionEnd(mainHandle);
   appWatchCloseRequests(mainHandle);
-  // 11
+  startMoment();  // 11
   engineSetStartFlag(engine, 1);
   mainWindowBuild(appMainWindowId, engine, bank);
   undoCreateBank();
   libSetupAll();
   msgBoxSetOwner(mainHandle, appProgramName);
-  // 12
+  startMoment();  // 12
   audioClient.reset(g_hooks.createAudioClient ? g_hooks.createAudioClient() : new AudioClient);
   audioClient->attach(engine, bank);
+  startMoment();
   // 13: without usable device settings the "Audio Setup" dialog opens over the main window.
   audioClient->registerSetupWidgets(mainHandle);
   if (audioClient->loadSettings() == 0) appOpenAudioSetup(this);
-  // 14
+  startMoment();  // 14
   midiSetChannel(engine, appReadMidiChannel(), 1);
-  // 15
+  startMoment();  // 15
   appReadBankPaths();
   recentFilesLoad();
   appReadWindowLayout();
   appLoadSwitches();
-  // 16
+  startMoment();  // 16
   appCreateRecordWindow();
   appApplySwitches();
-  // 17
+  startMoment();  // 17
   mainWindowRefreshAll(appMainWindowId);
   // The sound as start-up leaves it (its device, outputs and channel applied) is its preset's: no
   // edit of the user's to store yet.
   bankNoteSound(bank, engine);
   // What a session end saves (the switches, the Main page's state) is read and in effect now: it may save.
   appSessionSettingsRead();
-  // 18
+  startMoment();  // 18
   setTick(50);
   addTimer(&g_appTimer, 50, 1);
-  // 19
+  startMoment();  // 19
   pageUpdateTimer = UiTimer::create(appMainWindowId, 1, appPageUpdate, 0.05, 1);
-  // 20
+  startMoment();  // 20
   winShow(appMainWindowId, true);
+  startMoment();
   // 21: the About box as a start-up splash over the main window, closing itself after 4 seconds
   appRunAboutBox(appMainWindowId, 4);
   // The start is done: closes asked for from now on begin (once the message loop runs).
   appCloseStartDone();
+  startProgressEnd();
   appStartReportEnd();
   return true;
 }

@@ -792,7 +792,7 @@ case_AHangingCloseAfterTheSettingsSaysTheyAreSaved() {
       signal_run INT
       check "no end with status 1" ends_with_status 1
       check "not said last that the settings are saved" last_line_is \
-        '^Morvane has saved its settings but has not ended for 40 seconds: it is stopped; its settings are saved\.$'
+        '^Morvane has saved its settings but has not ended for [0-9]+ seconds: it is stopped; its settings are saved\.$'
       check "settings not saved" settings_saved
       kill -CONT "$sink"; held_sink=
       check "a process of the run is left" nothing_left "$sink"
@@ -965,7 +965,7 @@ case_AStoppedMorvaneIsKilledOnceItsCloseGivesUp() {
     kill -STOP "$held_morvane"
     signal_run INT
     check "not said that the close gave up" said "$log" \
-      '^Morvane has neither closed nor asked anything for 40 seconds: it is stopped; its settings are not saved\.$'
+      '^Morvane has neither closed nor asked anything for [0-9]+ seconds: it is stopped; its settings are not saved\.$'
     check "no end with status 1" ends_with_status 1
     check "a process of the run is left" nothing_left "$held_morvane"
   else

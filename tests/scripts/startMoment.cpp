@@ -1,5 +1,8 @@
 // morvane_startmoment.exe: waits until a starting Morvane reaches a moment of its start, so that the
-// session-end test (sessionEnd_test.sh) can end the Wine session right then.
+// session-end test (sessionEnd_test.sh) can end the Wine session right then, and the slow start test
+// (slowStart_test.sh) sees its window come up. Wine's desktop is brought up as Morvane brings it up
+// (wineDesktop.h): a desktop that Morvane's start is still waiting for is waited for, never started
+// a second time by this watcher.
 //   morvane_startmoment MOMENT [SECONDS]   SECONDS: how long it waits at most (30 when not given; the
 //                                          test passes its own wait, scaled to how busy the machine is)
 //   window   its main window is made (with no sound device set up, the start then holds in its Audio
@@ -8,7 +11,8 @@
 //   splash   its Audio Setup dialog closed as its close box does, its start-up splash is shown (the
 //            settings are read)
 //   input    as splash, then the splash gone and the main window taking input (the start is done)
-// Exit 0 at the moment; 1 when it does not come in time (said on stderr); 2: wrong use.
+// Exit 0 at the moment; 1 when it does not come in time, or Morvane ends first (said on stderr); 2:
+// wrong use.
 #include <windows.h>
 
 #include <cstdio>
@@ -16,6 +20,7 @@
 #include <cstring>
 
 #include "app/morvaneFinder.h"
+#include "app/wineDesktop.h"
 
 namespace {
 
@@ -84,8 +89,16 @@ int main(int argc, char** argv) {
   }
   const DWORD waitMs = static_cast<DWORD>(seconds) * 1000;
   const DWORD start = GetTickCount();
+  wineDesktopBringUp();
+  bool seen = false;  // Morvane was running: one gone never comes to the moment
   do {
-    if (reached(w, morvaneFindProcess())) return 0;
+    const DWORD pid = morvaneFindProcess();
+    if (reached(w, pid)) return 0;
+    if (seen && !pid) {
+      std::fprintf(stderr, "morvane_startmoment: Morvane ended before the moment '%s'\n", w.moment);
+      return 1;
+    }
+    seen = seen || pid;
     Sleep(kPauseMs);
   } while (GetTickCount() - start < waitMs);
   std::fprintf(stderr, "morvane_startmoment: Morvane did not reach the moment '%s' in %ld s\n", w.moment, seconds);

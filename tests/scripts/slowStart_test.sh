@@ -1,0 +1,212 @@
+#!/usr/bin/env bash
+# Morvane's start on a machine too busy for a fixed limit, in a Wine folder and on a display of the
+# test's own (Morvane.exe and MorvaneClose.exe started directly, as a user or run.sh starts them):
+#   - a close asked for while the start passes its moments slowly (each moment made longer through
+#     MORVANE_TEST_START_STEP_MS, the whole start then several times the close's limit) waits for the
+#     start's end and closes as the close box does: MorvaneClose and MorvaneClose --unasked say their
+#     line at once, end with 0, and the settings are saved;
+#   - a start that passes no moment for the limit (one moment held longer than it) counts as one that
+#     hangs: status 4, its line said all the same;
+#   - a close asked for before Wine has made Morvane's process (MorvaneClose --launched looking first, as
+#     run.sh's Ctrl+C right after the launch may) waits for it and closes it once started;
+#   - a direct start while its desktop process is held as it starts (slowDesktop.py, 15 s, longer than
+#     the 10 s Wine waits for a desktop it starts itself): Morvane's window still comes up.
+# The close's limit is LIMIT_S seconds times the machine's time factor (scripts/time-factor.sh), given
+# through MorvaneClose --limit as run.sh gives it 40 s times that factor; the test's other waits scale
+# with the factor too. What it starts is recorded in its folder (BUILD/slow-start-test), and ended there
+# by its next run should it be killed.
+#
+#   slowStart_test.sh RESULTS BUILD [CASE]
+# BUILD: the Windows build folder (its Morvane.exe, MorvaneClose.exe and tests/morvane_startmoment.exe);
+# its Wine folder is copied when it is set up, else one is made. Google Test style results go to RESULTS.
+# CASE: that case alone.
+set -uo pipefail
+cd "$(dirname "$0")/../.." || exit 1
+SRC_DIR=$PWD
+results=$1
+BUILD_DIR=$(cd "$2" && pwd)
+only=${3:-}
+source tests/scripts/testLib.sh
+LIMIT_S=6                     # the close's limit on a quiet machine (run.sh's is 40 s)
+limit=$((LIMIT_S * scale))
+slow_step_ms=$((limit * 1000 / 12))   # a moment of a slow start: some 30 of them, 2.5 limits in all
+held_step_ms=$((limit * 1000 * 4))    # a moment held for 4 limits
+DESKTOP_HOLD_S=15             # longer than Wine's own 10 s wait for a desktop
+
+work=$BUILD_DIR/slow-start-test
+morvane=$BUILD_DIR/source/app/Morvane.exe
+closer=$BUILD_DIR/source/app/MorvaneClose.exe
+moment_tool=$BUILD_DIR/tests/morvane_startmoment.exe
+key='HKCU\Software\Veltrano\Morvane'
+
+source scripts/machine-32bit.sh
+morvane_32bit_decide
+# (Wine's menu builder, which every new Wine server starts, would ask for the desktop with Wine's own
+# limit before Morvane runs: run.sh turns it off as well.)
+export WINEPREFIX=$work/wineprefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export ALSA_CONFIG_PATH=$SRC_DIR/scripts/asound.conf
+export MORVANE_AUDIO_OUT="$work/audio/out-%r-%c-%f.raw" MORVANE_AUDIO_IN=$work/audio/in.raw
+unset MORVANE_TEST_START_STEP_MS
+
+# What an earlier run that was killed left (its Wine server with Morvane, its display and helpers)
+# ends first; nothing of this one outlives it.
+end_leftovers "$work"
+rm -rf "$work"
+mkdir -p "$work/audio"
+records_open "$work"
+: >"$MORVANE_AUDIO_IN"
+finish() {
+  end_leftovers "$work"
+  rm -rf "$work"
+}
+trap finish EXIT
+end_server() { end_wine_server "$WINEPREFIX"; }
+
+# A display of the test's own, and a Wine folder: the build's own copied (Wine's libraries and fonts
+# linked, never written; every other file the test's own), or, without one set up, a new one.
+unset DISPLAY
+XVFB_SESSION=own XVFB_RECORD=/dev/fd/$records_fd source scripts/start-xvfb.sh
+if [ -f "$BUILD_DIR/wineprefix/.morvane-ready" ]; then
+  take_wine_folder "$BUILD_DIR/wineprefix" "$WINEPREFIX"
+else
+  source scripts/prefix-create.sh
+fi
+echo "time factor $scale: the close's limit ${limit} s, slow moments of ${slow_step_ms} ms, a held one of ${held_step_ms} ms"
+
+# A user's settings and no sound device: the start holds in its Audio Setup dialog, which the close
+# closes as its close box does. The quit-time save writes autoBalance, which is not planted.
+printf 'REGEDIT4\n\n[-%s]\n\n[%s]\n"enablePgm"=dword:00000000\n"oneWindow"=dword:00000001\n' \
+  "${key/HKCU/HKEY_CURRENT_USER}" "${key/HKCU/HKEY_CURRENT_USER}" >"$work/planted.reg"
+plant() { wine regedit /s "$(winepath -w "$work/planted.reg" 2>/dev/null)" </dev/null >/dev/null 2>&1; }
+saved() { wine reg query "$key" /v autoBalance </dev/null 2>/dev/null | grep -q 'REG_DWORD'; }
+
+# waits SECONDS COMMAND...: until the command succeeds (every 0.1 s), SECONDS times the factor at most
+waits() {
+  local i n; n=$(ticks "$1"); shift
+  for ((i = 0; i < n; i++)); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+runs() { kill -0 "$1" 2>/dev/null; }
+ends() { ! runs "$1"; }
+said_in() { grep -qxF -- "$2" "$1"; }
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# hold_desktop: Wine's desktop up and held, as run.sh holds it before it starts Morvane
+hold_desktop() {
+  wine "$closer" --desktop </dev/null >"$work/desktop.out" 2>/dev/null &
+  record_started desktop $!
+  waits 60 grep -q '^#desktop ready$' "$work/desktop.out"
+}
+
+# close_case NAME ARGS STEP_MS STATUS LINE SAVED FIRST: Morvane started with every moment of its start
+# STEP_MS longer, MorvaneClose ARGS asked for at once (FIRST closer: before Morvane is launched, which is
+# then launched once the line is said); it must say LINE within the limit, end with STATUS, and the
+# settings must be saved (SAVED 1) or not (0). One line: "ok ..." or what went wrong.
+close_case() {
+  local args=$2 step_ms=$3 want=$4 line=$5 want_saved=$6 first=$7 mpid cpid t0 t_said= t_end status mstatus=-
+  end_server
+  plant
+  saved && { echo "the settings were not planted"; return; }
+  hold_desktop || { echo "Wine's desktop did not come up: $(cat "$work/desktop.out")"; return; }
+  if [ "$first" != closer ]; then
+    MORVANE_TEST_START_STEP_MS=$step_ms wine "$morvane" </dev/null >"$work/morvane.log" 2>&1 &
+    mpid=$!
+  fi
+  t0=$(now_ms)
+  # shellcheck disable=SC2086
+  wine "$closer" --limit "$limit" --launched $args </dev/null >"$work/closer.out" 2>&1 &
+  cpid=$!
+  waits "$LIMIT_S" said_in "$work/closer.out" "$line" && t_said=$(now_ms)
+  if [ "$first" = closer ]; then
+    MORVANE_TEST_START_STEP_MS=$step_ms wine "$morvane" </dev/null >"$work/morvane.log" 2>&1 &
+    mpid=$!
+  fi
+  waits $((40 * LIMIT_S)) ends "$cpid"
+  t_end=$(now_ms)
+  if runs "$cpid"; then
+    echo "MorvaneClose$args did not end in $((40 * limit)) s: $(tr '\n' '|' <"$work/closer.out")"
+    end_server; wait "$cpid" "$mpid" 2>/dev/null
+    return
+  fi
+  wait "$cpid"; status=$?
+  if [ "$want" = 0 ] && [ "$status" = 0 ] && [ -s "$work/closer.out" ]; then   # (Morvane ends with its close)
+    waits 30 ends "$mpid" && { wait "$mpid"; mstatus=$?; }
+  fi
+  local said_s=- end_s=$(((t_end - t0) / 1000)) result
+  [ -n "$t_said" ] && said_s=$(((t_said - t0) / 1000))
+  result="status $status after ${end_s} s, its line after ${said_s} s, Morvane's status $mstatus"
+  if [ "$status" != "$want" ]; then
+    echo "MorvaneClose$args ended with status $status, not $want, after ${end_s} s: $(tr '\n' '|' <"$work/closer.out") (Morvane: $(tr '\n' '|' <"$work/morvane.log"))"
+  elif [ "$(cat "$work/closer.out")" != "$line" ]; then
+    echo "MorvaneClose$args said '$(tr '\n' '|' <"$work/closer.out")', not '$line'"
+  elif [ -z "$t_said" ] || ((t_said - t0 > limit * 1000)); then
+    echo "MorvaneClose$args said its line only after ${said_s} s (the limit: $limit s)"
+  elif [ "$want" = 0 ] && [ "$mstatus" != 0 ]; then
+    echo "Morvane ended with status $mstatus: $result"
+  elif [ "$want" = 4 ] && ends "$mpid"; then
+    echo "Morvane had ended, no start that hangs: $result"
+  elif [ "$want_saved" = 1 ] && ! saved; then
+    echo "its settings were not saved: $result"
+  elif [ "$want_saved" = 0 ] && saved; then
+    echo "its settings were saved: $result"
+  else
+    echo "ok: $result"
+  fi
+  end_server
+  wait "$mpid" 2>/dev/null
+}
+
+ask_line="Morvane is still starting: it closes as its close box does once its start is done."
+unasked_line="Closing Morvane without asking once its start is done."
+# NAME, MorvaneClose's arguments, the moments' length, its status, its line, whether the settings are
+# saved, which is started first
+while IFS='|' read -r name args step want line saved_too first; do
+  [ -z "$only" ] || [ "$only" = "$name" ] || continue
+  result=$(close_case "$name" "$args" "$step" "$want" "$line" "$saved_too" "$first")
+  verdict "$name" "$([[ $result == ok* ]] && echo 1 || echo 0)" "$result"
+done <<LIST
+ACloseWaitsForASlowStartThatProgresses||$slow_step_ms|0|$ask_line|1|morvane
+ACloseWithoutAskingWaitsForASlowStartThatProgresses| --unasked|$slow_step_ms|0|$unasked_line|1|morvane
+AStartWithoutProgressForTheLimitHangs||$held_step_ms|4|$ask_line|0|morvane
+AStartWithoutProgressForTheLimitHangsWithoutAsking| --unasked|$held_step_ms|4|$unasked_line|0|morvane
+ACloseAskedBeforeWineHasMadeMorvanesProcessWaitsForIt||0|0|$ask_line|1|closer
+LIST
+
+# Morvane.exe started directly, no desktop running: the desktop process it starts is held as it starts,
+# longer than Wine's own wait for one. The watcher starts once that process is held (it waits for the
+# desktop as Morvane does, never starting one itself) and waits for Morvane's main window.
+desktop_case() {
+  local mpid status
+  plant
+  end_server   # (no desktop left running: Morvane's start is the first to ask for one)
+  /usr/bin/python3 tests/scripts/slowDesktop.py "$WINEPREFIX" "$DESKTOP_HOLD_S" $((120 * scale)) >"$work/held.log" 2>&1 &
+  record_started stand-in $!
+  # (Morvane only once the stand-in watches: a desktop process it missed would come up at once. A
+  # machine that gives no process events cannot hold one: the case fails, it cannot show its point.)
+  waits 60 grep -q '^watching$' "$work/held.log" || { echo "the stand-in did not start: $(tr '\n' '|' <"$work/held.log")"; return; }
+  wine "$morvane" </dev/null >"$work/morvane.log" 2>&1 &
+  mpid=$!
+  if ! waits 60 grep -q '^held ' "$work/held.log"; then
+    echo "no desktop process was held (the stand-in did not work): $(tr '\n' '|' <"$work/morvane.log")"
+  elif ! wine "$moment_tool" window $((30 * scale)) </dev/null >"$work/moment.log" 2>&1; then
+    echo "Morvane's window did not come up: $(tr '\n' '|' <"$work/moment.log") Morvane: $(tr '\n' '|' <"$work/morvane.log")$(ends "$mpid" && echo " (it has ended)")"
+  elif grep -q 'could not start' "$work/morvane.log"; then
+    echo "a failed start was said: $(tr '\n' '|' <"$work/morvane.log")"
+  elif ! timeout $((120 * scale)) wine "$closer" </dev/null >"$work/closer.out" 2>&1; then
+    echo "MorvaneClose did not close it: $(tr '\n' '|' <"$work/closer.out")"
+  elif ! waits 30 ends "$mpid"; then
+    echo "Morvane did not end after its close"
+  else
+    wait "$mpid"; status=$?
+    if [ "$status" = 0 ]; then echo "ok: $(grep -c '^held ' "$work/held.log") desktop process(es) held ${DESKTOP_HOLD_S} s"
+    else echo "Morvane ended with status $status: $(tr '\n' '|' <"$work/morvane.log")"; fi
+  fi
+  end_server
+  wait "$mpid" 2>/dev/null
+}
+if [ -z "$only" ] || [ "$only" = ADirectStartWaitsForASlowDesktop ]; then
+  result=$(desktop_case)
+  verdict ADirectStartWaitsForASlowDesktop "$([[ $result == ok* ]] && echo 1 || echo 0)" "$result"
+fi
+
+write_results "$results" slowStart SlowStart
