@@ -4,9 +4,9 @@
 # Windows i686 (the shipped build) under 32-bit Wine (Xvfb display, a private prefix per build, ALSA
 # file devices), then the performance budget and a bounded fuzzing run. Installs what is missing first
 # (Debian 12, as root). Exits non-zero on any failure. On a machine that cannot run 32-bit programs
-# (scripts/machine-32bit.sh tries one) the i686 build is still built, its tests and budget step are
-# reported as not run with the reason, and the x86_64 build runs under the 64-bit loader; so too,
-# should 32-bit Wine be missing.
+# (scripts/machine-32bit.sh tries one) the i686 build's programs are still built, last (its test
+# programs, which could not run, are not), its tests and budget step are reported as not run with the
+# reason, and the x86_64 build runs under the 64-bit loader; so too, should 32-bit Wine be missing.
 set -uo pipefail
 cd "$(dirname "$0")"
 SRC_DIR=$PWD
@@ -37,10 +37,13 @@ timed() {   # timed DIR COMMAND...: one build, its output in DIR.build.log; says
   fi
   return $status
 }
-cmake_build() {   # cmake_build DIR JOBS CMAKE_ARGS...: configures DIR and builds it with JOBS compile jobs
+# cmake_build DIR JOBS CMAKE_ARGS...: configures DIR and builds it with JOBS compile jobs (only the
+# targets BUILD_TARGETS names, when set)
+cmake_build() {
   local dir=$1 jobs=$2
   shift 2
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" && nice -n 10 cmake --build "$dir" -j"$jobs"
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" &&
+    nice -n 10 cmake --build "$dir" -j"$jobs" ${BUILD_TARGETS:+--target $BUILD_TARGETS}
 }
 build() { timed "$1" cmake_build "$@" || { build_failed=1; return 1; }; }   # build DIR JOBS CMAKE_ARGS...
 mkdir -p build
@@ -99,7 +102,9 @@ windows_tests() {   # windows_tests BUILD_FOLDER JOBS LANES: its tests under Win
 # the timing tests need their share. With fewer than 4 cores, all builds first, then the tests of one
 # build after the other, one lane each.
 source scripts/job-budget.sh
+budget_order "$run_i686"
 printf -v order '%s, ' "${BUDGET_ORDER[@]}"
+((run_i686)) || order=${order/win32,/win32 (its programs alone: its tests cannot run here),}
 step "builds, one at a time, each with the jobs the tests beside it leave: ${order%, } (in build/)$( ((side)) &&
   echo "; each build's tests as soon as it is built ($lanes desktop lane$( ((lanes > 1)) && echo s) per Windows build)")"
 rm -f build/native.counts build/win64.counts build/win32.counts build/fuzz.run.status build/fuzz.run.log
@@ -125,7 +130,9 @@ for s in "${BUDGET_ORDER[@]}"; do
   echo "  build/$s: $jobs compile jobs$(budget_beside)"
   case $s in
     win64) windows_stage win64 "$jobs" "$TOOLCHAIN" ;;
-    win32) windows_stage win32 "$jobs" "$TOOLCHAIN" -DMINGW_ARCH=i686 ;;
+    win32)
+      if ((run_i686)); then windows_stage win32 "$jobs" "$TOOLCHAIN" -DMINGW_ARCH=i686
+      else BUILD_TARGETS="Morvane MorvaneClose" build build/win32 "$jobs" "$TOOLCHAIN" -DMINGW_ARCH=i686; fi ;;
     native)
       build build/native "$jobs" && ((side)) || continue
       jobs=$(budget_left)

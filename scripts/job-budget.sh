@@ -5,12 +5,13 @@
 #   takes no part in a shared job budget, so builds side by side would each run all of theirs (five
 #   builds, five times the cores); one after another they take about as long in all, and the first
 #   is done far sooner.
-# - Their order (BUDGET_ORDER): the x86_64 build first, with every job: its tests under Wine are the
+# - Their order (budget_order): the x86_64 build first, with every job: its tests under Wine are the
 #   longest part of the run and start as soon as it is built. The rest go beside those tests, the
 #   biggest first, so that what starts as the tests end is short and takes all the cores they free:
-#   the i686 build (its tests too start at once where they run here; elsewhere it is built for its
-#   compile and link errors), the native build and then its tests, the fuzz targets and then their
-#   run, the benchmarks.
+#   the i686 build (its tests too start at once), the native build and then its tests, the fuzz
+#   targets and then their run, the benchmarks. Where the i686 tests cannot run, only its programs
+#   (Morvane.exe and MorvaneClose.exe: their compile and link errors) are built, and last: nothing
+#   waits for them.
 # - A Windows build's test run counts for one core per WINE_JOBS_PER_CORE of its ctest jobs: many of
 #   its programs mostly wait (for a window, for Wine's server, for a start of run.sh), others compute.
 #   Measured: the x86_64 tests with -j4 and 2 lanes used 2.2 cores on average, their Wine servers and
@@ -18,11 +19,15 @@
 #   the builds beside them run at a lower priority. The native tests and the fuzz targets count one
 #   core each.
 #
+#   budget_order RUN_I686              the builds in their order into BUDGET_ORDER (RUN_I686: 1 where the
+#                                      i686 tests run here)
 #   budget_wine_start PID CTEST_JOBS   a Windows test run started in the background (PID) counts from now
 #   budget_left                        the jobs free for the next build or test run: JOBS less what the
 #                                      Windows test runs still at work count for; waits while none are free
 #   budget_beside                      for the log: "" or " (beside the Windows tests, counted as 4 of 8 cores)"
-BUDGET_ORDER=(win64 win32 native fuzz bench)
+budget_order() {
+  if (($1)); then BUDGET_ORDER=(win64 win32 native fuzz bench); else BUDGET_ORDER=(win64 native fuzz bench win32); fi
+}
 WINE_JOBS_PER_CORE=2
 _budget_wine=()   # "PID START COST" of each Windows test run started (START: field 22 of /proc/PID/stat)
 
