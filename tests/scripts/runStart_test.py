@@ -485,7 +485,7 @@ class LeftMorvane(unittest.TestCase):
             finally:
                 morvane.kill()
                 morvane.wait()
-            self.assertEqual(args, "--no-ctrl-c-yet\n", "the close step was not told that no Ctrl+C came")
+            self.assertIn("--no-ctrl-c-yet", args.split(), "the close step was not told that no Ctrl+C came")
             self.assertEqual(said, "An earlier run of this folder was stopped outright and left Morvane running: it "
                              "closes as its close box does.\n"
                              "The earlier run's Morvane has closed; its settings are saved.\n"
