@@ -82,7 +82,6 @@ TEST(FormDialog, ShowsTheFormsAndRepaintsOnlyTheChangedLabel) {
     CapturedWindow before, after;
     std::vector<RegionRect> invalidated;
     uint32_t passes = 0;
-    int attempts = 0;
     Switch* label = static_cast<Switch*>(dialog.tabs->findWidget(103));
     ASSERT_NE(label, nullptr);
     const bool answer = dialog.run({
@@ -97,19 +96,18 @@ TEST(FormDialog, ShowsTheFormsAndRepaintsOnlyTheChangedLabel) {
           return true;
         },
         [&] {
-          // One label changes; the next tick repaints it alone.
+          // One label changes; the next tick repaints it alone. The tick is run here, as its timer
+          // runs it on this thread: on a busy machine several timer ticks may pass between two steps,
+          // and each pass keeps only its own rectangles.
           setSwitchText(label, "Routes");
           passes = window.passCount();
+          UiaTimerEvent beat = {nullptr, 10};
+          window.tick(&beat);
+          passes = window.passCount() - passes;
+          invalidated = window.lastInvalidated();
           return true;
         },
         [&] {
-          // Wait (a beat at a time) for the next tick's pass that repaints something (on a busy
-          // machine a pass may come first that finds nothing to repaint).
-          if ((window.passCount() == passes || window.lastInvalidated().empty()) && ++attempts < 100) {
-            --g_step;
-            return true;
-          }
-          invalidated = window.lastInvalidated();
           UpdateWindow(dialog.host.inner().nativeHandle());
           windowCapturePng(dialog.host.inner().nativeHandle(), "ngl-audio-setup-bars-changed.png", &after);
           return true;
@@ -133,6 +131,7 @@ TEST(FormDialog, ShowsTheFormsAndRepaintsOnlyTheChangedLabel) {
         if ((picture.pixel(uint32_t(x), uint32_t(y)) & 0xFFFFFF) != after.at(x, y)) ++differing;
     EXPECT_EQ(differing, 0);
     // Only the label's rectangle was repainted and invalidated, and only its pixels changed.
+    EXPECT_EQ(passes, 1u);
     ASSERT_EQ(invalidated.size(), 1u);
     const RegionRect r = label->rect();
     EXPECT_EQ(invalidated[0].x1, r.x1);
