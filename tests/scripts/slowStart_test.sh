@@ -28,9 +28,14 @@ BUILD_DIR=$(cd "$2" && pwd)
 only=${3:-}
 source tests/scripts/testLib.sh
 LIMIT_S=6                     # the close's limit on a quiet machine (run.sh's is 40 s)
-limit=$((LIMIT_S * scale))
-slow_step_ms=$((limit * 1000 / 12))   # a moment of a slow start: some 30 of them, 2.5 limits in all
-held_step_ms=$((limit * 1000 * 4))    # a moment held for 4 limits
+# take_factor: the time factor as the machine is now (each case takes it as it starts: a machine that
+# was quiet as the test started may be busy by its third case), and the limit and moments it sets
+take_factor() {
+  scale=$(morvane_time_factor) || exit 2
+  limit=$((LIMIT_S * scale))
+  slow_step_ms=$((limit * 1000 / 12))   # a moment of a slow start: some 30 of them, 2.5 limits in all
+  held_step_ms=$((limit * 1000 * 4))    # a moment held for 4 limits
+  }
 DESKTOP_HOLD_S=15             # longer than Wine's own 10 s wait for a desktop
 
 work=$BUILD_DIR/slow-start-test
@@ -71,7 +76,6 @@ if [ -f "$BUILD_DIR/wineprefix/.morvane-ready" ]; then
 else
   source scripts/prefix-create.sh
 fi
-echo "time factor $scale: the close's limit ${limit} s, slow moments of ${slow_step_ms} ms, a held one of ${held_step_ms} ms"
 
 # A user's settings and no sound device: the start holds in its Audio Setup dialog, which the close
 # closes as its close box does. The quit-time save writes autoBalance, which is not planted.
@@ -158,17 +162,19 @@ close_case() {
 
 ask_line="Morvane is still starting: it closes as its close box does once its start is done."
 unasked_line="Closing Morvane without asking once its start is done."
-# NAME, MorvaneClose's arguments, the moments' length, its status, its line, whether the settings are
-# saved, which is started first
-while IFS='|' read -r name args step want line saved_too first; do
+# NAME, MorvaneClose's arguments, the moments' length (slow, held or 0), its status, its line, whether
+# the settings are saved, which is started first
+while IFS='|' read -r name args moments want line saved_too first; do
   [ -z "$only" ] || [ "$only" = "$name" ] || continue
+  take_factor
+  case $moments in slow) step=$slow_step_ms ;; held) step=$held_step_ms ;; *) step=0 ;; esac
   result=$(close_case "$name" "$args" "$step" "$want" "$line" "$saved_too" "$first")
   verdict "$name" "$([[ $result == ok* ]] && echo 1 || echo 0)" "$result"
 done <<LIST
-ACloseWaitsForASlowStartThatProgresses||$slow_step_ms|0|$ask_line|1|morvane
-ACloseWithoutAskingWaitsForASlowStartThatProgresses| --unasked|$slow_step_ms|0|$unasked_line|1|morvane
-AStartWithoutProgressForTheLimitHangs||$held_step_ms|4|$ask_line|0|morvane
-AStartWithoutProgressForTheLimitHangsWithoutAsking| --unasked|$held_step_ms|4|$unasked_line|0|morvane
+ACloseWaitsForASlowStartThatProgresses||slow|0|$ask_line|1|morvane
+ACloseWithoutAskingWaitsForASlowStartThatProgresses| --unasked|slow|0|$unasked_line|1|morvane
+AStartWithoutProgressForTheLimitHangs||held|4|$ask_line|0|morvane
+AStartWithoutProgressForTheLimitHangsWithoutAsking| --unasked|held|4|$unasked_line|0|morvane
 ACloseAskedBeforeWineHasMadeMorvanesProcessWaitsForIt||0|0|$ask_line|1|closer
 LIST
 
@@ -205,6 +211,7 @@ desktop_case() {
   wait "$mpid" 2>/dev/null
 }
 if [ -z "$only" ] || [ "$only" = ADirectStartWaitsForASlowDesktop ]; then
+  take_factor
   result=$(desktop_case)
   verdict ADirectStartWaitsForASlowDesktop "$([[ $result == ok* ]] && echo 1 || echo 0)" "$result"
 fi
