@@ -57,7 +57,7 @@ wine_jobs=$( ((run_i686)) && echo "$half" || echo "$JOBS")
 # Desktop lanes per Windows build (scripts/desktop-lanes.sh): one for every two of its test jobs
 # (rounded up), at most 3 (each lane is an Xvfb and a Wine server, 100-200 MB); MORVANE_DESKTOP_LANES
 # sets another count.
-lanes=${MORVANE_DESKTOP_LANES:-$(( (half + 1) / 2 > 3 ? 3 : (half + 1) / 2 ))}
+lanes=${MORVANE_DESKTOP_LANES:-$(( (wine_jobs + 1) / 2 > 3 ? 3 : (wine_jobs + 1) / 2 ))}
 [[ $lanes =~ ^[1-9][0-9]*$ ]] || { echo "MORVANE_DESKTOP_LANES: a count of 1 or more"; exit 2; }
 
 source scripts/start-xvfb.sh   # (a display for anything below that wants one; each Wine build has its own)
@@ -84,8 +84,9 @@ windows_tests() {   # windows_tests BUILD_FOLDER JOBS LANES: its tests under Win
     windows_env "$1"
     lanes_create "$3" >>"$1.lanes.log" 2>&1 || echo "  $1: its desktop lanes could not be made (see $1.lanes.log)"
     source scripts/prefix-init.sh
-    # run.sh's test entries, each a whole start of Morvane: a third of the build's test jobs at once (rounded up).
-    RUN_SCRIPT_SLOTS=$(( ($2 + 2) / 3 )) lanes_start "$3" >>"$1.lanes.log" 2>&1
+    # run.sh's test entries, each a whole start of Morvane (mostly waiting for Wine): half the build's
+    # test jobs at once (rounded up).
+    RUN_SCRIPT_SLOTS=$(( ($2 + 1) / 2 )) lanes_start "$3" >>"$1.lanes.log" 2>&1
     ctest_run "$1" "$2" --resource-spec-file "$LANES_SPEC"
     lanes_stop
     source scripts/prefix-stop.sh   # ends this prefix's Wine server
@@ -94,8 +95,8 @@ windows_tests() {   # windows_tests BUILD_FOLDER JOBS LANES: its tests under Win
   )
 }
 
-# The builds run one at a time, the x86_64 build first, each with the jobs the test runs beside it
-# leave (scripts/job-budget.sh: the order, the rule and why). A Windows build's tests start under Wine
+# The builds run one at a time, each with the jobs the test runs beside it leave (scripts/job-budget.sh:
+# the order, the rule and why). A Windows build's tests start under Wine
 # as soon as it is built, on desktop lanes of its own (their prefixes made while it builds), and go on
 # beside the builds after it; the native tests and the fuzzing run take their turn after their builds.
 # The builds run at a lower priority (nice 10) than the tests: audio through Wine's file device and
@@ -104,11 +105,12 @@ windows_tests() {   # windows_tests BUILD_FOLDER JOBS LANES: its tests under Win
 source scripts/job-budget.sh
 budget_order "$run_i686"
 printf -v order '%s, ' "${BUDGET_ORDER[@]}"
+order=${order/native-tests, /}
 ((run_i686)) || order=${order/win32,/win32 (its programs alone: its tests cannot run here),}
 step "builds, one at a time, each with the jobs the tests beside it leave: ${order%, } (in build/)$( ((side)) &&
   echo "; each build's tests as soon as it is built ($lanes desktop lane$( ((lanes > 1)) && echo s) per Windows build)")"
 rm -f build/native.counts build/win64.counts build/win32.counts build/fuzz.run.status build/fuzz.run.log
-build_failed=0; bench_built=1; fuzz_built=1; wine_runs=()
+build_failed=0; native_built=1; bench_built=1; fuzz_built=1; wine_runs=()
 windows_stage() {   # windows_stage CONFIG JOBS CMAKE_ARGS...: builds build/CONFIG, then starts its tests (where they run here) beside what follows
   local cfg=$1 jobs=$2 p_prep= status tests_here=0
   shift 2
@@ -127,15 +129,15 @@ windows_stage() {   # windows_stage CONFIG JOBS CMAKE_ARGS...: builds build/CONF
 fuzz_jobs=
 for s in "${BUDGET_ORDER[@]}"; do
   jobs=$(budget_left)
-  echo "  build/$s: $jobs compile jobs$(budget_beside)"
+  [ "$s" = native-tests ] || echo "  build/$s: $jobs compile jobs$(budget_beside)"
   case $s in
     win64) windows_stage win64 "$jobs" "$TOOLCHAIN" ;;
     win32)
       if ((run_i686)); then windows_stage win32 "$jobs" "$TOOLCHAIN" -DMINGW_ARCH=i686
       else BUILD_TARGETS="Morvane MorvaneClose" build build/win32 "$jobs" "$TOOLCHAIN" -DMINGW_ARCH=i686; fi ;;
-    native)
-      build build/native "$jobs" && ((side)) || continue
-      jobs=$(budget_left)
+    native) build build/native "$jobs" || native_built=0 ;;
+    native-tests)
+      ((side && native_built)) || continue
       echo "  native tests: $jobs jobs$(budget_beside)"
       ctest_run build/native "$jobs" ;;
     fuzz)

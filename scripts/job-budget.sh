@@ -9,9 +9,12 @@
 #   longest part of the run and start as soon as it is built. The rest go beside those tests, the
 #   biggest first, so that what starts as the tests end is short and takes all the cores they free:
 #   the i686 build (its tests too start at once), the native build and then its tests, the fuzz
-#   targets and then their run, the benchmarks. Where the i686 tests cannot run, only its programs
-#   (Morvane.exe and MorvaneClose.exe: their compile and link errors) are built, and last: nothing
-#   waits for them.
+#   targets and then their run, the benchmarks.
+# - Where the i686 tests cannot run, the native build comes first (73 s on 8 idle cores; beside the
+#   x86_64 tests, at its lower priority, it took 537 s and held up all that follows it), then the
+#   x86_64 build; the native tests and the rest go beside the x86_64 tests. Of the i686 build only its
+#   programs (Morvane.exe and MorvaneClose.exe: their compile and link errors) are built, and last:
+#   nothing waits for them.
 # - A Windows build's test run counts for one core per WINE_JOBS_PER_CORE of its ctest jobs: many of
 #   its programs mostly wait (for a window, for Wine's server, for a start of run.sh), others compute.
 #   Measured: the x86_64 tests with -j4 and 2 lanes used 2.2 cores on average, their Wine servers and
@@ -26,7 +29,8 @@
 #                                      Windows test runs still at work count for; waits while none are free
 #   budget_beside                      for the log: "" or " (beside the Windows tests, counted as 4 of 8 cores)"
 budget_order() {
-  if (($1)); then BUDGET_ORDER=(win64 win32 native fuzz bench); else BUDGET_ORDER=(win64 native fuzz bench win32); fi
+  if (($1)); then BUDGET_ORDER=(win64 win32 native native-tests fuzz bench)
+  else BUDGET_ORDER=(native win64 native-tests fuzz bench win32); fi
 }
 WINE_JOBS_PER_CORE=2
 _budget_wine=()   # "PID START COST" of each Windows test run started (START: field 22 of /proc/PID/stat)
