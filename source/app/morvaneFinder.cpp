@@ -24,17 +24,19 @@ BOOL CALLBACK findMain(HWND window, LPARAM param) {
 
 }  // namespace
 
-DWORD morvaneFindProcess() {
+DWORD processFindByFile(const char* file) {
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (snapshot == INVALID_HANDLE_VALUE) return 0;
   PROCESSENTRY32 entry = {};
   entry.dwSize = sizeof entry;
   DWORD pid = 0;
   for (BOOL more = Process32First(snapshot, &entry); more && !pid; more = Process32Next(snapshot, &entry))
-    if (lstrcmpiA(entry.szExeFile, kProgramFile) == 0) pid = entry.th32ProcessID;
+    if (lstrcmpiA(entry.szExeFile, file) == 0) pid = entry.th32ProcessID;
   CloseHandle(snapshot);
   return pid;
 }
+
+DWORD morvaneFindProcess() { return processFindByFile(kProgramFile); }
 
 bool morvaneIsMainWindow(HWND window) {
   char className[64] = {};

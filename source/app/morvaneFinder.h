@@ -3,6 +3,10 @@
 #pragma once
 #include <windows.h>
 
+// A process of this system (under Wine: of this Wine server) whose program file is named `file`,
+// in any case (0 when none runs).
+DWORD processFindByFile(const char* file);
+
 // The process of morvane.exe (0 when none runs).
 DWORD morvaneFindProcess();
 

@@ -1,9 +1,10 @@
 #include "app/wineDesktop.h"
 
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <cstdio>
+
+#include "app/morvaneFinder.h"
 
 namespace {
 
@@ -25,14 +26,7 @@ bool underWine() {
 
 // The desktop process of this Wine server, when one runs (null when none).
 HANDLE runningDesktop() {
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return nullptr;
-  PROCESSENTRY32 entry = {};
-  entry.dwSize = sizeof entry;
-  DWORD pid = 0;
-  for (BOOL more = Process32First(snapshot, &entry); more && !pid; more = Process32Next(snapshot, &entry))
-    if (lstrcmpiA(entry.szExeFile, kDesktopFile) == 0) pid = entry.th32ProcessID;
-  CloseHandle(snapshot);
+  const DWORD pid = processFindByFile(kDesktopFile);
   return pid ? OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pid) : nullptr;
 }
 
