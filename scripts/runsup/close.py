@@ -26,9 +26,10 @@ A stopped Morvane gets TERM, then KILL once it has had the grace (5 s) or at the
 
 Once Morvane has ended, the step under way says its last, a mark is written into the Wine registry and
 the Wine server ends (it writes the registry to disk as it does): the settings count as saved when the
-mark is in the file it wrote. Signals meanwhile are counted as the close goes on counting them: the
-third (and each later one) ends the command under way (TERM, KILL after the grace or at the next), and
-the settings are then not called saved. A Morvane stopped after the third signal found its close run to
+mark is in the file it wrote, or the mark of Morvane's own save (MORVANE_SAVE_MARK) is. Signals meanwhile
+are counted as the close goes on counting them: the third (and each later one) ends the command under
+way (TERM, KILL after the grace or at the next), and the settings are then called saved only when the
+file holds the mark of Morvane's save. A Morvane stopped after the third signal found its close run to
 its end (--stopping said nothing) is said closed or stopped by that file alone: by whether the mark its
 settings' save wrote (MORVANE_SAVE_MARK, as run.sh started it) is there, never by how long it took to
 end.
@@ -478,7 +479,9 @@ class Close:
         end_server(self.ev, self.tools, self.times.server_end, self.end_cut, self.times.grace)
         registry = read_text(os.path.join(self.prefix, "user.reg"))
         self.save_on_disk = bool(self.save_mark) and ('"saved"="%s"' % self.save_mark) in registry
-        return marked and ('"closed"="%s"' % mark) in registry
+        # (A signal that cut the run's mark short leaves the Wine server's end to write the file all the
+        # same: the mark of Morvane's own save, found there, says that its settings are on disk.)
+        return (marked and ('"closed"="%s"' % mark) in registry) or self.save_on_disk
 
     def write_failure(self):
         """Why the settings did not reach the disk, as far as can be told."""

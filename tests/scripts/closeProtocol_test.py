@@ -454,6 +454,9 @@ MORVANE_SAVES_AND_LINGERS = ('trap \'printf "\\"saved\\"=\\"%s\\"\\n" "$MORVANE_
                              'trap "" TERM\' TERM; echo >"$READY"; while :; do sleep 0.05; done')
 # ...or it ends as slowly without having saved anything.
 MORVANE_LINGERS = 'trap "" TERM; echo >"$READY"; while :; do sleep 0.05; done'
+# ...or it saves at TERM (its mark into the registry file) and ends, as a close ends it.
+MORVANE_SAVES_AND_ENDS = ('trap \'printf "\\"saved\\"=\\"%s\\"\\n" "$MORVANE_SAVE_MARK" >>"$REGISTRY"; exit 0\' TERM; '
+                          'echo >"$READY"; while :; do sleep 0.05; done')
 MARKED = dict(save_mark=SAVE_MARK)
 
 
@@ -486,6 +489,12 @@ MENDED_CASES = [
            CLOSING + ["", UNASKED_LINE, "", STOPPED_NOT_SAVED], [(), ("--unasked",), ("--stopping",)],
            [("ask", "TERM"), ("morvane", "TERM", "late"), ("morvane", "KILL", "late")], status=1,
            morvane=MORVANE_LINGERS, close=MARKED, ask=[WAITS], unasked=[UNASKED], stopping=[STOPPING_NOTHING]),
+    # The third signal comes once Morvane has closed and saved, during the run's own mark: the mark is
+    # cut short, but Morvane's save is in the registry file the Wine server then writes: saved.
+    mended("TheThirdSignalDuringTheMarkAfterASaveIsAClose",
+           ["I", "step ask", "I", "step unasked", "command mark", "I"],
+           CLOSING + ["", UNASKED_LINE, CLOSED], [(), ("--unasked",)], [("ask", "TERM"), ("mark", "TERM")],
+           most=6, mark=HANGS, morvane=MORVANE_SAVES_AND_ENDS, close=MARKED, ask=[WAITS], unasked=[UNASKED]),
     # A killed run's Morvane, closed by a later start: no Ctrl+C has come, and its question says so,
     # until one comes.
     mended("ACloseNoCtrlCStartedSaysCtrlCNotCtrlCAgain", ["said " + CANCEL, "I"],
