@@ -50,6 +50,8 @@ SERVER_END_S = 60      # how long each of the Wine server's end commands may tak
 RUN_MARK_KEY = r"HKCU\Software\MorvaneRun"  # run.sh's own mark, written after Morvane ends
 DISK_FULL_BYTES = 1 << 20   # less free space than this: the disk is full
 STEP_LIMIT_S = 40           # how long a close step waits for progress on a quiet machine
+# Said last of a Morvane stopped as its close was saving, once its save's mark is found in the registry file.
+SAVED_AFTER_ALL = "Its settings were saved after all: Morvane's close wrote them as it was stopped."
 TIME_FACTOR = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "time-factor.sh")
 
 
@@ -502,8 +504,7 @@ class Close:
         if self.stop_unsaid:
             return 0 if self.stop_said("Morvane has closed; its settings are saved.") else 1
         if self.stopped:
-            if self.said_saved and not on_disk:
-                self.say("Its settings could not be saved after all: %s." % self.write_failure(), err=True)
+            self.say_after_all(on_disk)
             return 1
         if status == 0:
             if not on_disk:
@@ -520,12 +521,22 @@ class Close:
                  "saved." % status, err=True)
         return status if status < 126 else 1
 
+    def say_after_all(self, on_disk):
+        """A stopped Morvane, once it has ended: what was said of its settings as it was stopped is set right
+        when the registry file says otherwise (a stop that came as its close was saving them)."""
+        if self.said_saved and not on_disk:
+            self.say("Its settings could not be saved after all: %s." % self.write_failure(), err=True)
+        elif not self.said_saved and self.save_on_disk:
+            self.say(SAVED_AFTER_ALL)
+
     def leftover_outcome(self, on_disk):
         """The line on an earlier run's Morvane, once it has ended."""
         if self.stop_unsaid:
             self.stop_said("The earlier run's Morvane has closed; its settings are saved.")
         elif on_disk and not self.stopped:
             self.say("The earlier run's Morvane has closed; its settings are saved.")
+        elif self.stopped and not self.said_saved and self.save_on_disk:
+            self.say(SAVED_AFTER_ALL)
         elif not on_disk and (self.said_saved or not self.stopped):
             self.say("The earlier run's Morvane has ended, but its settings could not be saved: %s."
                      % self.write_failure(), err=True)

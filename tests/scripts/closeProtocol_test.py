@@ -79,6 +79,7 @@ NOT_SAVED_40 = ("Morvane has neither closed nor asked anything for 40 seconds: i
 SAVED_40 = "Morvane has saved its settings but has not ended for 40 seconds: it is stopped; its settings are saved."
 CANCEL = "The close was answered Cancel: Morvane keeps running. Ctrl+C asks again to close it."
 STOPPED_NOT_SAVED = "Morvane is stopped at once: its settings are not saved."
+SAVED_AFTER_ALL = "Its settings were saved after all: Morvane's close wrote them as it was stopped."
 NOT_WRITTEN = "Wine could not write {prefix}/user.reg"
 VIEW = ("--unseen", ":9", "--typed")
 
@@ -495,6 +496,13 @@ MENDED_CASES = [
            ["I", "step ask", "I", "step unasked", "command mark", "I"],
            CLOSING + ["", UNASKED_LINE, CLOSED], [(), ("--unasked",)], [("ask", "TERM"), ("mark", "TERM")],
            most=6, mark=HANGS, morvane=MORVANE_SAVES_AND_ENDS, close=MARKED, ask=[WAITS], unasked=[UNASKED]),
+    # The third signal comes as Morvane's close saves: --stopping, unanswered, says that the settings are
+    # not saved, and Morvane, stopped, ends with its save in the registry file: the last line says so.
+    mended("ThirdSignalAsTheCloseSavesIsSaidSavedAfterAll", ["I", "step ask", "I", "step unasked", "I"],
+           CLOSING + ["", "", STOPPED_NOT_SAVED, SAVED_AFTER_ALL], [(), ("--unasked",), ("--stopping",)],
+           [("ask", "TERM"), ("unasked", "TERM"), ("morvane", "TERM")], status=1,
+           morvane=MORVANE_SAVES_AND_ENDS, close=MARKED, ask=[WAITS], unasked=[WAITS],
+           stopping=["echo '%s'" % STOPPED_NOT_SAVED]),
     # A killed run's Morvane, closed by a later start: no Ctrl+C has come, and its question says so,
     # until one comes.
     mended("ACloseNoCtrlCStartedSaysCtrlCNotCtrlCAgain", ["said " + CANCEL, "I"],
