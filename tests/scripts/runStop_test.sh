@@ -892,7 +892,8 @@ case_SecondCtrlCClosesWithoutSaving() {
 }
 
 # Three Ctrl+C at once: Morvane is stopped, and the line says what is lost: the sound's edits, and its
-# settings unless its close had saved them already (a busy machine may let it get so far meanwhile).
+# settings unless its close had saved them already (a busy machine may let it get so far meanwhile), or
+# saves them as it is stopped (a last line then says they were saved after all).
 case_ThirdCtrlCNamesWhatIsLost() {
   local log=$run_dir/run-int-3.log why= status=
   question_run ThirdCtrlCNamesWhatIsLost "$log" || return
@@ -901,7 +902,7 @@ case_ThirdCtrlCNamesWhatIsLost() {
   check "not said once what is lost" said_once "$log" \
     '^Morvane is stopped at once(\. Not saved: its settings; |; its settings were saved already\. Not saved: )the edits of its sound that were not stored into its preset\.$'
   check "said that the settings are saved as a close saves them" not_said "$log" 'settings are saved'
-  if grep -q 'settings were saved already' "$log"; then
+  if grep -qE 'settings were saved (already|after all)' "$log"; then
     check "the settings not saved" settings_saved
   else
     check "the settings saved" eval '! settings_saved'
