@@ -55,14 +55,7 @@ finish() {
 }
 trap finish EXIT
 
-# A display of the test's own, and a Wine folder: the build's own copied, or, without one set up, a new one.
-unset DISPLAY
-XVFB_SESSION=own XVFB_RECORD=/dev/fd/$records_fd source scripts/start-xvfb.sh
-if [ -f "$BUILD_DIR/wineprefix/.morvane-ready" ]; then
-  take_wine_folder "$BUILD_DIR/wineprefix" "$WINEPREFIX"
-else
-  source scripts/prefix-create.sh
-fi
+own_display_and_wine_folder
 
 # The user's settings, and nothing else of Morvane's: no sound device, so the start holds in its Audio
 # Setup dialog until it is closed.

@@ -35,7 +35,8 @@ take_factor() {
   limit=$((LIMIT_S * scale))
   slow_step_ms=$((limit * 1000 / 12))   # a moment of a slow start: some 30 of them, 2.5 limits in all
   held_step_ms=$((limit * 1000 * 4))    # a moment held for 4 limits
-  }
+  echo "time factor $scale: the close's limit ${limit} s, slow moments of ${slow_step_ms} ms, a held one of ${held_step_ms} ms"
+}
 DESKTOP_HOLD_S=15             # longer than Wine's own 10 s wait for a desktop
 
 work=$BUILD_DIR/slow-start-test
@@ -67,15 +68,7 @@ finish() {
 trap finish EXIT
 end_server() { end_wine_server "$WINEPREFIX"; }
 
-# A display of the test's own, and a Wine folder: the build's own copied (Wine's libraries and fonts
-# linked, never written; every other file the test's own), or, without one set up, a new one.
-unset DISPLAY
-XVFB_SESSION=own XVFB_RECORD=/dev/fd/$records_fd source scripts/start-xvfb.sh
-if [ -f "$BUILD_DIR/wineprefix/.morvane-ready" ]; then
-  take_wine_folder "$BUILD_DIR/wineprefix" "$WINEPREFIX"
-else
-  source scripts/prefix-create.sh
-fi
+own_display_and_wine_folder
 
 # A user's settings and no sound device: the start holds in its Audio Setup dialog, which the close
 # closes as its close box does. The quit-time save writes autoBalance, which is not planted.

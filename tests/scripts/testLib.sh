@@ -7,7 +7,8 @@
 # - processes: a process is ended only while its number and start time are those recorded for it
 #   (end_recorded); a test records what it starts in its run folder (records_open, record_started),
 #   and end_leftovers ends what a run folder's case left running, also when the case was killed;
-# - take_wine_folder: a copy of a Wine folder for a run.
+# - take_wine_folder: a copy of a Wine folder for a run; own_display_and_wine_folder: a test's own
+#   display and Wine folder.
 source "${BASH_SOURCE[0]%/*}/../../scripts/time-factor.sh"
 scale=$(morvane_time_factor) || exit 2
 ticks() { echo $(($1 * 10 * scale)); }   # ticks SECONDS: that wait, scaled, in tenths of a second
@@ -219,6 +220,18 @@ end_leftovers() {
 }
 
 # ---- The Wine folder of a run
+
+# own_display_and_wine_folder: a display of the test's own (recorded: records_open first), and the
+# Wine folder $WINEPREFIX: BUILD_DIR's own copied when it is set up (take_wine_folder), else a new one.
+own_display_and_wine_folder() {
+  unset DISPLAY
+  XVFB_SESSION=own XVFB_RECORD=/dev/fd/$records_fd source "$SRC_DIR/scripts/start-xvfb.sh"
+  if [ -f "$BUILD_DIR/wineprefix/.morvane-ready" ]; then
+    take_wine_folder "$BUILD_DIR/wineprefix" "$WINEPREFIX"
+  else
+    source "$SRC_DIR/scripts/prefix-create.sh"
+  fi
+}
 
 # take_wine_folder FROM TO: a copy of the Wine folder FROM. Wine's own libraries and fonts (nine tenths
 # of it, never written) are linked, not copied; every other file is the copy's own.
