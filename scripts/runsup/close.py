@@ -50,6 +50,7 @@ SERVER_END_S = 60      # how long each of the Wine server's end commands may tak
 RUN_MARK_KEY = r"HKCU\Software\MorvaneRun"  # run.sh's own mark, written after Morvane ends
 DISK_FULL_BYTES = 1 << 20   # less free space than this: the disk is full
 STEP_LIMIT_S = 40           # how long a close step waits for progress on a quiet machine
+STEP_RUNS = 3               # how many times a step that fails (no status of its own) is run in a row
 # Said last of a Morvane stopped as its close was saving, once its save's mark is found in the registry file.
 SAVED_AFTER_ALL = "Its settings were saved after all: Morvane's close wrote them as it was stopped."
 TIME_FACTOR = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "time-factor.sh")
@@ -167,6 +168,8 @@ class Close:
         self.closer: Optional[Child] = None
         self.closer_text = b""
         self.told = ""
+        self.step_args = ()       # the arguments of the step under way (or the last one)
+        self.step_runs = 1        # how many times in a row it has run
         self.answer: Optional[Timed] = None
         self.stopping: Optional[Timed] = None
         self.due = None  # (when, what): what the close does next unless Morvane ends first
@@ -269,15 +272,27 @@ class Close:
                      "settings are saved." % self.tools.step_limit)
             self.said_saved = True
             self.stop_morvane()
+        elif code != StepExit.NO_PROGRESS and self.step_runs < STEP_RUNS:
+            # A status of none of its answers (Wine could not run it, or it crashed) says nothing of
+            # Morvane: the same step runs again.
+            self.step_runs += 1
+            self.start_closer(*self.step_args)
+            return
+        elif code != StepExit.NO_PROGRESS:
+            self.say("The close step failed %d times (MorvaneClose's status %s): Morvane is stopped; its "
+                     "settings are not saved." % (self.step_runs, code))
+            self.stop_morvane()
         else:
             self.say("Morvane has neither closed nor asked anything for %d seconds: it is stopped; its "
                      "settings are not saved." % self.tools.step_limit)
             self.stop_morvane()
+        self.step_runs = 1
 
     # ---- the steps
 
     def start_closer(self, *args):
         """The next step of the close; what it says is shown as it says it."""
+        self.step_args = args
         self.closer = self.tools.step(list(args), subprocess.PIPE)
         self.closer_text = b""
         self.told = ""

@@ -74,6 +74,7 @@ QUICK = "exit 0"
 CLOSING = ["", "Closing Morvane as its close box does..."]
 CLOSED = "Morvane has closed; its settings are saved."
 IN_WINDOW = "Morvane was closed in its window; its settings are saved."
+STEP_FAILED = "The close step failed 3 times (MorvaneClose's status 1): Morvane is stopped; its settings are not saved."
 NOT_SAVED_40 = ("Morvane has neither closed nor asked anything for 40 seconds: it is stopped; its settings are "
                 "not saved.")
 SAVED_40 = "Morvane has saved its settings but has not ended for 40 seconds: it is stopped; its settings are saved."
@@ -111,6 +112,10 @@ CASES = [
          ask=[ASKS, CLOSES], answered=["exit 3"]),
     case("Step4NoProgressStopsAHeldMorvaneWithKillAfterTheGrace", ["stop", "I"], CLOSING + [NOT_SAVED_40], [()],
          [("morvane", "TERM"), ("morvane", "KILL", "late")], status=1, ask=["exit 4"]),
+    case("AStepThatFailsRunsAgain", ["I"], CLOSING + [Q, CLOSED],
+         [(), ("--answered", "0x42"), ("--answered", "0x42")], ask=[ASKS], answered=["exit 1", CLOSES]),
+    case("AStepThatKeepsFailingStopsMorvaneAndSaysSo", ["stop", "I"], CLOSING + [STEP_FAILED], [(), (), ()],
+         [("morvane", "TERM"), ("morvane", "KILL", "late")], status=1, ask=["exit 1"]),
     case("Step5LeavingSlowIsStoppedAndSaidSaved", ["I"], CLOSING + [SAVED_40], [()], [("morvane", "TERM")],
          status=1, ask=["exit 5"]),
     case("Step5LeavingSlowNotOnDiskSaysSoAfterAll", ["I"],
