@@ -42,18 +42,9 @@ export WINEPREFIX=$work/wineprefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDE
 export ALSA_CONFIG_PATH=$SRC_DIR/scripts/asound.conf
 export MORVANE_AUDIO_OUT="$work/audio/out-%r-%c-%f.raw" MORVANE_AUDIO_IN=$work/audio/in.raw
 
-# What an earlier run that was killed left (its Wine server with Morvane, its display) ends first;
-# nothing of this one outlives it.
-end_leftovers "$work"
-rm -rf "$work"
-mkdir -p "$work/audio"
-records_open "$work"
+# What an earlier run that was killed left ends first; nothing of this one outlives it.
+run_folder_open "$work"
 : >"$MORVANE_AUDIO_IN"
-finish() {
-  end_leftovers "$work"
-  rm -rf "$work"
-}
-trap finish EXIT
 
 own_display_and_wine_folder
 

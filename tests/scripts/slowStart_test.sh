@@ -54,18 +54,9 @@ export ALSA_CONFIG_PATH=$SRC_DIR/scripts/asound.conf
 export MORVANE_AUDIO_OUT="$work/audio/out-%r-%c-%f.raw" MORVANE_AUDIO_IN=$work/audio/in.raw
 unset MORVANE_TEST_START_STEP_MS
 
-# What an earlier run that was killed left (its Wine server with Morvane, its display and helpers)
-# ends first; nothing of this one outlives it.
-end_leftovers "$work"
-rm -rf "$work"
-mkdir -p "$work/audio"
-records_open "$work"
+# What an earlier run that was killed left ends first; nothing of this one outlives it.
+run_folder_open "$work"
 : >"$MORVANE_AUDIO_IN"
-finish() {
-  end_leftovers "$work"
-  rm -rf "$work"
-}
-trap finish EXIT
 end_server() { end_wine_server "$WINEPREFIX"; }
 
 own_display_and_wine_folder

@@ -221,6 +221,17 @@ end_leftovers() {
 
 # ---- The Wine folder of a run
 
+# run_folder_open DIR: what an earlier run in DIR left (killed, its Wine server, display and helpers)
+# ended, DIR made anew (with DIR/audio) and its records begun (records_open); at the test's exit what
+# this run left is ended and DIR removed.
+run_folder_open() {
+  run_folder=$1
+  end_leftovers "$run_folder"
+  rm -rf "$run_folder"
+  mkdir -p "$run_folder/audio"
+  records_open "$run_folder"
+  trap 'end_leftovers "$run_folder"; rm -rf "$run_folder"' EXIT
+}
 # own_display_and_wine_folder: a display of the test's own (recorded: records_open first), and the
 # Wine folder $WINEPREFIX: BUILD_DIR's own copied when it is set up (take_wine_folder), else a new one.
 own_display_and_wine_folder() {
