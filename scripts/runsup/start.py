@@ -15,9 +15,10 @@ import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 from dataclasses import dataclass, field
-from typing import List, Optional
+from typing import IO, List, Optional
 
 from runsup import FAULT_LINE, NOT_STARTED
 from runsup.close import Close, CloseTools, end_server
@@ -52,12 +53,34 @@ sys.exit(0 if display else 1)
 """
 
 
+# What Debian's wine wrapper says at every command on a machine without 32-bit Wine: never Wine's
+# reason for a failure.
+WRAPPER_NOTE = ("it looks like wine32 is missing", "multiarch needs to be enabled",
+                "execute \"dpkg --add-architecture", "apt-get install wine32")
+
+
 @dataclass
 class Step:
-    """A command of the start under way: its child, its name in the lines, whether its output is kept."""
+    """A command of the start under way: its child, its name in the lines, whether its output is kept;
+    for a Wine command, its arguments, the file its error output goes to, and whether it runs once more
+    should it fail."""
     child: Child
     what: str
     capture: bool
+    wine_args: tuple = ()
+    errors: Optional[IO] = None
+    again: bool = False
+
+
+def wine_words(errors):
+    """The last line a failed Wine command wrote to `errors`, as its failure's line gives it
+    (' (Wine said: "LINE")'); "" when it wrote none."""
+    if not errors:
+        return ""
+    errors.seek(max(0, os.fstat(errors.fileno()).st_size - 65536))
+    lines = [line.strip() for line in errors.read().decode("utf-8", "replace").splitlines()]
+    lines = [line for line in lines if line and not line.startswith(WRAPPER_NOTE)]
+    return ' (Wine said: "%s")' % lines[-1][:200] if lines else ""
 
 
 class StartStopped(Exception):
@@ -190,19 +213,22 @@ class Start:
         (status, stdout) with `capture`."""
         return self.end_step(self.begin_step(argv, what, quiet, hide_stdout, capture, keep), may_fail)
 
-    def begin_step(self, argv, what=None, quiet=False, hide_stdout=False, capture=False, keep=()):
+    def begin_step(self, argv, what=None, quiet=False, hide_stdout=False, capture=False, keep=(), errors=False):
         """Starts a command of the start, as step() does, and returns it (a Step) for end_step to wait for:
-        the start goes on meanwhile."""
+        the start goes on meanwhile. With `errors` its error output is kept (in a file without a name)."""
         self.check_stop()
         what = what or shlex.join(argv)
         out = subprocess.PIPE if capture else subprocess.DEVNULL if (quiet or hide_stdout) else None
+        errors = tempfile.TemporaryFile() if errors else None
         try:
             child = Child(argv, stdin=subprocess.DEVNULL if quiet else None, stdout=out,
-                          stderr=subprocess.DEVNULL if quiet else None, pass_fds=keep)
+                          stderr=errors or (subprocess.DEVNULL if quiet else None), pass_fds=keep)
         except OSError as error:
+            if errors:
+                errors.close()
             raise StartFailed("%s could not be started: %s" % (what, error.strerror or error))
         self.ev.watch(child)
-        return Step(child, what, capture)
+        return Step(child, what, capture, errors=errors)
 
     def end_step(self, step, may_fail=False):
         """Waits for a command begin_step started, as step() does."""
@@ -222,15 +248,28 @@ class Start:
         if capture and child.process.stdout:
             output += child.process.stdout.read()
             child.process.stdout.close()
-        if child.status != 0 and not may_fail:
-            raise StartFailed("%s ended with status %d" % (what, child.status))
+        failed = "%s ended with status %d%s" % (what, child.status, wine_words(step.errors)) if child.status else ""
+        if step.errors:
+            step.errors.close()
+        if failed and not may_fail:
+            if step.again:
+                say("%s%s; it runs once more." % (failed[0].upper(), failed[1:]))
+                return self.end_step(self.begin_wine(*step.wine_args, again=False), may_fail)
+            raise StartFailed(failed)
         return (child.status, output.decode("utf-8", "replace")) if capture else child.status
 
     def quiet_wine(self, *args, may_fail=False):
         return self.end_step(self.begin_wine(*args), may_fail)
 
-    def begin_wine(self, *args):
-        return self.begin_step(["wine", *args], "the Wine command 'wine %s'" % " ".join(args), quiet=True)
+    def begin_wine(self, *args, again=True):
+        """A Wine command of the start (each sets a registry value: run twice, it does the same), begun.
+        One that fails runs once more before the start gives up: on a busy machine one has failed once,
+        saying nothing (status 1), where it worked in every other start. Wine's own words on a failure are
+        kept for its line."""
+        step = self.begin_step(["wine", *args], "the Wine command 'wine %s'" % " ".join(args), quiet=True,
+                               errors=True)
+        step.wine_args, step.again = args, again
+        return step
 
     def end_server(self):
         """The Wine server of the run's folder ends; each signal meanwhile ends the command under way

@@ -20,6 +20,8 @@
   comes, is one line and status 1;
 - a display that cannot be opened, the 64-bit build's reason, a stop during python3's installation and
   a killed supervisor are said as they are (run.sh itself run, beside stand-ins);
+- a Wine command of the start that fails runs once more, said with Wine's words, and a second failure
+  ends the start named with them;
 - a later start does only what changed: the 32-bit check's answer is kept until the machine restarts,
   the build folder is configured only when its settings changed, a Wine setting the registry file holds
   costs no command, and the virtual display, the Wine server and the folder's services come up beside
@@ -671,6 +673,49 @@ class WineSettings(unittest.TestCase):
                 done = [line[len("wine "):].split(" /d ")[0].split(" /t ")[0]
                         for line in events.read_text(log).splitlines() if line.startswith("wine reg")]
                 self.assertEqual(sorted(done), sorted(wanted))  # (the sound driver's runs beside the others)
+
+
+class FailingWineCommand(unittest.TestCase):
+    def test_OneThatFailsOnceRunsAgainAndOneThatFailsTwiceIsSaidInWinesWords(self):
+        """A Wine command of the start that fails runs once more: a line says so, with Wine's last words
+        (not the wine32 note Debian's wrapper writes at every command); the start goes on when it then
+        works, and ends named with the second failure's words when it fails again."""
+        note = ('echo "it looks like wine32 is missing, you should install it." >&2; '
+                "echo 'apt-get install wine32:i386\"' >&2; ")
+        for fails, said, failure in (
+                (1, ['The Wine command \'wine reg add HKCU\\Software\\Wine\\Drivers /v Audio /d alsa /f\' ended '
+                     'with status 1 (Wine said: "reg: no key 1"); it runs once more.'], None),
+                (2, ['The Wine command \'wine reg add HKCU\\Software\\Wine\\Drivers /v Audio /d alsa /f\' ended '
+                     'with status 1 (Wine said: "reg: no key 1"); it runs once more.'],
+                 'the Wine command \'wine reg add HKCU\\Software\\Wine\\Drivers /v Audio /d alsa /f\' ended with '
+                 'status 1 (Wine said: "reg: no key 2")')):
+            with self.subTest(fails=fails), tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
+                tools, prefix, log = (os.path.join(run_dir, name) for name in ("bin", "wineprefix", "log"))
+                os.makedirs(tools)
+                for tool, script in WINE_STAND_INS.items():
+                    stand_in(tools, tool, script + "\n")
+                # (Wine's words before the note: it is passed over wherever it comes.)
+                stand_in(tools, "wine", 'echo "wine $*" >>"$LOG"; n=$(grep -c "^wine reg" "$LOG"); '
+                         '[ "$n" -gt %d ] || { echo "reg: no key $n" >&2; %s exit 1; }\n' % (fails, note))
+                os.makedirs(prefix)
+                open(os.path.join(prefix, start.READY_MARK), "w").close()
+                env = {"PATH": tools + os.pathsep + os.environ["PATH"], "WINEPREFIX": prefix, "LOG": log,
+                       "WINEDLLOVERRIDES": "mscoree,mshtml="}
+                lines = io.StringIO()
+                with mock.patch.dict(os.environ, env), mock.patch.object(start.Start, "hold_desktop"), \
+                        contextlib.redirect_stdout(lines):
+                    run = start.Start(Options(run_pid=os.getpid()))
+                    run.run.prefix, run.run.closer_exe = prefix, "MorvaneClose.exe"
+                    run.run.wine_audio, run.run.audio_mode, run.run.managed = "alsa", "card", "N"
+                    if failure:
+                        with self.assertRaises(start.StartFailed) as failed:
+                            run.set_up_prefix()
+                        self.assertEqual(str(failed.exception), failure)
+                    else:
+                        run.set_up_prefix()
+                self.assertEqual([line for line in lines.getvalue().splitlines() if "Wine command" in line], said)
+                runs = [line for line in events.read_text(log).splitlines() if line.startswith("wine reg")]
+                self.assertEqual(len(runs), 2 if failure else 3, runs)  # (without a failure, the window handling too)
 
 
 class LaterStart(unittest.TestCase):
