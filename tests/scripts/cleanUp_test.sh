@@ -197,17 +197,19 @@ up() {
   local i
   for i in $(seq "$(ticks 30)"); do
     [ -e "$tree/build/$run_build/run-tests/$1/stand-in.up" ] && return 0
-    sleep 0.1
+    nap 0.1
   done
   return 1
 }
-# left_of TAG DISPLAYS SERVER_FILES: what of the case is left (its processes, the files in /tmp of its
-# displays and its Wine server), in one line, once its processes have had 2 s to end (the test's own
+# left_of TAG DISPLAYS SERVER_FILES: what of the case is left (its processes with their command lines,
+# the files in /tmp of its displays and its Wine server), in one line, once its processes have had 2 s to end (the test's own
 # subshells end once they see run.sh gone)
 left_of() {
   local procs files i
-  for i in $(seq "$(ticks 2)"); do [ -z "$(of_case "$1")" ] && break; sleep 0.1; done
-  procs=$(of_case "$1" | awk '{ printf "%s%s (%s)", sep, $3, $1; sep = ", " }')
+  for i in $(seq "$(ticks 2)"); do [ -z "$(of_case "$1")" ] && break; nap 0.1; done
+  procs=$(of_case "$1" | while read -r pid _ comm; do
+    echo "$comm ($pid, parent $(ps -o ppid= -p "$pid" | tr -d ' '): $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | cut -c1-160))"
+  done | paste -sd';')
   files=$(files_left "$2" "$3" | tr '\n' ' ')
   echo "${procs:+processes $procs}${procs:+${files:+; }}${files:+in /tmp: $files}"
 }
@@ -275,7 +277,7 @@ held() {
     -u MORVANE_ARTIFACTS MORVANE_RUNS_32BIT=1 TMPDIR="$work/tmp" PATH="$work/wine-bin:$PATH" "$@" \
     </dev/null >/dev/null 2>&1 &
   pid=$!
-  for i in $(seq "$(ticks 30)"); do [ -e "$work/held" ] && break; sleep 0.1; done
+  for i in $(seq "$(ticks 30)"); do [ -e "$work/held" ] && break; nap 0.1; done
   kill_tree "$pid"; wait "$pid" 2>/dev/null
   find "$work/tmp" "$work/wine-build" -mindepth 1 ! -path '*/audio*' ! -path '*/artifacts*'
 }

@@ -20,7 +20,7 @@ s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM); s.bind(sys.argv[1]); s.li
 while True:
     c, _ = s.accept(); c.close()' "$1" &
   servers+=("$! $(proc_started $!)")
-  for _ in $(seq "$(ticks 5)"); do [ -S "$1" ] && return; sleep 0.1; done
+  for _ in $(seq "$(ticks 5)"); do [ -S "$1" ] && return; nap 0.1; done
 }
 # dead PATH: a socket file that nobody listens on (a crashed server leaves one).
 dead() {

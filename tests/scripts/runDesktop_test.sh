@@ -47,7 +47,7 @@ record_started helper "$slow_pid"
 for i in $(seq "$(ticks 30)"); do
   grep -q '^watching$' "$run_dir/held.log" && break
   kill -0 "$slow_pid" 2>/dev/null || break
-  sleep 0.1
+  nap 0.1
 done
 grep -q '^watching$' "$run_dir/held.log" || fail "the desktop's stand-in did not start: $(tail -3 "$run_dir/held.log")"
 # run.sh in a job of its own, with INT as a terminal's job gets it; no display, the sound into the file.
@@ -62,7 +62,7 @@ plays=
 for i in $(seq "$(ticks 120)"); do
   [ -n "$(find "$run_dir/audio" -name 'out-*.raw' -size +8k 2>/dev/null)" ] && { plays=1; break; }
   kill -0 "$run_pid" 2>/dev/null || break
-  sleep 0.1
+  nap 0.1
 done
 tail_of() { tail -3 "$log"; }
 grep -q '^held ' "$run_dir/held.log" || fail "no desktop process was held (the stand-in did not work): $(tail_of)"
@@ -71,7 +71,7 @@ grep -q '^late ' "$run_dir/held.log" && fail "a desktop process was held too lat
 grep -q 'could not start\|start failed' "$log" && fail "a failed start was said: $(tail_of)"
 [ -n "$plays" ] || fail "Morvane did not play: $(tail_of)"
 kill -INT -- "-$run_pid" 2>/dev/null
-for i in $(seq "$(ticks 60)"); do kill -0 "$run_pid" 2>/dev/null || break; sleep 0.1; done
+for i in $(seq "$(ticks 60)"); do kill -0 "$run_pid" 2>/dev/null || break; nap 0.1; done
 kill -0 "$run_pid" 2>/dev/null && fail "run.sh did not end within 60 s of Ctrl+C: $(tail_of)"
 wait "$run_pid"; status=$?
 [ "$status" = 0 ] || fail "run.sh ended with status $status after Ctrl+C: $(tail_of)"

@@ -189,9 +189,17 @@ launch_run() {
 }
 # While run.sh runs, the processes of its run (its supervisor, its virtual display) are noted in
 # $run_dir/seen, so that a case can tell afterwards that none of them is left.
+# (It looks 50 times a second, so it starts no process: each would cost this machine a few ms.)
 watch_run() {
   : >"$run_dir/seen"
-  (while kill -0 "$run_pid" 2>/dev/null; do state_of supervisor; state_of xvfb; sleep 0.02; done >>"$run_dir/seen") &
+  (
+    while kill -0 "$run_pid" 2>/dev/null; do
+      while read -r kind pid _; do
+        case $kind in supervisor | xvfb) echo "$pid" ;; esac
+      done 2>/dev/null <"$run_dir/run.state"
+      nap 0.02
+    done >>"$run_dir/seen"
+  ) &
   watcher=$!
 }
 # nothing_left [PID...]: no process of the run is left (its supervisor, its virtual display, the PIDs
@@ -209,7 +217,7 @@ plays() {   # waits until the run under way plays into the sound file
   for i in $(seq "$(ticks 60)"); do
     compgen -G "$run_dir/audio/out-*.raw" >/dev/null && [ -n "$(find "$run_dir/audio" -name 'out-*.raw' -size +8k)" ] && return 0
     kill -0 "$run_pid" 2>/dev/null || return 1
-    sleep 0.1
+    nap 0.1
   done
   return 1
 }
@@ -221,7 +229,7 @@ end_run() {   # end_run: the status of run.sh, or 124 when it did not end within
   local i
   for i in $(seq "$(ticks 60)"); do
     kill -0 "$run_pid" 2>/dev/null || { ended_at=$EPOCHREALTIME; exec 7>&-; wait "$run_pid"; return $?; }
-    sleep 0.1
+    nap 0.1
   done
   kill -KILL -- "-$run_pid" 2>/dev/null; exec 7>&-; return 124
 }
@@ -241,15 +249,19 @@ end_case() {
 }
 # state_of supervisor|xvfb|morvane: the number of a process of the run under way (run.sh's supervisor
 # keeps them in run.state, each with its start time).
-state_of() { sed -n "s/^$1 \([0-9]*\).*/\1/p" "$run_dir/run.state" 2>/dev/null | head -1; }
-state_entry() { sed -n "s/^$1 //p" "$run_dir/run.state" 2>/dev/null | head -1; }   # its "PID START"
+state_of() { local entry; entry=$(state_entry "$1") && echo "${entry%% *}"; }
+state_entry() {   # its "PID START"
+  local kind rest
+  while read -r kind rest; do [ "$kind" = "$1" ] && { echo "$rest"; return 0; }; done 2>/dev/null <"$run_dir/run.state"
+  return 1
+}
 # said LOG PATTERN [COUNT]: waits (60 s at most, while run.sh runs) until COUNT (1) lines match.
 said() {
   local i
   for i in $(seq "$(ticks 60)"); do
     [ "$(grep -cE -- "$2" "$1")" -ge "${3:-1}" ] && return 0
     kill -0 "$run_pid" 2>/dev/null || break
-    sleep 0.1
+    nap 0.1
   done
   [ "$(grep -cE -- "$2" "$1")" -ge "${3:-1}" ]
 }
@@ -335,15 +347,15 @@ own_tree() {
 # a Wine folder that counts as set up (no real Wine needed until Morvane starts)
 ready_prefix() { mkdir -p "$run_dir/wineprefix/dosdevices"; touch "$run_dir/wineprefix/.morvane-ready"; }
 # waits (60 s at most) until FILE exists
-appears() { local i; for i in $(seq "$(ticks 60)"); do [ -e "$1" ] && return 0; kill -0 "$run_pid" 2>/dev/null || break; sleep 0.1; done; [ -e "$1" ]; }
+appears() { local i; for i in $(seq "$(ticks 60)"); do [ -e "$1" ] && return 0; kill -0 "$run_pid" 2>/dev/null || break; nap 0.1; done; [ -e "$1" ]; }
 stopped_line() { echo "^The start is stopped \(${1//+/\\+} $2\): Morvane was not started\.$"; }
 failed_line() { echo "^The start failed: $1; Morvane was not started\.$"; }
 no_sound() { ! compgen -G "$run_dir/audio/out-*.raw" >/dev/null; }
 gone() { gone_within 10 "$1"; }
-gone_within() { local i; for i in $(seq "$(ticks "$1")"); do kill -0 "$2" 2>/dev/null || return 0; sleep 0.1; done; return 1; }
+gone_within() { local i; for i in $(seq "$(ticks "$1")"); do kill -0 "$2" 2>/dev/null || return 0; nap 0.1; done; return 1; }
 either_gone_within() {   # either_gone_within SECONDS PID PID: one of the two has ended within that time
   local i
-  for i in $(seq "$(ticks "$1")"); do kill -0 "$2" 2>/dev/null && kill -0 "$3" 2>/dev/null || return 0; sleep 0.1; done
+  for i in $(seq "$(ticks "$1")"); do kill -0 "$2" 2>/dev/null && kill -0 "$3" 2>/dev/null || return 0; nap 0.1; done
   return 1
 }
 last_line_is() { tail -1 "$log" | grep -qE -- "$1"; }
@@ -388,7 +400,7 @@ launched() {
     pid=${sup:+$(pgrep -P "$sup" -f 'Morvane\.exe' | head -1)}
     [ -n "$pid" ] && return 0
     kill -0 "$run_pid" 2>/dev/null || return 1
-    sleep 0.1
+    nap 0.1
   done
   return 1
 }
@@ -1025,7 +1037,7 @@ leaving() {
   for i in $(seq "$(ticks 60)"); do
     run_wine "$build_dir/source/app/MorvaneClose.exe" --stopping | grep -q 'settings were saved already' && return 0
     kill -0 "$run_pid" 2>/dev/null || return 1
-    sleep 0.1
+    nap 0.1
   done
   return 1
 }

@@ -81,7 +81,7 @@ one_run() {
     # (Its trace names the windows that answered the question whether the session may end with no.)
     WINEDEBUG=+wineboot timeout $((30 * scale)) wine wineboot --end-session </dev/null >"$work/wineboot.log" 2>&1
     waited=$?
-    for _ in $(seq $((200 * scale))); do kill -0 "$pid" 2>/dev/null || { ended=1; break; }; sleep 0.1; done
+    for _ in $(seq $((200 * scale))); do kill -0 "$pid" 2>/dev/null || { ended=1; break; }; nap 0.1; done
     # Ended by the session end: status 0, or 137 where Wine's server, having terminated the process,
     # ended its lingering Unix side with SIGKILL (seen on a loaded machine).
     [ "$ended" = 1 ] && { wait "$pid"; status=$?; }

@@ -71,7 +71,7 @@ saved() { wine reg query "$key" /v autoBalance </dev/null 2>/dev/null | grep -q 
 # waits SECONDS COMMAND...: until the command succeeds (every 0.1 s), SECONDS times the factor at most
 waits() {
   local i n; n=$(ticks "$1"); shift
-  for ((i = 0; i < n; i++)); do "$@" && return 0; sleep 0.1; done
+  for ((i = 0; i < n; i++)); do "$@" && return 0; nap 0.1; done
   return 1
 }
 runs() { kill -0 "$1" 2>/dev/null; }

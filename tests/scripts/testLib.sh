@@ -3,7 +3,7 @@
 #   Test style XML; no case at all gives the empty file of a test that runs no case here);
 # - the time factor: $scale, from scripts/time-factor.sh as the test starts (the load now, with
 #   MORVANE_TIMEOUT_SCALE as its floor; a bad MORVANE_TIMEOUT_SCALE ends the test with its one line and
-#   status 2), and ticks;
+#   status 2), ticks, and nap (a pause without a process);
 # - processes: a process is ended only while its number and start time are those recorded for it
 #   (end_recorded); a test records what it starts in its run folder (records_open, record_started),
 #   and end_leftovers ends what a run folder's case left running, also when the case was killed;
@@ -12,6 +12,11 @@
 source "${BASH_SOURCE[0]%/*}/../../scripts/time-factor.sh"
 scale=$(morvane_time_factor) || exit 2
 ticks() { echo $(($1 * 10 * scale)); }   # ticks SECONDS: that wait, scaled, in tenths of a second
+# nap SECONDS: a pause that starts no process (read's time limit on a pipe nobody writes to). A wait
+# loop's `sleep 0.1` is a process each tenth of a second: under Wine's load, beside a dozen such
+# loops, starting processes took a core.
+exec {nap_fd}<> <(:)
+nap() { read -r -t "$1" -u "$nap_fd" _; }
 
 # ---- Results
 
@@ -148,7 +153,7 @@ end_all() {
     done <<<"$list"
     [ -z "$left" ] && break
     list=$left
-    sleep 0.1
+    nap 0.1
   done
   echo "$n"
 }

@@ -53,7 +53,7 @@ disown $!
 ! end_recorded "${held% *} $((${held#* } + 1))" && proc_alive "$held"
 verdict AProcessIsNotEndedByAnotherStartTime $((! $?)) "record '$held' ($(cat "/proc/${held% *}/stat" 2>/dev/null))"
 end_recorded "$held"
-for i in $(seq "$(ticks 5)"); do proc_alive "$held" || break; sleep 0.1; done
+for i in $(seq "$(ticks 5)"); do proc_alive "$held" || break; nap 0.1; done
 ! proc_alive "$held"
 verdict AProcessWithParenthesesInItsNameIsEndedByItsRecord $((! $?)) "record '$held' ($(cat "/proc/${held% *}/stat" 2>/dev/null))"
 
