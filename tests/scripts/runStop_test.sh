@@ -225,9 +225,9 @@ signal_run() {   # signal_run INT|TERM: Ctrl+C reaches the whole job, TERM run.s
   if [ "$1" = INT ]; then kill -INT -- "-$run_pid"; else kill "-$1" "$run_pid"; fi 2>/dev/null
 }
 type_line() { echo "$1" >&7; } 2>/dev/null   # type_line TEXT: typed into run.sh's input
-end_run() {   # end_run: the status of run.sh, or 124 when it did not end within 60 s
+end_run() {   # end_run [TENTHS]: the status of run.sh, or 124 when it did not end within 60 s (scaled) or TENTHS
   local i
-  for i in $(seq "$(ticks 60)"); do
+  for i in $(seq "${1:-$(ticks 60)}"); do
     kill -0 "$run_pid" 2>/dev/null || { ended_at=$EPOCHREALTIME; exec 7>&-; wait "$run_pid"; return $?; }
     nap 0.1
   done
@@ -255,10 +255,11 @@ state_entry() {   # its "PID START"
   while read -r kind rest; do [ "$kind" = "$1" ] && { echo "$rest"; return 0; }; done 2>/dev/null <"$run_dir/run.state"
   return 1
 }
-# said LOG PATTERN [COUNT]: waits (60 s at most, while run.sh runs) until COUNT (1) lines match.
+# said LOG PATTERN [COUNT [TENTHS]]: waits (60 s scaled, or TENTHS, at most, while run.sh runs) until
+# COUNT (1) lines match.
 said() {
   local i
-  for i in $(seq "$(ticks 60)"); do
+  for i in $(seq "${4:-$(ticks 60)}"); do
     [ "$(grep -cE -- "$2" "$1")" -ge "${3:-1}" ] && return 0
     kill -0 "$run_pid" 2>/dev/null || break
     nap 0.1
@@ -450,7 +451,7 @@ question_run() {
 # check WHAT COMMAND...: runs the command; when it fails, WHAT joins the case's list of faults ($why).
 check() { "${@:2}" || why+="${why:+; }$1"; }
 bank_is() { [ "$(bank_sum)" "$1" "$2" ]; }
-ends_with_status() { end_run; status=$?; [ "$status" = "$1" ]; }
+ends_with_status() { end_run "${@:2}"; status=$?; [ "$status" = "$1" ]; }   # STATUS [TENTHS]
 case_verdict() { [ -z "$why" ]; verdict "$1" $((! $?)) "$why (status ${status:-none}): $(tail_of "$2")"; }
 
 
@@ -795,14 +796,17 @@ case_TermAt2_5SecondsAfterTheLaunchClosesOnceStarted() { launch_case TERM 2.5; }
 # Morvane's sound into the file is held (its sink stopped): its close saves the settings, then waits
 # on its audio. After 40 s run.sh stops it and says that its settings are saved, which they are.
 case_AHangingCloseAfterTheSettingsSaysTheyAreSaved() {
-  local log=$run_dir/run-slow.log why= status= sink
+  local log=$run_dir/run-slow.log why= status= sink factor_now
   if start_run "$log"; then
     plant enablePgm; plant oneWindow
     sink=$(pgrep -f "audio-sink\.py .*$run_dir/audio" | head -1)
     if [ -n "$sink" ]; then
       kill -STOP "$sink"; held_sink=$sink
       signal_run INT
-      check "no end with status 1" ends_with_status 1
+      # run.sh's close waits 40 s times the machine's factor as the close starts, which may be busier
+      # than the test's start was: the wait here is 100 s times the greater of the two.
+      factor_now=$(morvane_time_factor) || factor_now=$scale
+      check "no end with status 1" ends_with_status 1 $((1000 * (factor_now > scale ? factor_now : scale)))
       check "not said last that the settings are saved" last_line_is \
         '^Morvane has saved its settings but has not ended for [0-9]+ seconds: it is stopped; its settings are saved\.$'
       check "settings not saved" settings_saved
@@ -972,13 +976,16 @@ case_ClosingTheTerminalWhileMorvaneAsksKeepsTheEdits() {
 # Morvane stopped (kill -STOP) before Ctrl+C: its close gives up after 40 s and says so, and run.sh then
 # ends it (KILL after TERM) instead of waiting for it for ever.
 case_AStoppedMorvaneIsKilledOnceItsCloseGivesUp() {
-  local log=$run_dir/run-stopped.log why= status=
+  local log=$run_dir/run-stopped.log why= status= factor_now
   if start_run "$log"; then
     held_morvane=$(morvanes | head -1)
     kill -STOP "$held_morvane"
     signal_run INT
+    # (run.sh's close gives up after 40 s times the factor it takes as it starts: see the case above)
+    factor_now=$(morvane_time_factor) || factor_now=$scale
     check "not said that the close gave up" said "$log" \
-      '^Morvane has neither closed nor asked anything for [0-9]+ seconds: it is stopped; its settings are not saved\.$'
+      '^Morvane has neither closed nor asked anything for [0-9]+ seconds: it is stopped; its settings are not saved\.$' \
+      1 $((1000 * (factor_now > scale ? factor_now : scale)))
     check "no end with status 1" ends_with_status 1
     check "a process of the run is left" nothing_left "$held_morvane"
   else
