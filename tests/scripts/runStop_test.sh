@@ -172,6 +172,11 @@ launch_run() {
   exec 7>&-
   rm -rf "$run_dir/audio" "$run_dir/input"
   mkfifo "$run_dir/input"
+  # Opened here, read and write (which does not wait for a reader), before run.sh's job starts: that
+  # job's own opening of it then does not wait either. A job left waiting there, its test killed, would
+  # be a process whose environment (as /proc shows it before its program starts) lacks the test's
+  # MORVANE_TEST_RUN: nothing would ever end it.
+  exec 7<>"$run_dir/input"
   local display=(-u DISPLAY)
   [ -n "${2:-}" ] && display=(DISPLAY="$2")
   set -m
@@ -180,11 +185,10 @@ launch_run() {
   # background ignores INT; this test ignores PIPE).
   "${launcher[@]}" /usr/bin/python3 -c 'import os, signal as s, sys; [s.signal(n, s.SIG_DFL) for n in (s.SIGINT, s.SIGPIPE)]; os.execvp("env", ["env"] + sys.argv[1:])' \
     -u MORVANE_RUNS_32BIT -u MORVANE_32BIT_NOTE "${display[@]}" MORVANE_RUN_DIR="$run_dir" "${run_env[@]}" \
-    "${run_sh[@]}" "${run_options[@]}" "${audio_option[@]}" <"$run_dir/input" >"$1" 2>&1 &
+    "${run_sh[@]}" "${run_options[@]}" "${audio_option[@]}" <"$run_dir/input" 7>&- >"$1" 2>&1 &
   run_pid=$!
   record_started job "$run_pid"; run_job=$recorded
   set +m
-  exec 7>"$run_dir/input"
   watch_run
 }
 # While run.sh runs, the processes of its run (its supervisor, its virtual display) are noted in
