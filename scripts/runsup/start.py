@@ -62,12 +62,11 @@ WRAPPER_NOTE = ("it looks like wine32 is missing", "multiarch needs to be enable
 @dataclass
 class Step:
     """A command of the start under way: its child, its name in the lines, whether its output is kept;
-    for a Wine command, its arguments, the file its error output goes to, and whether it runs once more
-    should it fail."""
+    the file its error output goes to, if kept, and (a Wine command) whether it runs once more should it
+    fail."""
     child: Child
     what: str
     capture: bool
-    wine_args: tuple = ()
     errors: Optional[IO] = None
     again: bool = False
 
@@ -254,7 +253,7 @@ class Start:
         if failed and not may_fail:
             if step.again:
                 say("%s%s; it runs once more." % (failed[0].upper(), failed[1:]))
-                return self.end_step(self.begin_wine(*step.wine_args, again=False), may_fail)
+                return self.end_step(self.begin_wine(*child.argv[1:], again=False), may_fail)
             raise StartFailed(failed)
         return (child.status, output.decode("utf-8", "replace")) if capture else child.status
 
@@ -268,7 +267,7 @@ class Start:
         kept for its line."""
         step = self.begin_step(["wine", *args], "the Wine command 'wine %s'" % " ".join(args), quiet=True,
                                errors=True)
-        step.wine_args, step.again = args, again
+        step.again = again
         return step
 
     def end_server(self):

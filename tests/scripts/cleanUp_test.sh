@@ -201,9 +201,9 @@ up() {
   done
   return 1
 }
-# left_of TAG DISPLAYS SERVER_FILES: what of the case is left (its processes with their command lines,
-# the files in /tmp of its displays and its Wine server), in one line, once its processes have had 2 s to end (the test's own
-# subshells end once they see run.sh gone)
+# left_of TAG DISPLAYS SERVER_FILES: what of the case is left (its processes with their parents and
+# command lines, the files in /tmp of its displays and its Wine server), in one line, once its
+# processes have had 2 s to end (the test's own subshells end once they see run.sh gone)
 left_of() {
   local procs files i
   for i in $(seq "$(ticks 2)"); do [ -z "$(of_case "$1")" ] && break; nap 0.1; done

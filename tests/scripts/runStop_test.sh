@@ -455,6 +455,14 @@ question_run() {
 # check WHAT COMMAND...: runs the command; when it fails, WHAT joins the case's list of faults ($why).
 check() { "${@:2}" || why+="${why:+; }$1"; }
 bank_is() { [ "$(bank_sum)" "$1" "$2" ]; }
+# close_limit_wait: in tenths, how long to wait for run.sh's close to reach its limit, taken just after
+# Ctrl+C: run.sh waits 40 s times the time factor as its close starts, and the machine may be busier
+# than at the test's start; so 100 s times the greater of that factor and the test's own.
+close_limit_wait() {
+  local now
+  now=$(morvane_time_factor) || now=$scale
+  echo $((1000 * (now > scale ? now : scale)))
+}
 ends_with_status() { end_run "${@:2}"; status=$?; [ "$status" = "$1" ]; }   # STATUS [TENTHS]
 case_verdict() { [ -z "$why" ]; verdict "$1" $((! $?)) "$why (status ${status:-none}): $(tail_of "$2")"; }
 
@@ -800,17 +808,14 @@ case_TermAt2_5SecondsAfterTheLaunchClosesOnceStarted() { launch_case TERM 2.5; }
 # Morvane's sound into the file is held (its sink stopped): its close saves the settings, then waits
 # on its audio. After 40 s run.sh stops it and says that its settings are saved, which they are.
 case_AHangingCloseAfterTheSettingsSaysTheyAreSaved() {
-  local log=$run_dir/run-slow.log why= status= sink factor_now
+  local log=$run_dir/run-slow.log why= status= sink
   if start_run "$log"; then
     plant enablePgm; plant oneWindow
     sink=$(pgrep -f "audio-sink\.py .*$run_dir/audio" | head -1)
     if [ -n "$sink" ]; then
       kill -STOP "$sink"; held_sink=$sink
       signal_run INT
-      # run.sh's close waits 40 s times the machine's factor as the close starts, which may be busier
-      # than the test's start was: the wait here is 100 s times the greater of the two.
-      factor_now=$(morvane_time_factor) || factor_now=$scale
-      check "no end with status 1" ends_with_status 1 $((1000 * (factor_now > scale ? factor_now : scale)))
+      check "no end with status 1" ends_with_status 1 "$(close_limit_wait)"
       check "not said last that the settings are saved" last_line_is \
         '^Morvane has saved its settings but has not ended for [0-9]+ seconds: it is stopped; its settings are saved\.$'
       check "settings not saved" settings_saved
@@ -980,16 +985,14 @@ case_ClosingTheTerminalWhileMorvaneAsksKeepsTheEdits() {
 # Morvane stopped (kill -STOP) before Ctrl+C: its close gives up after 40 s and says so, and run.sh then
 # ends it (KILL after TERM) instead of waiting for it for ever.
 case_AStoppedMorvaneIsKilledOnceItsCloseGivesUp() {
-  local log=$run_dir/run-stopped.log why= status= factor_now
+  local log=$run_dir/run-stopped.log why= status=
   if start_run "$log"; then
     held_morvane=$(morvanes | head -1)
     kill -STOP "$held_morvane"
     signal_run INT
-    # (run.sh's close gives up after 40 s times the factor it takes as it starts: see the case above)
-    factor_now=$(morvane_time_factor) || factor_now=$scale
     check "not said that the close gave up" said "$log" \
       '^Morvane has neither closed nor asked anything for [0-9]+ seconds: it is stopped; its settings are not saved\.$' \
-      1 $((1000 * (factor_now > scale ? factor_now : scale)))
+      1 "$(close_limit_wait)"
     check "no end with status 1" ends_with_status 1
     check "a process of the run is left" nothing_left "$held_morvane"
   else
