@@ -1,19 +1,23 @@
-"""What a Wine folder's registry holds for the current user, read from its file (user.reg) as the Wine
-server wrote it: a start asks it before it sets a value, so that a value set already costs no Wine
-command. The file is the registry's truth while no Wine server of the folder runs, and lags it only by
-what a running one changed since its last write (a start then sets the value all the same).
+"""What a Wine folder's registry holds, read from its files as the Wine server wrote them: the current
+user's keys (user.reg) and the machine's (system.reg). A start asks them before it sets a value, so that
+a value set already costs no Wine command. A file is the registry's truth while no Wine server of the
+folder runs, and lags it only by what a running one changed since its last write (a start then sets the
+value all the same).
 
-The file's form: a line "[Software\\\\Wine\\\\Drivers] TIME" opens a key (its path below HKEY_CURRENT_USER,
-each backslash doubled), and each value follows on a line of its own, "NAME"="TEXT" for a text value,
-names and texts with \\\\ and \\" for a backslash and a quote. Keys and names are compared as Windows does,
-without regard to case.
+The files' form: a line "[Software\\\\Wine\\\\Drivers] TIME" opens a key (its path below the hive, each
+backslash doubled), and each value follows on a line of its own, "NAME"="TEXT" for a text value, names
+and texts with \\\\ and \\" for a backslash and a quote. Keys and names are compared as Windows does,
+without regard to case. The machine's 32-bit view of its software keys is a key of its own, below
+Software\\Wow6432Node.
 """
 import os
 
 from runsup.events import read_text
 
 USER_FILE = "user.reg"
+MACHINE_FILE = "system.reg"
 CURRENT_USER = "HKCU\\"
+LOCAL_MACHINE = "HKLM\\"
 
 
 def unquote(text):
@@ -39,11 +43,20 @@ def unquote(text):
 def user_value(prefix, key, name):
     """The text value `name` of `key` (as reg.exe names it: "HKCU\\Software\\Wine\\Drivers") in the Wine
     folder `prefix`; None when the file has no such text value."""
-    if not key.upper().startswith(CURRENT_USER):
+    return hive_value(prefix, USER_FILE, CURRENT_USER, key, name)
+
+
+def machine_value(prefix, key, name):
+    """The text value `name` of the machine's `key` ("HKLM\\Software\\..."), as user_value reads the user's."""
+    return hive_value(prefix, MACHINE_FILE, LOCAL_MACHINE, key, name)
+
+
+def hive_value(prefix, file_name, hive, key, name):
+    if not key.upper().startswith(hive):
         return None
-    header = "[%s]" % key[len(CURRENT_USER):].replace("\\", "\\\\").lower()
+    header = "[%s]" % key[len(hive):].replace("\\", "\\\\").lower()
     inside = False
-    for line in read_text(os.path.join(prefix, USER_FILE)).split("\n"):
+    for line in read_text(os.path.join(prefix, file_name)).split("\n"):
         if line.startswith("["):  # (a key's line: its name, then the time it was last written)
             inside = "]" in line and line[:line.rindex("]") + 1].lower() == header
             continue

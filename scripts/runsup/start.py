@@ -25,7 +25,7 @@ from runsup.close import Close, CloseTools, end_server
 from runsup.events import (SIGNAL_NAMES, STEP_GRACE_S, STOP_STATUS, Child, Events, Found, is_terminal_or_pipe,
                            read_text, running, say, start_time)
 from runsup.options import Options
-from runsup.registry import user_value
+from runsup.registry import machine_value, user_value
 
 SRC_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 WHERE_BUILD = "during the build"
@@ -37,6 +37,11 @@ MACHINE_NOTE = "machine-32bit"  # in the run's folder: the 32-bit check's answer
 AUDIO_KEY = r"HKCU\Software\Wine\Drivers"
 X11_KEY = r"HKCU\Software\Wine\X11 Driver"
 SETTINGS_KEY = r"HKCU\Software\Veltrano\Morvane"
+# Wine's crash debugger (its Debugger value, empty: none), in each view of the registry: the reg.exe
+# option that names the view, and the key as the registry file holds it there.
+DEBUGGER_KEY = r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug"
+DEBUGGER_VIEWS = (("/reg:64", DEBUGGER_KEY),
+                  ("/reg:32", r"HKLM\Software\Wow6432Node\Microsoft\Windows NT\CurrentVersion\AeDebug"))
 # Whether the display argv[1] opens: status 0 when it does, 1 when it does not, 2 without Xlib.
 DISPLAY_CHECK = """
 import ctypes, sys
@@ -665,6 +670,11 @@ class Start:
         self.end_step(self.audio_setting)
         if user_value(prefix, X11_KEY, "Managed") != run.managed:
             self.quiet_wine("reg", "add", X11_KEY, "/v", "Managed", "/d", run.managed, "/f")
+        # No crash debugger: a Morvane that crashes ends at once, and the close says so, where Wine's
+        # winedbg would hold it behind a "Program Error" window (on the virtual display, seen by nobody).
+        for view, key in DEBUGGER_VIEWS:
+            if machine_value(prefix, key, "Debugger") != "":
+                self.quiet_wine("reg", "add", DEBUGGER_KEY, view, "/v", "Debugger", "/d", "", "/f")
         if run.audio_mode == "file" and user_value(prefix, SETTINGS_KEY, "AB AudioDevice") is None:
             # Into the file, MultiMedia with 100 ms buffers keeps the pitch exact; a first start there
             # uses it.

@@ -627,19 +627,42 @@ class Configure(unittest.TestCase):
                     self.assertEqual(events.read_text(calls).split(), wanted)
 
 
+WINEDBG = '"winedbg --auto %ld %ld"'  # Wine's own crash debugger, as its set-up of a folder sets it
+
+
+def machine_file(native='""', wow='""'):
+    """The AeDebug keys of a Wine folder's system.reg, each view's Debugger as given (by default empty: no
+    crash debugger)."""
+    return ('[Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion\\\\AeDebug] 1700000000\n"Auto"="1"\n'
+            '"Debugger"=%s\n\n[Software\\\\Wow6432Node\\\\Microsoft\\\\Windows NT\\\\CurrentVersion\\\\AeDebug] '
+            '1700000000\n"Auto"="1"\n"Debugger"=%s\n' % (native, wow))
+
+
+def write_registry(prefix, user="", machine=machine_file()):
+    """The Wine folder's registry files as the Wine server writes them: user.reg, and system.reg unless
+    `machine` is None."""
+    for name, text in (("user.reg", user), ("system.reg", machine)):
+        if text is not None:
+            with open(os.path.join(prefix, name), "w") as f:
+                f.write("WINE REGISTRY Version 2\n;; All keys relative to \\\\%s\n\n#arch=win64\n\n%s" % (
+                    "User\\\\S-1-5-21-0-0-0-1000" if name == "user.reg" else "Machine", text))
+
+
 class WineSettings(unittest.TestCase):
     def test_AValueSetAlreadyCostsNoWineCommand(self):
-        """The Wine folder's window handling and the first start's sound settings (into the file) are set
-        only when its registry file does not hold them as this run wants them (keys and names in any case);
-        the sound driver is set at every start (its command starts the folder's services)."""
+        """The Wine folder's window handling, its crash debugger (off, in each view of the registry) and
+        the first start's sound settings (into the file) are set only when its registry files do not hold
+        them as this run wants them (keys and names in any case); the sound driver is set at every start
+        (its command starts the folder's services)."""
         audio = r"reg add HKCU\Software\Wine\Drivers /v Audio"
+        debugger = r"reg add HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug /reg:%d /v Debugger"
         managed = r"reg add HKCU\Software\Wine\X11 Driver /v Managed"
         settings = [r"reg add HKCU\Software\Veltrano\Morvane /v AB " + name
                     for name in ("AudioDevice", "SampleRate", "Latency", "OutputChannel 0", "OutputChannel 1")]
         kept = ('[Software\\\\Wine\\\\X11 Driver] 1700000000\n#time=1da\n"Managed"="N"\n\n'
                 '[Software\\\\Veltrano\\\\Morvane] 1700000000\n"AB Latency"=dword:00000064\n'
                 '"AB AudioDevice"="MME Out: default"\n')
-        for name, text, mode, wanted in (
+        for name, text, mode, wanted, *machine in (
                 ("none", "", "file", [audio, managed] + settings),
                 ("both held", kept, "file", [audio]),
                 ("both held, into a card", kept, "card", [audio]),
@@ -651,7 +674,14 @@ class WineSettings(unittest.TestCase):
                  "file", [audio, managed] + settings),
                 ("a quote in a name", kept.replace('"Managed"', '"Man\\"aged"').replace('"AB AudioDevice"',
                                                                                           '"AB Audio\\\\Device"'),
-                 "file", [audio, managed] + settings)):
+                 "file", [audio, managed] + settings),
+                ("the crash debugger on, as Wine sets it up", kept, "file", [audio, debugger % 64, debugger % 32],
+                 machine_file(WINEDBG, WINEDBG)),
+                ("the crash debugger on in the 32-bit view", kept, "file", [audio, debugger % 32],
+                 machine_file(wow=WINEDBG)),
+                ("the crash debugger off, keys and names in other case", kept, "file", [audio],
+                 machine_file().replace("AeDebug", "aedebug").replace('"Debugger"', '"DEBUGGER"')),
+                ("no machine registry file yet", kept, "file", [audio, debugger % 64, debugger % 32], None)):
             with self.subTest(registry=name), tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
                 tools, prefix, log = (os.path.join(run_dir, name) for name in ("bin", "wineprefix", "log"))
                 os.makedirs(tools)
@@ -659,9 +689,7 @@ class WineSettings(unittest.TestCase):
                     stand_in(tools, tool, script + "\n")
                 os.makedirs(prefix)
                 open(os.path.join(prefix, start.READY_MARK), "w").close()
-                with open(os.path.join(prefix, "user.reg"), "w") as f:
-                    f.write("WINE REGISTRY Version 2\n;; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n"
-                            "#arch=win64\n\n" + text)
+                write_registry(prefix, text, *machine)
                 env = {"PATH": tools + os.pathsep + os.environ["PATH"], "WINEPREFIX": prefix, "LOG": log,
                        "WINEDLLOVERRIDES": "mscoree,mshtml="}
                 with mock.patch.dict(os.environ, env), mock.patch.object(start.Start, "hold_desktop"), \
@@ -699,6 +727,7 @@ class FailingWineCommand(unittest.TestCase):
                          '[ "$n" -gt %d ] || { echo "reg: no key $n" >&2; %s exit 1; }\n' % (fails, note))
                 os.makedirs(prefix)
                 open(os.path.join(prefix, start.READY_MARK), "w").close()
+                write_registry(prefix)  # (its crash debugger off already: no command for it)
                 env = {"PATH": tools + os.pathsep + os.environ["PATH"], "WINEPREFIX": prefix, "LOG": log,
                        "WINEDLLOVERRIDES": "mscoree,mshtml="}
                 lines = io.StringIO()

@@ -238,12 +238,15 @@ run_folder_open() {
   trap 'end_leftovers "$run_folder"; rm -rf "$run_folder"' EXIT
 }
 # own_display_and_wine_folder: a display of the test's own (recorded: records_open first), and the
-# Wine folder $WINEPREFIX: BUILD_DIR's own copied when it is set up (take_wine_folder), else a new one.
+# Wine folder $WINEPREFIX: BUILD_DIR's own copied when it is set up (take_wine_folder), else a new one;
+# either way with Wine's crash debugger off (a copy of a folder an earlier version made has it on).
 own_display_and_wine_folder() {
   unset DISPLAY
   XVFB_SESSION=own XVFB_RECORD=/dev/fd/$records_fd source "$SRC_DIR/scripts/start-xvfb.sh"
   if [ -f "$BUILD_DIR/wineprefix/.morvane-ready" ]; then
     take_wine_folder "$BUILD_DIR/wineprefix" "$WINEPREFIX"
+    source "$SRC_DIR/scripts/prefix-no-debugger.sh"
+    prefix_no_debugger
   else
     source "$SRC_DIR/scripts/prefix-create.sh"
   fi
