@@ -8,7 +8,9 @@ Each PATH is a file, or a folder whose *.xml files are taken; what a file holds 
     "  <build>: <program>: <class>.<case>: <start of its message>".
   - ctest's JUnit file (<testsuite>, ctest --output-junit, in the build folder): each test ctest
     failed whose own results name no failed case (it ran out of its time limit, crashed, or ended
-    before writing them), with the reason and its last output lines.
+    before writing them), with the reason and its last output lines. A Windows program whose output
+    holds Wine's line on a crash ("wine: Unhandled page fault on ..." and the like) is named crashed,
+    with that line, whatever ctest's word.
   - ctest's console output (text with a "Test project <build folder>" line): the reason ctest gave
     (Timeout, SEGFAULT, ...), which its JUnit file leaves out, and the programs that test.sh's count
     found without results although ctest called them passed: those are named too, with what their
@@ -27,6 +29,10 @@ LAST_LINES = 12       # of a failed test's output
 LINE_CHARS = 300      # of each of those lines
 NO_RESULTS = "no results"   # the verdict of a test that ctest passed but that wrote no results
 TOTALS = re.compile(r"[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+")   # ctest's last word on a run
+# Wine's line as a Windows program crashes ("wine: Unhandled page fault on execute access to 00000000 at
+# address 00000000 (thread 0024), starting debugger..."; "wine: Unhandled exception 0x... in thread ...";
+# other faults end with the same words), written before it would start a crash debugger.
+WINE_CRASH = re.compile(r"^wine: (?:Unhandled .*|.*, starting debugger\.\.\.)$")
 
 notes = []
 
@@ -122,6 +128,24 @@ def ended(verdict, secs, message):
     return f"ctest called it failed after {secs} s"
 
 
+def wine_crash(output):
+    """Wine's line on the program's first crash in its output (without the words on the debugger it would
+    start), None without one."""
+    for line in (output or "").splitlines():
+        line = line.strip()
+        if WINE_CRASH.match(line):
+            return re.sub(r", starting debugger\.\.\.$", "", line)[:LINE_CHARS]
+    return None
+
+
+def crashed(line, verdict, secs):
+    """A crash, in words, from Wine's line on it and ctest's verdict."""
+    said = f'crashed ("{line}")'
+    if verdict == "Timeout":   # (held after the crash: by a crash debugger, in a Wine folder with one)
+        said += ", then ran out of its time limit" + (f" ({secs} s)" if secs is not None else "")
+    return said
+
+
 def why(case, verdict):
     """Why a test counts as failed, in words."""
     status = case.get("status")
@@ -131,6 +155,9 @@ def why(case, verdict):
         secs = "?"
     failure = case.find("failure")
     message = (failure.get("message") if failure is not None else "") or ""
+    crash = wine_crash(case.findtext("system-out"))
+    if status == "fail" and crash:
+        return crashed(crash, verdict, secs)
     if status == "notrun":
         skipped = case.find("skipped")
         return f"did not run ({skipped.get('message') if skipped is not None else verdict or 'no reason given'})"

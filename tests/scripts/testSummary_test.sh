@@ -14,7 +14,8 @@ mkdir -p "$tmp/build/win64/test-results" "$tmp/build/native/test-results" "$tmp/
 # win64: one program with a failed case (ctest failed it too), one that ran out of its time limit
 # without results, one whose results name no failed case although it failed (a leak found at exit),
 # one that did not run for a failed fixture, one skipped on purpose, one that ctest called passed but
-# that wrote no results, and one that passed.
+# that wrote no results, one that passed, one that crashed under Wine (its status 5, Wine's line in its
+# output) and one that crashed and was then held until its time limit (a Wine crash debugger's doing).
 cat >"$tmp/build/win64/test-results/voice_test.xml" <<'EOF'
 <?xml version="1.0" encoding="UTF-8"?>
 <testsuites tests="2" failures="1" disabled="0" errors="0" time="0" name="AllTests">
@@ -71,13 +72,27 @@ cat >"$tmp/build/win64/ctest-junit.xml" <<EOF
 		<system-out>tone output
 </system-out>
 	</testcase>
+	<testcase name="crash_test" classname="crash_test" time="0.8" status="fail">
+		<failure message=""/>
+		<system-out>crash step 1
+wine: Unhandled page fault on execute access to 00000000 at address 00000000 (thread 0024), starting debugger...
+</system-out>
+	</testcase>
+	<testcase name="held_crash_test" classname="held_crash_test" time="480.3" status="fail">
+		<failure message=""/>
+		<system-out>held step 1
+wine: Unhandled exception 0xc0000094 in thread 24 at address 0040113A (thread 0024), starting debugger...
+Unhandled exception: divide by zero in 32-bit code (0x0040113a).
+</system-out>
+	</testcase>
 </testsuite>
 EOF
 printf '%s\n' 'time limits x1 (load 0.5 on 8 cores)' "Test project $tmp/build/win64" \
   '1/6 Test #2: pages_test .......................***Timeout 600.02 sec' '' \
   '33% tests passed, 4 tests failed out of 6' '' 'The following tests FAILED:' \
   $'\t  1 - voice_test (Failed)' $'\t  2 - pages_test (Timeout)' $'\t  3 - leak_test (Failed)' \
-  $'\t  4 - after_setup (Not Run)' 'Errors while running CTest' \
+  $'\t  4 - after_setup (Not Run)' $'\t  8 - crash_test (Failed)' $'\t  9 - held_crash_test (Timeout)' \
+  'Errors while running CTest' \
   'count: no test results from silent_test.xml: the program ended without writing them' >"$tmp/build/win64-ctest.log"
 
 # native: a program that crashed while writing its results (they are cut short).
@@ -214,6 +229,8 @@ AnEarlierLineIsLeftOut|out|0|pages step 8$
 ACrashedProgramIsNamedWithTheSignal|out|1|^  native: mixer_test: ended by a signal \(SEGFAULT\) without results; its last lines:$
 ItsOutputFollows|out|1:2|^  native: mixer_test: |^      mixing [12]$
 CutShortResultsAreNoted|out|1|^  note: .*/native/test-results/mixer_test\.xml: not readable as XML
+ACrashedProgramIsNamedCrashedWithWinesLine|out|1|^  win64: crash_test: crashed \("wine: Unhandled page fault on execute access to 00000000 at address 00000000 \(thread 0024\)"\) without results; its last lines:$
+ACrashHeldToItsLimitIsNamedCrashed|out|1|^  win64: held_crash_test: crashed \("wine: Unhandled exception 0xc0000094 in thread 24 at address 0040113A \(thread 0024\)"\), then ran out of its time limit \(480 s\) without results; its last lines:$
 AFailureWhoseResultsNameNoCaseIsNamed|out|1|^  win64: leak_test: ended with a failing exit status, its results name no failed case; its last lines:$
 ItsOutputIsUnescapedOnce|out|1|^      leak <block> & more$
 ATestNotRunForAFailedFixtureIsNamed|out|1|^  win64: after_setup: did not run \(Fixture dependency failed\); its last lines:$
