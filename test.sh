@@ -109,7 +109,7 @@ order=${order/native-tests, /}
 ((run_i686)) || order=${order/win32,/win32 (its programs alone: its tests cannot run here),}
 step "builds, one at a time, each with the jobs the tests beside it leave: ${order%, } (in build/)$( ((side)) &&
   echo "; each build's tests as soon as it is built ($lanes desktop lane$( ((lanes > 1)) && echo s) per Windows build)")"
-rm -f build/native.counts build/win64.counts build/win32.counts build/fuzz.run.status build/fuzz.run.log
+rm -f build/native.counts build/win64.counts build/win32.counts build/fuzz.run.status build/fuzz.run.log build/imports.log
 build_failed=0; native_built=1; bench_built=1; fuzz_built=1; wine_runs=()
 windows_stage() {   # windows_stage CONFIG JOBS CMAKE_ARGS...: builds build/CONFIG, then starts its tests (where they run here) beside what follows
   local cfg=$1 jobs=$2 p_prep= status tests_here=0
@@ -155,6 +155,21 @@ for s in "${BUDGET_ORDER[@]}"; do
       timed build/bench env BUILD_JOBS="$jobs" nice -n 10 scripts/perf.sh --build-only || bench_built=0 ;;
   esac
 done
+# The import tables of the Windows programs, each i686 program against its x86_64 twin, once the builds
+# are done (scripts/check-imports.py reads the files alone: it runs on every machine, in seconds):
+# Morvane.exe and MorvaneClose.exe, and where the i686 test programs were built, every program both
+# builds link. Its lines in build/imports.log.
+imports_status=
+if ! ((build_failed)); then
+  step "import tables: the i686 programs against their x86_64 twins (scripts/check-imports.py)"
+  if ((run_i686)); then imports=(--builds build/win32 build/win64)
+  else imports=(); for program in Morvane MorvaneClose; do imports+=(build/win{32,64}/source/app/$program.exe); done; fi
+  python3 scripts/check-imports.py "${imports[@]}" >build/imports.log 2>&1
+  imports_status=$?
+  head -n 30 build/imports.log
+  imports_lines=$(wc -l <build/imports.log)
+  ((imports_lines > 30)) && echo "  ($imports_lines lines in all: build/imports.log)"
+fi
 ((${#wine_runs[@]})) && wait "${wine_runs[@]}"
 ((build_failed)) && exit 1
 if ! ((side)); then
@@ -182,6 +197,7 @@ if ! ((run_i686)); then
   step "Windows i686 tests: $i686_note"
 fi
 
+if [ "$imports_status" = 0 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 if [ -x scripts/fuzz.sh ]; then
   step "fuzzing (bounded, at most ${fuzz_jobs:-$JOBS} targets at a time$( ((side)) && echo '; run after the native tests'))"
   if ((fuzz_built)) && ! ((side)); then FUZZ_JOBS=$JOBS scripts/fuzz.sh --no-build >build/fuzz.run.log 2>&1; echo $? >build/fuzz.run.status; fi
@@ -206,6 +222,12 @@ if [ "$failed" -gt 0 ]; then
     summary+=("build/$b/test-results" "build/$b/ctest-junit.xml" "build/$b-ctest.log")
   done
   python3 scripts/test-summary.py "${summary[@]}"
+  if [ "$imports_status" != 0 ]; then   # (its first lines; all of them in build/imports.log)
+    grep -v '^import tables: ' build/imports.log 2>/dev/null | head -n 12 | sed 's/^/  imports: /'
+    imports_lines=$(grep -vc '^import tables: ' build/imports.log 2>/dev/null)
+    ((imports_lines > 12)) && echo "  imports: and $((imports_lines - 12)) more lines in build/imports.log"
+    [ -s build/imports.log ] || echo "  imports: the check did not run (a build failed) or said nothing"
+  fi
 fi
 echo
 echo "whole run: $(( $(date +%s) - T0 ))s"
