@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+#include "GPFileDialogs.h"
 #include "GPWindowPlace.h"
 #include "controls/winSlots.h"
 #include "engine/numeric.h"
@@ -92,7 +93,7 @@ int systemOpenDialog(void* owner, char* path, char* title) {
   ofn.lpstrDefExt = "wav";
   ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
   const GPCentreNextDialog centred(ofn.hwndOwner);  // over the window, as every box opens
-  return GetOpenFileNameA(&ofn) ? 1 : 0;
+  return gpOpenFileDialog(&ofn) ? 1 : 0;
 }
 
 // Reads the file into target (1024 samples); false after the message of the failing check.

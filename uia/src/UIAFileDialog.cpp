@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "GPFileDialogs.h"
 #include "GPWindowPlace.h"
 #include "UIAModule.h"
 #include "UIAWindow.h"
@@ -167,7 +168,7 @@ bool FileDialog::runFile(int32_t mode, Window* owner) {
   {
     // The system opens the window at its own place; it opens over the owner, as every box does.
     const GPCentreNextDialog centred(dialog.hwndOwner);
-    confirmed = mode == UIA_FILE_OPEN ? GetOpenFileNameA(&dialog) : GetSaveFileNameA(&dialog);
+    confirmed = mode == UIA_FILE_OPEN ? gpOpenFileDialog(&dialog) : gpSaveFileDialog(&dialog);
   }
   if (!confirmed) return false;
   file[kPathBuffer - 1] = 0;
