@@ -299,6 +299,7 @@ class Start:
             say("Morvane starts its 64-bit build under 64-bit Wine: %s." % run.note_32bit)
             arch = "x86_64"
         else:
+            say("Morvane starts its 32-bit build, the shipped one, under 32-bit Wine: %s." % run.note_32bit)
             arch = "i686"
         # What the launch needs and the build does not (the sound output, the display, the Wine server and
         # its services) comes up beside the build.

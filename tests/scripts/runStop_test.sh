@@ -503,6 +503,9 @@ close_case() {   # close_case INT|TERM
     if [ "$(morvane_run_build)" = win64 ]; then
       grep -q "^Morvane starts its 64-bit build under 64-bit Wine: this machine cannot run 32-bit programs" "$log"
       verdict SaysItStartsThe64BitBuild $((! $?)) "no line on the 64-bit build"
+    else
+      grep -q "^Morvane starts its 32-bit build, the shipped one, under 32-bit Wine: this machine runs 32-bit programs" "$log"
+      verdict SaysItStartsThe32BitBuild $((! $?)) "no line on the 32-bit build"
     fi
     second=$(env -u DISPLAY MORVANE_RUN_DIR="$run_dir" timeout $((30 * scale)) ./run.sh --no-build --audio-file 2>&1 </dev/null); code=$?
     [ "$code" = 1 ] && grep -q "already running" <<<"$second"; verdict ASecondRunOfTheSameFolderIsRefused $((! $?)) "status $code: $second"
