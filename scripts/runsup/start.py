@@ -21,7 +21,7 @@ from dataclasses import dataclass, field
 from typing import IO, List, Optional
 
 from runsup import FAULT_LINE, NOT_STARTED
-from runsup.close import Close, CloseTools, end_server
+from runsup.close import Close, CloseTools, end_server, time_factor
 from runsup.events import (SIGNAL_NAMES, STEP_GRACE_S, STOP_STATUS, Child, Events, Found, is_terminal_or_pipe,
                            read_text, running, say, start_time)
 from runsup.options import Options
@@ -31,6 +31,8 @@ SRC_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file
 WHERE_BUILD = "during the build"
 WHERE_SETUP = "while Wine set up its folder"
 WHERE_BEFORE = "before Morvane was started"
+# Morvane's own limit for Wine's desktop on a quiet machine (source/app/wineDesktop.h), times the factor.
+DESKTOP_LIMIT_S = 60
 READY_MARK = ".morvane-ready"  # in the Wine folder, once its set-up is done
 BOOT_ID = "/proc/sys/kernel/random/boot_id"  # the kernel's own, new at each boot
 MACHINE_NOTE = "machine-32bit"  # in the run's folder: the 32-bit check's answer at this boot
@@ -689,17 +691,22 @@ class Start:
             say("No MIDI sequencer here (/dev/snd/seq): Morvane finds no MIDI ports, and ALSA says so in one line below.")
         self.hold_desktop()
 
-    def hold_desktop(self, limit=120):
+    def hold_desktop(self, again=True):
         """Wine's desktop (explorer.exe), up before Morvane starts: MorvaneClose --desktop starts it, waits
-        for it as long as it takes (at most `limit` s here, and a signal stops the start) and holds it
-        until the Wine server ends. (Left to Morvane's first window, Wine would wait 10 s for it; slower,
-        on a busy machine, it makes a desktop that takes no window, and Morvane cannot start.)"""
+        for it within its own limit (DESKTOP_LIMIT_S times the machine's time factor, as Morvane's own
+        bring-up does; here a minute more, and a signal stops the start) and holds it until the Wine server
+        ends. (Left to Morvane's first window, Wine would wait 10 s for it; slower, on a busy machine, it
+        makes a desktop that takes no window, and Morvane cannot start.) A holder that fails runs once
+        more, as the start's Wine commands do, said with its own words or Wine's last ones."""
         what = "Wine's desktop (MorvaneClose --desktop)"
+        limit = DESKTOP_LIMIT_S * time_factor() + 60
         self.check_stop()
+        errors = tempfile.TemporaryFile()
         try:
             holder = Child(["wine", self.run.closer_exe, "--desktop"], stdin=subprocess.DEVNULL,
-                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                           stdout=subprocess.PIPE, stderr=errors)
         except OSError as error:
+            errors.close()
             raise StartFailed("%s could not be started: %s" % (what, error.strerror or error))
         pipe, said, ended, end = holder.process.stdout, b"", False, time.monotonic() + limit
         try:
@@ -719,8 +726,15 @@ class Start:
             if not holder.done:
                 self.ev.stop_process(holder)
             lines = [line for line in said.decode("utf-8", "replace").splitlines() if line and line[0] != "#"]
-            raise StartFailed(" ".join(lines).rstrip(".") if lines else "%s %s" % (
-                what, "ended with status %s" % holder.status if ended else "did not come up in %d s" % limit))
+            failed = (" ".join(lines).rstrip(".") if lines else "%s %s" % (
+                what, "ended with status %s" % holder.status if ended else "did not come up in %d s" % limit)) + \
+                wine_words(errors)
+            errors.close()
+            if again:
+                say("%s; it runs once more." % (failed[0].upper() + failed[1:]))
+                return self.hold_desktop(again=False)
+            raise StartFailed(failed)
+        errors.close()
         # Watched (its end is taken in as it comes) and recorded, and ended with the run should the Wine
         # server's end not have ended it.
         self.desktop = holder

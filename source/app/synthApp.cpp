@@ -1,5 +1,6 @@
 #include "app/synthApp.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -110,9 +111,16 @@ bool SynthAppModule::init() {
   appStartReportBegin();
   readMomentPause();
   startMoment();
-  // Under Wine, its desktop first, however long it takes to come up: the window library's start asks
-  // for it already (wineDesktop.h). Should none come up, Wine's own start of one is left to try.
-  wineDesktopBringUp();
+  // Under Wine, its desktop first, within a limit that grows with the machine's load: the window
+  // library's start asks for it already (wineDesktop.h). One that does not come up ends the start, said
+  // why: a window asked for then would only fail.
+  char desktopWhy[320];
+  if (!wineDesktopBringUp(desktopWhy, sizeof desktopWhy)) {
+    char line[360];
+    std::snprintf(line, sizeof line, "Wine's desktop did not come up: %s", desktopWhy);
+    appStartFailed(line);
+    return false;
+  }
   startMoment();
   gpSetMessageBoxTitle(appProgramName);
   // A library whose words differ from these stops the process with a fatal error.

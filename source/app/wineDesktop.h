@@ -2,21 +2,34 @@
 // process (explorer.exe /desktop); when none runs, Wine starts one and waits 10 seconds for it at most.
 // On a busy machine that is too short: Wine then makes a desktop that takes no window, for that program
 // (Morvane: "its main window could not be created") and every later one of the same Wine server.
-// Morvane therefore brings the desktop up itself, with no such limit, before anything of its start
-// asks for it; so does run.sh (MorvaneClose --desktop) before Morvane.
+// Morvane therefore brings the desktop up itself, with a limit that grows with the machine's load,
+// before anything of its start asks for it; so does run.sh (MorvaneClose --desktop) before Morvane.
 #pragma once
+
+#include <cstddef>
 
 // Exit status when there is no usable desktop (a line on stdout says why).
 constexpr int wineDesktopFailed = 6;
 
-// Under Wine: the desktop process runs and takes input once this returns, however long it took (one
-// that runs is waited for, else one is started). Answers 0, or the system's error when no desktop
-// process could be started. Outside Wine it returns 0 at once: there is always a desktop. Call it
-// before anything that asks for the desktop (a window, a screen's device context, a list of windows).
-unsigned long wineDesktopBringUp();
+// How long a desktop process may take to come up on a quiet machine; the limit is this times the
+// machine's time factor (its load per core, rounded up; twice that with fewer than 4 cores).
+constexpr unsigned wineDesktopBaseLimitSeconds = 60;
+
+// Under Wine: true once the desktop process runs and takes input (one that runs is waited for, else one
+// is started; one that ends first is looked for or started again). False when none could be started,
+// none took input within the limit, or each one ended before it did: then `why` holds the reason, with
+// the system's words for an error (one line, no full stop; `capacity` 0 leaves it out). Outside Wine it
+// returns true at once: there is always a desktop. Call it before anything that asks for the desktop (a
+// window, a screen's device context, a list of windows).
+bool wineDesktopBringUp(char* why, std::size_t capacity);
+
+// The limit of a bring-up now, in seconds: wineDesktopBaseLimitSeconds times the machine's time factor
+// (its load read from /proc through Wine's drive Z:; 1 where it cannot be read).
+unsigned wineDesktopLimitSeconds();
 
 // MorvaneClose --desktop: brings the desktop up, makes a hidden window on it and writes
 // "#desktop ready" on stdout; then keeps that window (a user of the desktop, which Wine would close a
 // second after its last one ends) until the Wine server ends it. Outside Wine it says ready at once and
-// returns 0.
+// returns 0. A desktop that does not come up, or takes no window, is said in one line, and it returns
+// wineDesktopFailed.
 int wineDesktopHold();

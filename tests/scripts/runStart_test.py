@@ -535,6 +535,43 @@ class DesktopHolder(unittest.TestCase):
                 end_recorded(holder.pid, holder.started)
 
 
+    def test_AFailingHolderRunsOnceMoreSaidInItsOwnOrWinesWords(self):
+        """A holder that fails runs once more, said in one line with its own words or Wine's last ones; a
+        second failure ends the start, named with the second one's words."""
+        for fails, stand_in_script, said, failure in (
+                (1, 'echo "err: no desktop $n" >&2; exit 1',
+                 ['Wine\'s desktop (MorvaneClose --desktop) ended with status 1 (Wine said: "err: no desktop 1"); it '
+                  'runs once more.'], None),
+                (2, 'echo "Wine\'s desktop takes no window: error $n."; exit 6',
+                 ["Wine's desktop takes no window: error 1; it runs once more."],
+                 "Wine's desktop takes no window: error 2")):
+            with self.subTest(fails=fails), tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
+                held, log = Held(run_dir), os.path.join(run_dir, "log")
+                bin_dir = os.path.join(run_dir, "bin")
+                os.makedirs(bin_dir)
+                stand_in(bin_dir, "wine", 'echo run >>"$LOG"; n=$(grep -c run "$LOG"); [ "$n" -gt %d ] || { %s; }\n'
+                         'echo "#desktop ready"; exec cat "$HELD"\n' % (fails, stand_in_script))
+                run = start.Start(Options(run_pid=os.getpid()))
+                run.run.state_file = os.path.join(run_dir, "run.state")
+                lines = io.StringIO()
+                with mock.patch.dict(os.environ, {"PATH": bin_dir + os.pathsep + os.environ["PATH"], "HELD": held.fifo,
+                                                  "LOG": log}), contextlib.redirect_stdout(lines):
+                    if failure:
+                        with self.assertRaises(start.StartFailed) as failed:
+                            run.hold_desktop()
+                        self.assertEqual(str(failed.exception), failure)
+                    else:
+                        run.hold_desktop()
+                        holder = run.desktop
+                        try:
+                            self.assertTrue(events.running(holder.pid, holder.started), "the second holder is not held")
+                        finally:
+                            run.finish()
+                            end_recorded(holder.pid, holder.started)
+                self.assertEqual(lines.getvalue().splitlines(), said)
+                self.assertEqual(len(events.read_text(log).split()), 2)
+
+
 class KeptMachineAnswer(unittest.TestCase):
     def test_TheAnswerIsKeptUntilTheMachineRestarts(self):
         """The 32-bit check runs once a boot: a later start of the same boot takes its answer, its note and

@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
   }
   const DWORD waitMs = static_cast<DWORD>(seconds) * 1000;
   const DWORD start = GetTickCount();
-  wineDesktopBringUp();
+  wineDesktopBringUp(nullptr, 0);
   bool seen = false;  // Morvane was running: one gone never comes to the moment
   do {
     const DWORD pid = morvaneFindProcess();
