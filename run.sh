@@ -106,6 +106,6 @@ if [ -z "$ready" ]; then
   exit 1
 fi
 # The supervisor says how every run ends; a supervisor killed outright could not. (A build it started
-# holds the build folder's lock to its end: a later start waits for it.)
+# is recorded beside the build folder's lock: a later start waits for it.)
 echo "run.sh: its supervisor was killed; what it started may still run: the next ./run.sh of this folder ends it, or waits for a build it left to end." >&2
 exit 1

@@ -59,6 +59,26 @@ def running(pid, started):
     return len(fields) > 19 and fields[0] != "Z" and fields[19] == started
 
 
+def group_runs(pid, started):
+    """Whether the process group that process `pid` (started at `started`) led still has a process
+    running: that process itself, or, once it has ended, any other of its group. (The system gives its
+    number to no new process while its group has one: a process of that number that started at another
+    time means that the group has ended.)"""
+    fields = proc_stat(pid)
+    if len(fields) > 19:
+        if fields[19] != started:
+            return False
+        if fields[0] != "Z":
+            return True
+    group = str(pid)
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            member = proc_stat(int(entry))
+            if len(member) > 2 and member[2] == group and member[0] != "Z":
+                return True
+    return False
+
+
 def is_terminal_or_pipe(fd):
     try:
         return os.isatty(fd) or stat.S_ISFIFO(os.fstat(fd).st_mode)

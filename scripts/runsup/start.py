@@ -22,13 +22,14 @@ from typing import IO, List, Optional
 
 from runsup import FAULT_LINE, NOT_STARTED
 from runsup.close import Close, CloseTools, end_server, time_factor
-from runsup.events import (SIGNAL_NAMES, STEP_GRACE_S, STOP_STATUS, Child, Events, Found, is_terminal_or_pipe,
-                           read_text, running, say, start_time)
+from runsup.events import (SIGNAL_NAMES, STEP_GRACE_S, STOP_STATUS, Child, Events, Found, group_runs,
+                           is_terminal_or_pipe, read_text, running, say, start_time)
 from runsup.options import Options
 from runsup.registry import machine_value, user_value
 
 SRC_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 WHERE_BUILD = "during the build"
+WHERE_WAIT = "while waiting for another build of %s"
 WHERE_SETUP = "while Wine set up its folder"
 WHERE_BEFORE = "before Morvane was started"
 # Morvane's own limit for Wine's desktop on a quiet machine (source/app/wineDesktop.h), times the factor.
@@ -397,30 +398,52 @@ class Start:
         run.note_32bit = note
 
     def build(self, build_dir, arch):
-        self.run.where = WHERE_BUILD
         self.take_build(build_dir)
         self.step(["scripts/deps.sh"], "the installation of what is missing (scripts/deps.sh)")
         os.environ.update(CCACHE_BASEDIR=SRC_DIR, CCACHE_NOHASHDIR="1")
-        # The configuration and the build inherit the build folder's lock and hold it for as long as any
-        # of their processes runs: a build that a killed run left running keeps every start out of the
-        # folder until it has ended.
-        held = (self.build_lock.fileno(),)
         settings = {"CMAKE_BUILD_TYPE": "Release", "MINGW_ARCH": arch,
                     "CMAKE_TOOLCHAIN_FILE": "%s/cmake/toolchain-mingw64.cmake" % SRC_DIR}
         if not configured(build_dir, dict(settings, CMAKE_GENERATOR="Ninja", CMAKE_HOME_DIRECTORY=SRC_DIR)):
-            self.step(["cmake", "-S", ".", "-B", build_dir, "-G", "Ninja",
-                       *("-D%s=%s" % setting for setting in settings.items())],
-                      "the build's configuration (cmake)", hide_stdout=True, keep=held)
-        self.step(["cmake", "--build", build_dir, "-j%d" % build_jobs(), "--target", "Morvane", "MorvaneClose"],
-                  "the build (cmake --build)", keep=held)
+            self.build_step(["cmake", "-S", ".", "-B", build_dir, "-G", "Ninja",
+                             *("-D%s=%s" % setting for setting in settings.items())],
+                            "the build's configuration (cmake)", hide_stdout=True)
+        self.build_step(["cmake", "--build", build_dir, "-j%d" % build_jobs(), "--target", "Morvane", "MorvaneClose"],
+                        "the build (cmake --build)")
+        self.note_build()
         self.build_lock.close()
         self.build_lock = None
         self.run.where = WHERE_BEFORE
 
+    def build_step(self, argv, what, hide_stdout=False):
+        """A step of the build, run as step() runs it, and recorded in the build folder's lock file while
+        it runs: should this supervisor be killed outright, a later start waits for its process group. Once
+        it has ended (or was stopped), what its group left behind is no build."""
+        step = self.begin_step(argv, what, hide_stdout=hide_stdout)
+        self.note_build("%d %s" % (step.child.pid, step.child.started))
+        try:
+            return self.end_step(step)
+        finally:
+            if step.child.done:
+                self.note_build()
+
+    def note_build(self, step=""):
+        """The build folder's lock file: this supervisor, which holds the lock, and the build step it runs
+        (`step`: the process that leads its group, "PID START"), if any."""
+        me = "%d %s" % (os.getpid(), start_time(os.getpid()))
+        try:
+            self.build_lock.truncate(0)
+            self.build_lock.write("supervisor %s\n" % me + ("build %s\n" % step if step else ""))
+            self.build_lock.flush()
+        except OSError:
+            pass  # (a later start then takes the folder at once, as after a build that has ended)
+
     def take_build(self, build_dir):
         """The build folder, one build at a time: a run of another folder that builds it meanwhile, or a
         build a killed run left running, is waited for (two builds in one folder at once break it for
-        good). The lock's file names the supervisor that took it last."""
+        good). The lock is this supervisor's alone, never passed on to the build: a process that a build
+        step leaves behind (a compiler server, a daemon) holds nothing. A killed run's build is known from
+        the lock's file, which names the step under way (note_build): while a process of its group runs,
+        the build goes on."""
         path = os.path.join("build", ".%s.build-lock" % os.path.basename(build_dir))
         try:
             os.makedirs("build", exist_ok=True)
@@ -431,26 +454,25 @@ class Start:
         while True:
             try:
                 fcntl.flock(self.build_lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                break
             except OSError:
                 pass
-            else:
-                try:
-                    self.build_lock.truncate(0)
-                    self.build_lock.write("%d %s\n" % (os.getpid(), start_time(os.getpid())))
-                    self.build_lock.flush()
-                except OSError:
-                    pass  # (a later start waiting for it then calls it a killed run's build)
-                return
             if not waiting:
                 waiting = True
-                holder = read_text(path).split()
-                if len(holder) == 2 and holder[0].isdigit() and running(int(holder[0]), holder[1]):
-                    say("Another ./run.sh is building %s: this start waits for that build to end." % build_dir)
-                else:
-                    say("A killed ./run.sh left its build of %s running: this start waits for that build to end."
-                        % build_dir)
+                self.run.where = WHERE_WAIT % build_dir
+                say("Another ./run.sh is building %s: this start waits for that build to end." % build_dir)
             self.ev.poll(0.2)
             self.check_stop()
+        left = dict(line.split(" ", 1) for line in read_text(path).split("\n") if " " in line).get("build", "").split()
+        if len(left) == 2 and left[0].isdigit() and group_runs(int(left[0]), left[1]):
+            self.note_build(" ".join(left))  # (still the build under way, for a later start)
+            self.run.where = WHERE_WAIT % build_dir
+            say("A killed ./run.sh left its build of %s running: this start waits for that build to end." % build_dir)
+            while group_runs(int(left[0]), left[1]):
+                self.ev.poll(0.2)
+                self.check_stop()
+        self.note_build()
+        self.run.where = WHERE_BUILD
 
     def end_leftovers(self):
         """What a run of this folder that was stopped outright left running (its supervisor could not end

@@ -13,7 +13,8 @@
   and start time);
 - a failing subTest is a failed case of its own in the results file;
 - run.sh killed outright is a closed terminal, named as what it is; a build a killed run left running
-  holds the build folder to its end, and a later start says so and waits;
+  is waited for by a later start, which says so (and, stopped meanwhile, says where); a process a build
+  step left behind holds nothing;
 - an earlier run's Morvane is closed with words that fit a close no Ctrl+C started, its Wine server is
   said ended, and it is stopped even when it leads no process group;
 - Wine's desktop holder is recorded and ended with the run; a fault of the supervisor, wherever it
@@ -394,58 +395,115 @@ class RunShKilled(unittest.TestCase):
 
 
 class KilledBuild(unittest.TestCase):
-    def test_ABuildAKilledRunLeftHoldsTheBuildFolder(self):
-        """The supervisor killed outright while it builds: the build it started goes on, and holds the build
-        folder's lock to its end. A later start says so and waits; it builds once that build has ended."""
-        with tempfile.TemporaryDirectory(prefix="run-start-") as source:
-            held = Held(source)
-            bin_dir = os.path.join(source, "bin")
-            os.makedirs(os.path.join(source, "scripts"))
-            os.makedirs(bin_dir)
-            stand_in(os.path.join(source, "scripts"), "deps.sh", "exit 0\n")
-            stand_in(bin_dir, "cmake", 'case " $* " in *" --build "*) echo $$ >"$HELD.pid"; exec cat "$HELD" ;; esac\n')
-            supervisor = subprocess.Popen(
-                [sys.executable, "-c", "import os, sys; sys.path.insert(0, %r); from runsup import start; "
-                 "from runsup.options import Options; os.chdir(%r); "
-                 "start.Start(Options(run_pid=os.getpid())).build(os.path.join('build', 'win64'), 'x86_64')"
-                 % (SCRIPTS, source)],
-                env=dict(os.environ, PATH=bin_dir + os.pathsep + os.environ["PATH"], HELD=held.fifo),
-                stdout=subprocess.DEVNULL, start_new_session=True)
-            build = started = None
+    """The build folder's lock, as a later start finds it (its build, in this process) after an earlier
+    supervisor ran the build (a process of its own), each with a cmake stand-in (in `source`, the case's
+    current folder, its bin/ first on PATH)."""
+
+    def setUp(self):
+        self.source = tempfile.TemporaryDirectory(prefix="run-start-")
+        self.addCleanup(self.source.cleanup)
+        source = self.source.name
+        self.bin_dir = os.path.join(source, "bin")
+        os.makedirs(os.path.join(source, "scripts"))
+        os.makedirs(self.bin_dir)
+        stand_in(os.path.join(source, "scripts"), "deps.sh", "exit 0\n")
+        self.addCleanup(os.chdir, os.getcwd())
+        os.chdir(source)
+        path = mock.patch.dict(os.environ, {"PATH": self.bin_dir + os.pathsep + os.environ["PATH"]})
+        path.start()
+        self.addCleanup(path.stop)
+
+    def earlier_build(self, cmake, env=None):
+        """The earlier supervisor, building with `cmake` as the stand-in's script."""
+        stand_in(self.bin_dir, "cmake", cmake)
+        return subprocess.Popen(
+            [sys.executable, "-c", "import os, sys; sys.path.insert(0, %r); from runsup import start; "
+             "from runsup.options import Options; "
+             "start.Start(Options(run_pid=os.getpid())).build(os.path.join('build', 'win64'), 'x86_64')" % SCRIPTS],
+            env=dict(os.environ, **(env or {})), stdout=subprocess.DEVNULL, start_new_session=True)
+
+    def later_build(self, signals=b""):
+        """A later start's build, in a thread (run.sh's channel writes `signals` once it has said its first
+        line), once it has said a line or ended: the Start, the thread, what it said so far, what it
+        raised."""
+        channel, run_sh = os.pipe()
+        later = start.Start(Options(channel=channel, run_pid=os.getpid()))
+        said, raised = io.StringIO(), []
+
+        def build():
             try:
-                until("the build", lambda: os.path.exists(held.fifo + ".pid") and
-                      events.read_text(held.fifo + ".pid").strip().isdigit())
-                build = int(events.read_text(held.fifo + ".pid"))
-                started = events.start_time(build)
-                supervisor.kill()
-                supervisor.wait()
-                lock = os.path.join(source, "build", ".win64.build-lock")
-                with open(lock) as f:
-                    with self.assertRaises(BlockingIOError, msg="the build folder's lock went with the supervisor"):
-                        fcntl.flock(f, fcntl.LOCK_EX | fcntl.LOCK_NB)
-                said = io.StringIO()
-                cwd = os.getcwd()
-                os.chdir(source)
-                later = start.Start(Options(run_pid=os.getpid()))
-                waiter = threading.Thread(target=later.take_build, args=(os.path.join("build", "win64"),))
+                later.build(os.path.join("build", "win64"), "x86_64")
+            except start.StartStopped as stopped:
+                raised.append(stopped)
+            finally:
+                os.close(run_sh)
+                if later.build_lock:
+                    later.build_lock.close()
+        if signals:
+            when("the later start's line", lambda: said.getvalue(), lambda: os.write(run_sh, signals))
+        with contextlib.redirect_stdout(said):
+            waiter = threading.Thread(target=build)
+            waiter.start()
+            until("the later start's line, or its end", lambda: said.getvalue() or not waiter.is_alive())
+        return later, waiter, said, raised
+
+    def test_ABuildAKilledRunLeftIsWaitedForAndNamed(self):
+        """The supervisor killed outright while it builds: the build it started goes on, and a later start
+        says so and waits for it, until that build has ended; or, stopped by Ctrl+C meanwhile, says that it
+        was stopped while it waited for that build (not during a build of its own)."""
+        waits = "A killed ./run.sh left its build of build/win64 running: this start waits for that build to end.\n"
+        # (The earlier build is held; the later one, without HELD, is not.)
+        cmake = 'case " $* " in *" --build "*) [ -z "$HELD" ] || { echo $$ >"$HELD.pid"; exec cat "$HELD"; } ;; esac\n'
+        for ending, lines in (("the build ends", waits),
+                              ("Ctrl+C", waits + "\nThe start is stopped (Ctrl+C while waiting for another build of "
+                                                 "build/win64): Morvane was not started.\n")):
+            with self.subTest(ending=ending):
+                held = Held(self.source.name, ending.replace(" ", "-"))
+                supervisor = self.earlier_build(cmake, {"HELD": held.fifo})
+                build = started = None
                 try:
-                    with contextlib.redirect_stdout(said):
-                        waiter.start()
-                        until("the later start's line", lambda: said.getvalue())
+                    until("the build", lambda: events.read_text(held.fifo + ".pid").strip().isdigit())
+                    build = int(events.read_text(held.fifo + ".pid"))
+                    started = events.start_time(build)
+                    supervisor.kill()
+                    supervisor.wait()
+                    later, waiter, said, raised = self.later_build(b"I\n" if ending == "Ctrl+C" else b"")
+                    if ending == "Ctrl+C":
+                        waiter.join(BOUND)
+                        self.assertTrue(raised, "the later start was not stopped")
+                        with contextlib.redirect_stdout(said):
+                            self.assertEqual(later.stopped_start(), 130)
+                    else:
                         self.assertTrue(waiter.is_alive(), "the later start did not wait")
                         held.release()
                         waiter.join(BOUND)
+                    self.assertFalse(waiter.is_alive(), "the later start still waits after the build ended")
+                    self.assertEqual(said.getvalue(), lines)
                 finally:
-                    os.chdir(cwd)
-                self.assertFalse(waiter.is_alive(), "the later start still waits after the build ended")
-                self.assertEqual(said.getvalue(), "A killed ./run.sh left its build of build/win64 running: this start "
-                                 "waits for that build to end.\n")
-                later.build_lock.close()
-            finally:
-                end_recorded(build, started)
-                if supervisor.poll() is None:
-                    supervisor.kill()
-                    supervisor.wait()
+                    end_recorded(build, started)
+                    if supervisor.poll() is None:
+                        supervisor.kill()
+                        supervisor.wait()
+
+    def test_AProcessABuildLeftHoldsNothing(self):
+        """Build steps that leave a process of their own running (a compiler server: `setsid sleep`), the
+        build ended: a later start builds at once and says nothing."""
+        left = os.path.join(self.source.name, "left.pid")
+        supervisor = self.earlier_build('setsid sleep %d </dev/null >/dev/null 2>&1 & echo $! >>"%s"\n'
+                                        % (BOUND, left))
+        try:
+            supervisor.wait(BOUND)
+            self.assertEqual(supervisor.returncode, 0)
+            pids = [int(pid) for pid in events.read_text(left).split()]
+            self.assertEqual(len(pids), 2, "not one process left by the configure and one by the build")
+            self.assertTrue(all(events.running(pid, events.start_time(pid)) for pid in pids), "a process left ended")
+            _, waiter, said, _ = self.later_build()
+            waiter.join(AT_ONCE)
+            self.assertFalse(waiter.is_alive(), "the later start waits for what the build left behind")
+            self.assertEqual(said.getvalue(), "")
+        finally:
+            for pid in events.read_text(left).split():
+                end_recorded(int(pid), events.start_time(int(pid)))
 
 
 class LeftMorvane(unittest.TestCase):
