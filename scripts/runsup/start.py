@@ -23,7 +23,7 @@ from typing import IO, List, Optional
 from runsup import FAULT_LINE, NOT_STARTED
 from runsup.close import Close, CloseTools, end_server, time_factor
 from runsup.events import (SIGNAL_NAMES, STEP_GRACE_S, STOP_STATUS, Child, Events, Found, group_runs,
-                           is_terminal_or_pipe, read_text, running, say, start_time)
+                           is_terminal_or_pipe, proc_stat, read_text, running, say, start_time)
 from runsup.options import Options
 from runsup.registry import machine_value, user_value
 
@@ -338,11 +338,10 @@ class Start:
         try:
             fcntl.flock(self.lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
         except OSError:
-            holder = read_text(os.path.join(run.run_dir, "run.pid")).strip() or "?"
             self.lock.close()
             self.lock = None
-            say("Morvane is already running from this folder (process %s)." % holder, err=True)
-            say("Close it first, or press Ctrl+C in its terminal.", err=True)
+            for line in self.refusal():
+                say(line, err=True)
             raise SystemExit(1)
         run.prefix = os.path.join(run.run_dir, "wineprefix")
         run.state_file = os.path.join(run.run_dir, "run.state")
@@ -354,6 +353,38 @@ class Start:
         self.ev.on_channel_end = self.take_run_pid
         os.environ.update(WINEPREFIX=run.prefix, WINEARCH="win64", WINEDEBUG="-all",
                           WINEDLLOVERRIDES="mscoree,mshtml=")  # (no Mono or Gecko installer prompts)
+
+    def refusal(self):
+        """The lines that refuse a second start of the run's folder, saying what holds it: a run.sh whose
+        Morvane runs, or does not run (yet); or, that run.sh killed, its supervisor, which closes its
+        Morvane as its close box does, or stops its start, or ends its run (run.pid names it then)."""
+        run_dir = self.run.run_dir
+        holder = read_text(os.path.join(run_dir, "run.pid")).strip() or "?"
+        state = RunState.read(os.path.join(run_dir, "run.state"))
+        supervisor = Found.of(state.supervisor)
+        morvane = Found.of(state.morvane)
+        # run.sh killed: run.pid names its supervisor, or, until that has taken its channel's end, the run.sh
+        # that is gone.
+        killed = holder.isdigit() and ((supervisor is not None and int(holder) == supervisor.pid) or
+                                       "run_supervisor.py" in read_text("/proc/%s/cmdline" % holder))
+        if holder.isdigit() and not killed and supervisor is not None and proc_stat(int(holder))[:1] in ([], ["Z"]):
+            holder, killed = str(supervisor.pid), True
+        if not killed:
+            if morvane is not None:
+                return ["Morvane is already running from this folder (process %s)." % holder,
+                        "Close it first, or press Ctrl+C in its terminal."]
+            return ["./run.sh is already running from this folder (process %s); Morvane is not running (yet)." % holder,
+                    "Wait for it, or press Ctrl+C in its terminal."]
+        if morvane is not None:
+            return ["Morvane is already running from this folder, but the ./run.sh that started it was killed: its "
+                    "supervisor (process %s) closes it as its close box does, once what Morvane asks is answered in "
+                    "its window." % holder,
+                    "To close it without saving instead: kill %s" % holder]
+        if state.morvane:
+            return ["A ./run.sh of this folder was killed; its Morvane has ended, and its supervisor (process %s) is "
+                    "ending the run." % holder, "Try again in a few seconds."]
+        return ["A ./run.sh of this folder was killed before Morvane started, and its supervisor (process %s) is "
+                "still stopping that start." % holder, "Try again in a few seconds."]
 
     def take_run_pid(self):
         """run.sh has been killed: run.pid names this supervisor from now on, the process a TERM of the

@@ -6,7 +6,8 @@
 - a signal stops a command of the start with TERM first; signals that come together stop it at once
   (TERM, then KILL at the next);
 - a child's end wakes the event core's wait at once, even when it came just before the wait began;
-- a second start of a run's folder is refused at once, naming the first;
+- a second start of a run's folder is refused at once, saying what holds it (a run.sh, or a killed
+  run.sh's supervisor, with its Morvane running or not);
 - a Wine folder an earlier start left half set up (no ready mark) is made anew, one marked ready kept;
 - a build folder that cannot be written is named in one line;
 - an earlier run's virtual display is ended only when it is the process run.state recorded (its number
@@ -185,32 +186,66 @@ HOLD_LOCK = ("import fcntl, sys; f = open(sys.argv[1], 'a'); fcntl.flock(f, fcnt
 
 
 class RunFolder(unittest.TestCase):
-    def test_ASecondStartOfTheFolderIsRefusedAtOnce(self):
-        """A run folder whose lock a first run holds (run.pid names its run.sh): a second start (the
-        supervisor itself) is refused at once with the line that names the first, status 1, and leaves
-        the first's run.pid as it was."""
-        with tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
-            pid_file = os.path.join(run_dir, "run.pid")
-            first = subprocess.Popen([sys.executable, "-c", HOLD_LOCK, os.path.join(run_dir, "run.lock")],
-                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-            try:
-                self.assertEqual(first.stdout.readline(), "held\n")
-                with open(pid_file, "w") as f:
-                    f.write("%d\n" % first.pid)
+    def test_ASecondStartOfTheFolderIsRefusedAtOnceSayingWhatHoldsIt(self):
+        """A run folder whose lock a first run holds: a second start (the supervisor itself) is refused at
+        once, status 1, with lines that say what holds the folder, and leaves the first's run.pid as it
+        was. What holds it: a run.sh (run.pid names it) whose Morvane runs, or does not run (yet); or, that
+        run.sh killed, its supervisor (run.pid and run.state name it), which closes its Morvane, or stops
+        its start, or ends its run after Morvane has ended."""
+        running = "Morvane is already running from this folder (process {0}).\nClose it first, or press Ctrl+C in its terminal.\n"
+        starting = ("./run.sh is already running from this folder (process {0}); Morvane is not running (yet).\n"
+                    "Wait for it, or press Ctrl+C in its terminal.\n")
+        closing = ("Morvane is already running from this folder, but the ./run.sh that started it was killed: its "
+                   "supervisor (process {0}) closes it as its close box does, once what Morvane asks is answered in "
+                   "its window.\nTo close it without saving instead: kill {0}\n")
+        stopping = ("A ./run.sh of this folder was killed before Morvane started, and its supervisor (process {0}) is "
+                    "still stopping that start.\nTry again in a few seconds.\n")
+        ending = ("A ./run.sh of this folder was killed; its Morvane has ended, and its supervisor (process {0}) is "
+                  "ending the run.\nTry again in a few seconds.\n")
+        for holder, morvane, words in (("run.sh", "runs", running), ("run.sh", "none", starting),
+                                       ("supervisor", "runs", closing), ("supervisor", "none", stopping),
+                                       ("supervisor", "ended", ending)):
+            with self.subTest(holder=holder, morvane=morvane), \
+                    tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
+                pid_file = os.path.join(run_dir, "run.pid")
+                # (A supervisor's program is run_supervisor.py: here one that holds the lock.)
+                program = ["-c", HOLD_LOCK]
+                if holder == "supervisor":
+                    program = [os.path.join(run_dir, "run_supervisor.py")]
+                    with open(program[0], "w") as f:
+                        f.write(HOLD_LOCK.replace("; ", "\n"))
+                first = subprocess.Popen([sys.executable, *program, os.path.join(run_dir, "run.lock")],
+                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+                left = subprocess.Popen(["sleep", str(BOUND)]) if morvane != "none" else None
                 try:
-                    second = subprocess.run([sys.executable, os.path.join(SCRIPTS, "run_supervisor.py"), "--no-build"],
-                                            env=dict(os.environ, MORVANE_RUN_DIR=run_dir), stdin=subprocess.DEVNULL,
-                                            capture_output=True, text=True, timeout=5 * F)
-                except subprocess.TimeoutExpired:
-                    self.fail("the second start waited for the first (%d s) instead of being refused" % (5 * F))
-                self.assertEqual(second.stderr, "Morvane is already running from this folder (process %d).\n"
-                                 "Close it first, or press Ctrl+C in its terminal.\n" % first.pid)
-                self.assertEqual(second.stdout, "")
-                self.assertEqual(second.returncode, 1)
-                self.assertEqual(events.read_text(pid_file), "%d\n" % first.pid, "the first run's run.pid changed")
-            finally:
-                first.stdin.close()
-                first.wait(BOUND)
+                    self.assertEqual(first.stdout.readline(), "held\n")
+                    with open(pid_file, "w") as f:
+                        f.write("%d\n" % first.pid)
+                    state = start.RunState(morvane="%d %s" % (left.pid, events.start_time(left.pid)) if left else "")
+                    if holder == "supervisor":
+                        state.supervisor = "%d %s" % (first.pid, events.start_time(first.pid))
+                    state.write(os.path.join(run_dir, "run.state"))
+                    if morvane == "ended":
+                        left.kill()
+                        left.wait()
+                    try:
+                        second = subprocess.run([sys.executable, os.path.join(SCRIPTS, "run_supervisor.py"),
+                                                 "--no-build"], env=dict(os.environ, MORVANE_RUN_DIR=run_dir),
+                                                stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                                timeout=5 * F)
+                    except subprocess.TimeoutExpired:
+                        self.fail("the second start waited for the first (%d s) instead of being refused" % (5 * F))
+                    self.assertEqual(second.stderr, words.format(first.pid))
+                    self.assertEqual(second.stdout, "")
+                    self.assertEqual(second.returncode, 1)
+                    self.assertEqual(events.read_text(pid_file), "%d\n" % first.pid, "the first run's run.pid changed")
+                finally:
+                    first.stdin.close()
+                    first.wait(BOUND)
+                    first.stdout.close()
+                    if left:
+                        left.kill()
+                        left.wait()
 
 
 # Wine's commands as the folder's set-up runs them, noted in $LOG; wineboot makes what it would.

@@ -46,6 +46,7 @@ AStartRightAfterAWineCommandOfItsFolderPlays 240 folder
 KillingRunShClosesMorvaneAsAClosedTerminalDoes 240 folder
 TheNextStartClosesTheMorvaneAKilledRunLeft 360 folder
 TwoBuildingStartsOneIsRefusedAtOnce 120 none
+AStartWhileAKilledRunShsStartStopsIsToldSo 120 none
 ClosingTheTerminalWhileMorvaneAsksKeepsTheEdits 360 folder
 AStoppedMorvaneIsKilledOnceItsCloseGivesUp 360 folder
 ThirdCtrlCAsTheCloseEndsSaysTheSettingsAreSaved 360 folder
@@ -963,6 +964,33 @@ case_TwoBuildingStartsOneIsRefusedAtOnce() {
   kill -TERM "$run_pid" 2>/dev/null   # (the second, started in the background here, ignores INT)
   check "the running start did not stop" ends_with_status 143
   case_verdict TwoBuildingStartsOneIsRefusedAtOnce "$log"
+}
+
+# run.sh killed outright during a build that holds on after TERM (its supervisor then KILLs it 5 s
+# later): a second ./run.sh 0.3 s after is refused with what holds the folder, that supervisor stopping
+# the start (no Morvane was started, and no terminal holds that run.sh); the supervisor then says how the
+# start ended, and nothing of it is left.
+case_AStartWhileAKilledRunShsStartStopsIsToldSo() {
+  local log=$run_dir/run-killed-in-build.log second=$run_dir/run-after-killed.log why= status= build sup code
+  fake_tools
+  with_tools slow build
+  launch_run "$log"
+  if appears "$run_dir/build.pid"; then
+    build=$(cat "$run_dir/build.pid"); sup=$(state_of supervisor)
+    kill -KILL "$run_pid"; wait "$run_pid" 2>/dev/null
+    sleep 0.3
+    env -u DISPLAY MORVANE_RUN_DIR="$run_dir" "${run_env[@]}" "${run_sh[@]}" --audio-file </dev/null >"$second" 2>&1
+    code=$?
+    check "the second start not refused (status $code)" eval '[ "$code" = 1 ]'
+    check "the refusal did not say what holds the folder: $(tail_of "$second")" eval '[ "$(cat "$second")" = "A ./run.sh of this folder was killed before Morvane started, and its supervisor (process $sup) is still stopping that start.
+Try again in a few seconds." ]'
+    check "the supervisor did not end" gone_within 30 "${sup:-none}"
+    check "not said how the start ended" said "$log" "$(stopped_line 'run.sh was killed' 'during the build')"
+    check "a process of the run is left" nothing_left "$build"
+  else
+    why="the build never started"
+  fi
+  case_verdict AStartWhileAKilledRunShsStartStopsIsToldSo "$log"
 }
 
 # The terminal closes (HUP to run.sh, its input gone) while Morvane asks, on the virtual display: that is
