@@ -298,12 +298,8 @@ class Start:
         self.check_stop()
         self.end_leftovers()
         self.write_state()
-        if run.build_name == "win64":
-            say("Morvane starts its 64-bit build under 64-bit Wine: %s." % run.note_32bit)
-            arch = "x86_64"
-        else:
-            say("Morvane starts its 32-bit build, the shipped one, under 32-bit Wine: %s." % run.note_32bit)
-            arch = "i686"
+        say(self.machine_line())
+        arch = "x86_64" if run.build_name == "win64" else "i686"
         # What the launch needs and the build does not (the sound output, the display, the Wine server and
         # its services) comes up beside the build.
         self.choose_audio()
@@ -427,6 +423,13 @@ class Start:
         os.environ.update(MORVANE_RUNS_32BIT=runs, MORVANE_32BIT_NOTE=note, PATH=os.pathsep.join(new + [path]))
         run.build_name = "win32" if runs == "1" else "win64"
         run.note_32bit = note
+
+    def machine_line(self):
+        """The line that says which build starts, and why (the 32-bit check's note: what it tried, or where
+        the decision came from, and a MORVANE_RUNS_32BIT it did not take)."""
+        if self.run.build_name == "win64":
+            return "Morvane starts its 64-bit build under 64-bit Wine: %s." % self.run.note_32bit
+        return "Morvane starts its 32-bit build, the shipped one, under 32-bit Wine: %s." % self.run.note_32bit
 
     def build(self, build_dir, arch):
         self.take_build(build_dir)

@@ -20,8 +20,8 @@
   said ended, and it is stopped even when it leads no process group;
 - Wine's desktop holder is recorded and ended with the run; a fault of the supervisor, wherever it
   comes, is one line and status 1;
-- a display that cannot be opened, the 64-bit build's reason, a stop during python3's installation and
-  a killed supervisor are said as they are (run.sh itself run, beside stand-ins);
+- a display that cannot be opened, the reason for the build that starts, a stop during python3's
+  installation and a killed supervisor are said as they are (run.sh itself run, beside stand-ins);
 - a Wine command of the start that fails runs once more, said with Wine's words, and a second failure
   ends the start named with them;
 - a later start does only what changed: the 32-bit check's answer is kept until the machine restarts,
@@ -1008,22 +1008,31 @@ class DisplayCheck(unittest.TestCase):
 
 
 class MachineNote(unittest.TestCase):
-    def test_The64BitBuildIsGivenItsReason(self):
-        """Whatever MORVANE_RUNS_32BIT holds, the reason for the 64-bit build is said: where a decision of 0
-        came from, and that a value other than 1 or 0 was not taken (the check decided)."""
+    def test_TheBuildThatStartsIsGivenItsReason(self):
+        """Whatever MORVANE_RUNS_32BIT holds, the line on the build that starts gives the reason, on either
+        kind of machine (a probe that exits 42 or not): where a decision of 0 or 1 came from, and that a
+        value other than 1 or 0 was not taken (the check decided)."""
         cwd = os.getcwd()
         os.chdir(SOURCE)
         try:
-            for value, note in (("0", "MORVANE_RUNS_32BIT=0 in the environment says so"),
-                                ("yes", "this machine cannot run 32-bit programs: /bin/false (MORVANE_32BIT_PROBE, "
-                                        "exit status 42 wanted) gave status 1 (MORVANE_RUNS_32BIT=yes, neither 1 nor "
-                                        "0, was not taken)")):
-                with self.subTest(value=value), mock.patch.dict(os.environ, {"MORVANE_RUNS_32BIT": value,
-                                                                             "MORVANE_32BIT_PROBE": "/bin/false"}):
-                    os.environ.pop("MORVANE_32BIT_NOTE", None)
-                    run = start.Start(Options(run_pid=os.getpid()))
-                    run.decide_machine()
-                    self.assertEqual((run.run.build_name, run.run.note_32bit), ("win64", note))
+            with tempfile.TemporaryDirectory(prefix="run-start-") as folder:
+                runs = stand_in(folder, "probe", "exit 42\n")
+                wine64 = "Morvane starts its 64-bit build under 64-bit Wine: "
+                wine32 = "Morvane starts its 32-bit build, the shipped one, under 32-bit Wine: "
+                not_taken = " (MORVANE_RUNS_32BIT=yes, neither 1 nor 0, was not taken)."
+                for value, probe, build, line in (
+                        ("0", "/bin/false", "win64", wine64 + "MORVANE_RUNS_32BIT=0 in the environment says so."),
+                        ("1", "/bin/false", "win32", wine32 + "MORVANE_RUNS_32BIT=1 in the environment says so."),
+                        ("yes", "/bin/false", "win64", wine64 + "this machine cannot run 32-bit programs: /bin/false "
+                         "(MORVANE_32BIT_PROBE, exit status 42 wanted) gave status 1" + not_taken),
+                        ("yes", runs, "win32", wine32 + "this machine runs 32-bit programs: %s (MORVANE_32BIT_PROBE, "
+                         "exit status 42 wanted) ran" % runs + not_taken)):
+                    with self.subTest(value=value, probe=probe), \
+                            mock.patch.dict(os.environ, {"MORVANE_RUNS_32BIT": value, "MORVANE_32BIT_PROBE": probe}):
+                        os.environ.pop("MORVANE_32BIT_NOTE", None)
+                        run = start.Start(Options(run_pid=os.getpid()))
+                        run.decide_machine()
+                        self.assertEqual((run.run.build_name, run.machine_line()), (build, line))
         finally:
             os.chdir(cwd)
 
