@@ -192,7 +192,8 @@ class RunFolder(unittest.TestCase):
         was. What holds it: a run.sh (run.pid names it) whose Morvane runs, or does not run (yet); or, that
         run.sh killed, its supervisor (run.pid and run.state name it), which closes its Morvane, or stops
         its start, or ends its run after Morvane has ended."""
-        running = "Morvane is already running from this folder (process {0}).\nClose it first, or press Ctrl+C in its terminal.\n"
+        running = ("Morvane is already running from this folder (process {0}).\n"
+                   "Close it first, or press Ctrl+C in its terminal.\n")
         starting = ("./run.sh is already running from this folder (process {0}); Morvane is not running (yet).\n"
                     "Wait for it, or press Ctrl+C in its terminal.\n")
         closing = ("Morvane is already running from this folder, but the ./run.sh that started it was killed: its "

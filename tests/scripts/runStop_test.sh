@@ -971,7 +971,7 @@ case_TwoBuildingStartsOneIsRefusedAtOnce() {
 # the start (no Morvane was started, and no terminal holds that run.sh); the supervisor then says how the
 # start ended, and nothing of it is left.
 case_AStartWhileAKilledRunShsStartStopsIsToldSo() {
-  local log=$run_dir/run-killed-in-build.log second=$run_dir/run-after-killed.log why= status= build sup code
+  local log=$run_dir/run-killed-in-build.log second=$run_dir/run-after-killed.log why= status= build sup code refusal
   fake_tools
   with_tools slow build
   launch_run "$log"
@@ -982,8 +982,9 @@ case_AStartWhileAKilledRunShsStartStopsIsToldSo() {
     env -u DISPLAY MORVANE_RUN_DIR="$run_dir" "${run_env[@]}" "${run_sh[@]}" --audio-file </dev/null >"$second" 2>&1
     code=$?
     check "the second start not refused (status $code)" eval '[ "$code" = 1 ]'
-    check "the refusal did not say what holds the folder: $(tail_of "$second")" eval '[ "$(cat "$second")" = "A ./run.sh of this folder was killed before Morvane started, and its supervisor (process $sup) is still stopping that start.
-Try again in a few seconds." ]'
+    refusal="A ./run.sh of this folder was killed before Morvane started, and its supervisor (process $sup) is"
+    refusal+=$' still stopping that start.\nTry again in a few seconds.'
+    check "the refusal did not say what holds the folder: $(tail_of "$second")" eval '[ "$(cat "$second")" = "$refusal" ]'
     check "the supervisor did not end" gone_within 30 "${sup:-none}"
     check "not said how the start ended" said "$log" "$(stopped_line 'run.sh was killed' 'during the build')"
     check "a process of the run is left" nothing_left "$build"
