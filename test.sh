@@ -10,6 +10,40 @@
 set -uo pipefail
 cd "$(dirname "$0")"
 SRC_DIR=$PWD
+cleanup() { [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null; true; }
+trap cleanup EXIT
+# A TERM, HUP or Ctrl+C ends what the run started: every process below test.sh (the builds, the ctest
+# runs and their programs, the displays), then the Wine servers of the build folders' Wine folders (a
+# Wine server and its services leave the process that started them), said in one line. The long steps
+# run in the background and are waited for, so that the signal is taken at once, not after them.
+below() {   # below PID: the processes below PID, each before its own
+  local child
+  for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do echo "$child"; below "$child"; done
+}
+stopped() {   # stopped SIGNAL STATUS
+  trap '' INT TERM HUP
+  local pids prefix i
+  pids=$(below $$)
+  [ -n "$pids" ] && kill -STOP $pids 2>/dev/null   # (none starts another meanwhile)
+  [ -n "$pids" ] && kill -TERM $pids 2>/dev/null && kill -CONT $pids 2>/dev/null
+  for i in $(seq 50); do
+    pids=$(for p in $pids; do kill -0 "$p" 2>/dev/null && echo "$p"; done)
+    [ -z "$pids" ] && break
+    sleep 0.1
+  done
+  [ -n "$pids" ] && kill -KILL $pids 2>/dev/null
+  while read -r prefix; do
+    WINEPREFIX=$SRC_DIR/$prefix timeout 20 wineserver -k </dev/null >/dev/null 2>&1
+  done < <(find build -maxdepth 6 -type d -name wineprefix 2>/dev/null)
+  cleanup
+  echo
+  echo "test.sh: stopped by $1: its builds, test runs, Wine servers and displays are ended."
+  exit "$2"
+}
+trap 'stopped Ctrl+C 130' INT
+trap 'stopped TERM 143' TERM
+trap 'stopped HUP 129' HUP
+waited() { "$@" & wait $!; }   # waited COMMAND...: run so that a signal to test.sh is taken at once
 # Each build's ctest run and its totals (ctest_run, count), its time factor taken as its tests start
 # (scripts/time-factor.sh: the load per core; a MORVANE_TIMEOUT_SCALE given is its floor).
 source scripts/ctest-run.sh
@@ -17,7 +51,7 @@ morvane_time_factor_valid || exit 2
 source scripts/machine-32bit.sh
 morvane_32bit_decide   # once for the whole run: deps.sh, the Wine scripts and ctest inherit it
 echo "$MORVANE_32BIT_NOTE"
-scripts/deps.sh || { echo "dependency installation failed"; exit 1; }
+waited scripts/deps.sh || { echo "dependency installation failed"; exit 1; }
 
 export CCACHE_BASEDIR="$SRC_DIR"          # cache hits across clones in other folders
 export CCACHE_NOHASHDIR=1
@@ -29,7 +63,8 @@ step() { printf '\n== %s (at %ss)\n' "$*" "$(( $(date +%s) - T0 ))"; }
 timed() {   # timed DIR COMMAND...: one build, its output in DIR.build.log; says how long it took, or what failed
   local dir=$1 t=$(date +%s) status
   shift
-  "$@" >"$dir.build.log" 2>&1
+  "$@" >"$dir.build.log" 2>&1 &
+  wait $!
   status=$?
   echo "  $dir: $( ((status == 0)) && echo built || echo FAILED ) in $(( $(date +%s) - t ))s"
   if ((status)); then
@@ -61,8 +96,6 @@ lanes=${MORVANE_DESKTOP_LANES:-$(( (wine_jobs + 1) / 2 > 3 ? 3 : (wine_jobs + 1)
 [[ $lanes =~ ^[1-9][0-9]*$ ]] || { echo "MORVANE_DESKTOP_LANES: a count of 1 or more"; exit 2; }
 
 source scripts/start-xvfb.sh   # (a display for anything below that wants one; each Wine build has its own)
-cleanup() { [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null; true; }
-trap cleanup EXIT
 windows_env() {   # windows_env BUILD_FOLDER (in a subshell): a display, the build's Wine environment, the lane routines
   unset DISPLAY XVFB_PID
   source scripts/start-xvfb.sh
@@ -139,7 +172,7 @@ for s in "${BUDGET_ORDER[@]}"; do
     native-tests)
       ((side && native_built)) || continue
       echo "  native tests: $jobs jobs$(budget_beside)"
-      ctest_run build/native "$jobs" ;;
+      waited ctest_run build/native "$jobs" ;;
     fuzz)
       # Time-bounded: a busy machine only gives it fewer runs. With fewer than 4 cores it runs after every test.
       [ -x scripts/fuzz.sh ] || continue
@@ -147,7 +180,7 @@ for s in "${BUDGET_ORDER[@]}"; do
       if ((side)); then
         fuzz_jobs=$(budget_left)
         echo "  fuzzing: $fuzz_jobs targets at a time$(budget_beside)"
-        FUZZ_JOBS=$fuzz_jobs nice -n 10 scripts/fuzz.sh --no-build >build/fuzz.run.log 2>&1
+        FUZZ_JOBS=$fuzz_jobs waited nice -n 10 scripts/fuzz.sh --no-build >build/fuzz.run.log 2>&1
         echo $? >build/fuzz.run.status
       fi ;;
     bench)
@@ -174,9 +207,9 @@ fi
 ((build_failed)) && exit 1
 if ! ((side)); then
   step "tests: native, Windows x86_64 under Wine, Windows i686 under Wine, one after the other"
-  ctest_run build/native "$JOBS"
-  windows_tests build/win64 "$JOBS" 1
-  ((run_i686)) && windows_tests build/win32 "$JOBS" 1
+  waited ctest_run build/native "$JOBS"
+  waited windows_tests build/win64 "$JOBS" 1
+  ((run_i686)) && waited windows_tests build/win32 "$JOBS" 1
 fi
 passed=0; failed=0
 for b in native win64 win32; do
@@ -200,7 +233,7 @@ fi
 if [ "$imports_status" = 0 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 if [ -x scripts/fuzz.sh ]; then
   step "fuzzing (bounded, at most ${fuzz_jobs:-$JOBS} targets at a time$( ((side)) && echo '; run after the native tests'))"
-  if ((fuzz_built)) && ! ((side)); then FUZZ_JOBS=$JOBS scripts/fuzz.sh --no-build >build/fuzz.run.log 2>&1; echo $? >build/fuzz.run.status; fi
+  if ((fuzz_built)) && ! ((side)); then FUZZ_JOBS=$JOBS waited scripts/fuzz.sh --no-build >build/fuzz.run.log 2>&1; echo $? >build/fuzz.run.status; fi
   [ -f build/fuzz.run.log ] && cat build/fuzz.run.log
   if ((fuzz_built)) && [ "$(cat build/fuzz.run.status 2>/dev/null)" = 0 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 fi
@@ -209,7 +242,7 @@ if [ -x scripts/perf.sh ]; then
   # Timings are reported against the real-time budget on a quiet machine (so last); the instruction
   # count of the typical voice is checked.
   step "performance budget (benchmarks natively and under Wine, callgrind instruction count)"
-  if ((bench_built)) && PERF_MIN_TIME=0.2 scripts/perf.sh --no-build; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+  if ((bench_built)) && PERF_MIN_TIME=0.2 waited scripts/perf.sh --no-build; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 fi
 
 if [ "$failed" -gt 0 ]; then
