@@ -7,8 +7,11 @@
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 results=${1:-}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source tests/scripts/testLib.sh
+# Its work folder lives in the build folder (beside the results; the source tree's build/ without them):
+# a run killed at its limit leaves it to the next run, which clears it first.
+work=$(cd "$(dirname "${results:-build/x/x}")/.." 2>/dev/null && pwd || echo "$PWD/build")/deps-test
+run_folder_open "$work"
 mkdir -p "$work/tree/scripts" "$work/bin" "$work/dpkg"
 cp scripts/deps.sh scripts/machine-32bit.sh "$work/tree/scripts/"
 : >"$work/dpkg/status"
@@ -31,11 +34,6 @@ END
 printf '#!/bin/sh\necho "apt-get $*" >>"$WORK/installs"\n' >"$work/bin/apt-get"
 chmod +x "$work/bin/"*
 
-passed=0; failed=0; cases=()
-verdict() {   # verdict NAME OK(0|1) MESSAGE
-  if [ "$2" = 1 ]; then passed=$((passed + 1)); cases+=("<testcase name=\"$1\" classname=\"Deps\"/>"); echo "[       OK ] $1"
-  else failed=$((failed + 1)); cases+=("<testcase name=\"$1\" classname=\"Deps\"><failure message=\"$(tr '"<>&\n' "'...|" <<<"$3")\"/></testcase>"); echo "[  FAILED  ] $1: $3"; fi
-}
 # deps [32BIT]: one run of the copy (on a machine that runs 32-bit programs with 32BIT=1); its output in
 # $work/out, the dpkg-query calls it made in $work/calls, what it installed in $work/installs.
 deps() {
@@ -89,13 +87,4 @@ deps 1
 [ "$(calls)" = 0 ] && [ ! -s "$work/out" ]
 verdict With32BitWineALaterCheckAsksNothing $((! $?)) "$(calls) calls, said '$(cat "$work/out")'"
 
-if [ -n "$results" ]; then
-  mkdir -p "$(dirname "$results")"
-  { echo "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-    echo "<testsuites tests=\"$((passed + failed))\" failures=\"$failed\" disabled=\"0\" errors=\"0\" name=\"deps\">"
-    echo "<testsuite name=\"Deps\" tests=\"$((passed + failed))\" failures=\"$failed\" disabled=\"0\" errors=\"0\">"
-    printf '%s\n' "${cases[@]}"
-    echo "</testsuite></testsuites>"; } >"$results"
-fi
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+write_results "$results" deps Deps
