@@ -8,10 +8,7 @@ set -uo pipefail
 cd "$(dirname "$0")/../.."
 results=${1:-}
 source tests/scripts/testLib.sh
-# Its work folder lives in the build folder (beside the results; the source tree's build/ without them):
-# a run killed at its limit leaves it to the next run, which clears it first.
-work=$(cd "$(dirname "${results:-build/x/x}")/.." 2>/dev/null && pwd || echo "$PWD/build")/deps-test
-run_folder_open "$work"
+work_folder_open "$results"
 mkdir -p "$work/tree/scripts" "$work/bin" "$work/dpkg"
 cp scripts/deps.sh scripts/machine-32bit.sh "$work/tree/scripts/"
 : >"$work/dpkg/status"

@@ -6,8 +6,7 @@ set -uo pipefail
 cd "$(dirname "$0")/../.."
 source tests/scripts/testLib.sh
 root=$PWD
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+work_folder_open "${1:-}"
 python=$(python3 -c 'import sys; print(sys.executable)')  # once: a version manager's shim is slow to start
 
 wants=()

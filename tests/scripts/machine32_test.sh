@@ -9,8 +9,7 @@ cd "$(dirname "$0")/../.."
 SRC_DIR=$PWD
 results=${1:-}
 source tests/scripts/testLib.sh
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+work_folder_open "$results"
 
 # refused: fails as a kernel without 32-bit support does (bash's own message, status 126).
 printf '#!/bin/sh\necho "$0: cannot execute binary file: Exec format error" >&2\nexit 126\n' >"$work/refused"

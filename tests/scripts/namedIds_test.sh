@@ -7,8 +7,7 @@ set -uo pipefail
 cd "$(dirname "$0")/../.."
 source tests/scripts/testLib.sh
 root=$PWD
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+work_folder_open "${1:-}"
 python=$(python3 -c 'import sys; print(sys.executable)')
 
 out=$("$python" "$root/scripts/check_named_ids.py" "$root" 2>&1); rc=$?

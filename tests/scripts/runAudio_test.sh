@@ -6,10 +6,7 @@ set -uo pipefail
 cd "$(dirname "$0")/../.."
 source tests/scripts/testLib.sh
 source scripts/run-audio.sh
-work=$(mktemp -d)
-servers=()   # the listening sockets' processes, "PID START" each
-cleanup() { for p in "${servers[@]}"; do end_recorded "$p" TERM; done; rm -rf "$work"; }
-trap cleanup EXIT
+work_folder_open "${1:-}"   # (which ends the listening sockets' processes, recorded there)
 
 # listen PATH: a Unix socket that accepts connections until the test ends.
 listen() {
@@ -19,7 +16,8 @@ import socket, sys, time
 s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM); s.bind(sys.argv[1]); s.listen(8)
 while True:
     c, _ = s.accept(); c.close()' "$1" &
-  servers+=("$! $(proc_started $!)")
+  record_started listener $!
+  disown $!   # (ended at the test's exit, unannounced)
   for _ in $(seq "$(ticks 5)"); do [ -S "$1" ] && return; nap 0.1; done
 }
 # dead PATH: a socket file that nobody listens on (a crashed server leaves one).

@@ -3,10 +3,12 @@
 #   Test style XML; no case at all gives the empty file of a test that runs no case here);
 # - the time factor: $scale, from scripts/time-factor.sh as the test starts (the load now, with
 #   MORVANE_TIMEOUT_SCALE as its floor; a bad MORVANE_TIMEOUT_SCALE ends the test with its one line and
-#   status 2), ticks, and nap (a pause without a process);
+#   status 2), ticks, nap (a pause without a process) and waits_while (a wait that ends with the
+#   process it waits on);
 # - processes: a process is ended only while its number and start time are those recorded for it
 #   (end_recorded); a test records what it starts in its run folder (records_open, record_started),
 #   and end_leftovers ends what a run folder's case left running, also when the case was killed;
+# - work_folder_open: a test's work folder in the build folder, never in /tmp;
 # - take_wine_folder: a copy of a Wine folder for a run; own_display_and_wine_folder: a test's own
 #   display and Wine folder.
 source "${BASH_SOURCE[0]%/*}/../../scripts/time-factor.sh"
@@ -17,6 +19,21 @@ ticks() { echo $(($1 * 10 * scale)); }   # ticks SECONDS: that wait, scaled, in 
 # loops, starting processes took a core.
 exec {nap_fd}<> <(:)
 nap() { read -r -t "$1" -u "$nap_fd" _; }
+
+# waits_while PID SECONDS COMMAND...: COMMAND tried every tenth of a second until it succeeds, SECONDS
+# times the factor at most, while process PID runs: a wait for what PID would bring about ends with it
+# (COMMAND is tried once more then). True when COMMAND succeeded.
+waits_while() {
+  local process i n
+  process="$1 $(proc_started "$1")"
+  n=$(ticks "$2"); shift 2
+  for ((i = 0; i < n; i++)); do
+    "$@" && return 0
+    proc_alive "$process" || { "$@"; return; }
+    nap 0.1
+  done
+  return 1
+}
 
 # ---- Results
 
@@ -236,6 +253,17 @@ run_folder_open() {
   mkdir -p "$run_folder/audio"
   records_open "$run_folder"
   trap 'end_leftovers "$run_folder"; rm -rf "$run_folder"' EXIT
+}
+# work_folder_open RESULTS: $work, the test's work folder (test-work/NAME in the build folder, beside
+# the folder of its results file RESULTS, NAME that file's; without RESULTS the source tree's build/ and
+# the script's name), opened as a run folder (run_folder_open). Nothing of the test is left in /tmp, and
+# what a run killed at its limit left there is cleared by the next run.
+work_folder_open() {
+  local name
+  name=$(basename -- "${1:-$0}"); name=${name%.*}
+  if [ -n "${1:-}" ]; then work=$(realpath -m -- "$(dirname -- "$1")/../test-work/$name")
+  else work=$(realpath -m -- "${BASH_SOURCE[0]%/*}/../../build/test-work/$name"); fi
+  run_folder_open "$work"
 }
 # own_display_and_wine_folder: a display of the test's own (recorded: records_open first), and the
 # Wine folder $WINEPREFIX: BUILD_DIR's own copied when it is set up (take_wine_folder), else a new one;

@@ -7,8 +7,8 @@ set -uo pipefail
 cd "$(dirname "$0")/../.."
 results=${1:-}
 source tests/scripts/testLib.sh
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+work_folder_open "$results"
+tmp=$work
 mkdir -p "$tmp/build/win64/test-results" "$tmp/build/native/test-results" "$tmp/build/win32/test-results"
 
 # win64: one program with a failed case (ctest failed it too), one that ran out of its time limit

@@ -1,9 +1,13 @@
 """Runs a Python unittest suite and writes its verdicts as Google Test style results, which the test
 command's summary reads as it reads the C++ tests' (scripts/test-summary.py); and the factor a suite's
-waits take from the machine as it is when the suite starts (scripts/time-factor.sh)."""
+waits take from the machine as it is when the suite starts (scripts/time-factor.sh). A suite's temporary
+files and folders (tempfile's, and TMPDIR's for what it starts) live in a work folder of its own in the
+build folder, never in /tmp (work_folder)."""
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 import unittest
 from xml.sax.saxutils import quoteattr
 
@@ -77,12 +81,35 @@ def write_results(path, suite_name, verdicts):
         f.write("</testsuite></testsuites>\n")
 
 
+def work_folder(results):
+    """The suite's work folder: test-work/NAME in the build folder, beside the folder of its results file
+    `results` (NAME that file's); without one, the source tree's build/ and the script's name. As the shell
+    tests' (tests/scripts/testLib.sh, work_folder_open)."""
+    if results:
+        build = os.path.dirname(os.path.dirname(os.path.abspath(results)))
+        name = os.path.basename(results)
+    else:
+        build = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "build")
+        name = os.path.basename(sys.argv[0])
+    return os.path.normpath(os.path.join(build, "test-work", os.path.splitext(name)[0]))
+
+
 def run_suite(suite, suite_name):
     """Runs `suite`; its results go to the file named as the first argument, when one is. Exits with
-    0 when every case passed, else 1."""
+    0 when every case passed, else 1. Its temporary folders are made in its work folder, cleared as it
+    starts (what a run killed at its limit left) and removed at its end: a KILL, which skips every
+    clean-up of the suite's own, leaves nothing in /tmp."""
     cwd = os.getcwd()
-    result = unittest.TextTestRunner(verbosity=2, resultclass=Noted).run(suite)
-    os.chdir(cwd)  # (a case may leave another folder current)
+    work = work_folder(sys.argv[1] if len(sys.argv) > 1 else None)
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    tempfile.tempdir = work
+    os.environ["TMPDIR"] = work
+    try:
+        result = unittest.TextTestRunner(verbosity=2, resultclass=Noted).run(suite)
+    finally:
+        os.chdir(cwd)  # (a case may leave another folder current)
+        shutil.rmtree(work, ignore_errors=True)
     if len(sys.argv) > 1:
         write_results(sys.argv[1], suite_name, result.verdicts)
     sys.exit(0 if result.wasSuccessful() else 1)
