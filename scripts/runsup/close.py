@@ -24,6 +24,12 @@ writes it, but for lines starting with #: the last "#told WINDOW" names the wind
                made yet, right after the launch, is one that starts.)
 A stopped Morvane gets TERM, then KILL once it has had the grace (5 s) or at the next signal.
 
+Morvane's error output comes here and is shown as it comes, but for Wine's line on a crash ("wine:
+Unhandled page fault on execute access to 00000000 at address 00000000 (thread 0024), starting
+debugger..."; Wine's crash debugger is off in the run's folder, so the crashed Morvane ends at once): a
+Morvane that ended so, at any moment and during a close too, ends the run with one line that quotes it and
+says what is lost (its settings unless its save's mark is on disk, and any unsaved edits), status 1.
+
 Once Morvane has ended, the step under way says its last, a mark is written into the Wine registry and
 the Wine server ends (it writes the registry to disk as it does): the settings count as saved when the
 mark is in the file it wrote, or the mark of Morvane's own save (MORVANE_SAVE_MARK) is. Signals meanwhile
@@ -36,8 +42,10 @@ end.
 """
 import enum
 import os
+import re
 import signal
 import subprocess
+import sys
 import time
 from dataclasses import dataclass
 from typing import Callable, List, Optional
@@ -54,6 +62,31 @@ STEP_RUNS = 3               # how many times a step that fails (no status of its
 # Said last of a Morvane stopped as its close was saving, once its save's mark is found in the registry file.
 SAVED_AFTER_ALL = "Its settings were saved after all: Morvane's close wrote them as it was stopped."
 TIME_FACTOR = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "time-factor.sh")
+# Wine's line as a program crashes ("wine: Unhandled exception 0x... in thread ..." and the other faults
+# alike), its gist apart from the thread and the debugger it would start.
+WINE_CRASH = re.compile(r"wine: (?P<gist>.*?)(?: \(thread [0-9a-fA-F]+\))?"
+                        r"(?P<debugger>, starting debugger\.\.\.)?\s*$")
+CRASHED = ("Morvane crashed (Wine: %s): %s; any edits of its bank or its sound that it had not saved are "
+           "lost.")
+
+
+def wine_crash(line):
+    """The gist of Wine's line on a crash ("Unhandled page fault on execute access to 00000000 at address
+    00000000"), None for any other line."""
+    found = WINE_CRASH.match(line)
+    if not found or not (found.group("gist").startswith("Unhandled ") or found.group("debugger")):
+        return None
+    return found.group("gist")
+
+
+def show_errors(data):
+    """Morvane's error output, passed on to the run's own (the terminal) as it comes."""
+    try:
+        sys.stderr.flush()
+        sys.stderr.buffer.write(data)
+        sys.stderr.buffer.flush()
+    except (OSError, ValueError):
+        pass  # (the terminal has gone)
 
 
 class CloseState(enum.Enum):
@@ -152,7 +185,7 @@ class Close:
     registry file is in `prefix`."""
 
     def __init__(self, ev, tools, morvane, view, prefix, run_dir, times=None, say_line: Callable = say,
-                 save_mark="", no_ctrl_c_yet=False):
+                 save_mark="", no_ctrl_c_yet=False, show_error_output: Callable = show_errors):
         self.ev = ev
         self.tools = tools
         self.morvane = morvane
@@ -180,6 +213,13 @@ class Close:
         self.no_ctrl_c_yet = no_ctrl_c_yet  # no Ctrl+C started this close (a killed run's Morvane)
         self.stop_unsaid = False      # stopped as its close ended: the registry file says what became of it
         self.save_on_disk = False     # Morvane's save mark is in the registry file Wine wrote
+        # Morvane's error output (a pipe, when this run started it so), what of it is not a whole line
+        # yet, and the gist of Wine's line on its crash
+        process = getattr(morvane, "process", None)
+        self.errors = getattr(process, "stderr", None)
+        self.errors_text = b""
+        self.show_errors = show_error_output
+        self.crash: Optional[str] = None
 
     # ---- the run of a close
 
@@ -192,7 +232,11 @@ class Close:
         """Until Morvane ends: the close's steps, the answers typed and the signals, each as it comes."""
         while not self.morvane.done:
             self.ev.watch(self.morvane, self.closer, *(t.child for t in (self.answer, self.stopping) if t))
-            self.take_closer_output(self.ev.poll(self.next_timeout(), self.closer_fds()))
+            closer_fds, error_fds = self.closer_fds(), self.error_fds()
+            ready = self.ev.poll(self.next_timeout(), closer_fds + error_fds)
+            if any(fd in ready for fd in error_fds):
+                self.take_errors()
+            self.take_closer_output([fd for fd in ready if fd in closer_fds])
             if self.morvane.done:
                 break
             now = time.monotonic()
@@ -341,6 +385,42 @@ class Close:
             elif text and not text.startswith("#"):
                 self.say(text)
 
+    def error_fds(self):
+        return [self.errors.fileno()] if self.errors is not None else []
+
+    def take_errors(self, final=False):
+        """Shows what Morvane wrote on its error output, a line at a time, but for Wine's line on a crash,
+        which is kept for the run's last line. `final`: Morvane has ended, all of it is taken."""
+        if self.errors is None:
+            return
+        if final:
+            os.set_blocking(self.errors.fileno(), False)
+        ended = False
+        while True:
+            try:
+                chunk = os.read(self.errors.fileno(), 65536)
+            except BlockingIOError:
+                break
+            if not chunk:
+                ended = True
+                break
+            self.errors_text += chunk
+            if not final:
+                break
+        *lines, self.errors_text = self.errors_text.split(b"\n")
+        if (ended or final) and self.errors_text:
+            lines.append(self.errors_text)
+        if ended or final:
+            self.errors_text = b""
+            self.errors.close()
+            self.errors = None
+        for line in lines:
+            crash = wine_crash(line.decode("utf-8", "replace").rstrip("\r"))
+            if crash is None:
+                self.show_errors(line + b"\n")
+            elif self.crash is None:
+                self.crash = crash
+
     def end_closer(self):
         """The close step under way is told to end (TERM; KILL at the run's end should it not have)."""
         if self.closer is not None:
@@ -478,6 +558,7 @@ class Close:
         had ended is in the file the server wrote."""
         self.end_from = self.handled  # (signals not acted on as Morvane ended count as those after it)
         self.handled = len(self.ev.signals)
+        self.take_errors(final=True)
         if self.stopping is not None:  # what it says may be that the settings were saved already
             self.ev.wait_child(self.stopping.child, max(0.0, self.stopping.until - time.monotonic()),
                                cut=self.end_cut, grace=0)
@@ -491,8 +572,10 @@ class Close:
         self.due = None
         self.ev.reading = False
         mark = "%d.%s" % (os.getpid(), os.urandom(8).hex())
-        marked = run_quietly(self.ev, self.tools, self.tools.mark_argv(mark), self.times.server_end,
-                             self.end_cut, self.times.grace) == 0
+        # (A crashed Morvane saved nothing at its end: only the mark of its own save can say that its
+        # settings are on disk, and the run ends without the run's mark.)
+        marked = self.crash is None and run_quietly(self.ev, self.tools, self.tools.mark_argv(mark),
+                                                    self.times.server_end, self.end_cut, self.times.grace) == 0
         end_server(self.ev, self.tools, self.times.server_end, self.end_cut, self.times.grace)
         registry = read_text(os.path.join(self.prefix, "user.reg"))
         self.save_on_disk = bool(self.save_mark) and ('"saved"="%s"' % self.save_mark) in registry
@@ -520,6 +603,10 @@ class Close:
             return 0 if self.stop_said("Morvane has closed; its settings are saved.") else 1
         if self.stopped:
             self.say_after_all(on_disk)
+            return 1
+        if self.crash is not None:
+            self.say(CRASHED % (self.crash, "its settings were saved before it crashed" if self.save_on_disk
+                                else "its settings are not saved"), err=True)
             return 1
         if status == 0:
             if not on_disk:
@@ -560,6 +647,9 @@ class Close:
         """No close step is left behind; a Morvane still running is stopped (TERM, then KILL)."""
         self.end_closer()
         self.end_answer()
+        if self.errors is not None:
+            self.errors.close()
+            self.errors = None
         if self.stopping is not None:
             self.stopping.child.signal_group(signal.SIGKILL)
             self.stopping = None

@@ -810,7 +810,8 @@ class Start:
         # What Morvane's save of its settings writes into the registry (appSettings.cpp): found in the
         # registry file once the Wine server has written it, it says that they reached the disk.
         self.save_mark = "%d.%s" % (os.getpid(), os.urandom(8).hex())
-        self.morvane = Child(["wine", run.exe], stdin=subprocess.DEVNULL,
+        # Its error output comes through the close, which shows it and finds Wine's line on a crash there.
+        self.morvane = Child(["wine", run.exe], stdin=subprocess.DEVNULL, stderr=subprocess.PIPE,
                              env=dict(os.environ, MORVANE_SAVE_MARK=self.save_mark))
         self.write_state()
         # From here on every signal is the close's (the launch's own moment included).

@@ -300,7 +300,7 @@ class StandIns(CloseTools):
 class World:
     """One case's run: its folders, its stand-in Morvane, its channel and input, what was said and done."""
 
-    def __init__(self, folder, morvane_sh=MORVANE_SH):
+    def __init__(self, folder, morvane_sh=MORVANE_SH, errors_piped=False):
         self.prefix = os.path.join(folder, "prefix")
         os.makedirs(self.prefix, exist_ok=True)
         open(os.path.join(self.prefix, "user.reg"), "a").close()  # (what an earlier run wrote is kept)
@@ -321,9 +321,10 @@ class World:
         if os.path.exists(ready):
             os.unlink(ready)
         self.registry = os.path.join(self.prefix, "user.reg")
+        self.errors = []  # what the close showed of Morvane's error output (when it comes through a pipe)
         self.morvane = Recorded("morvane", self.notes, ["sh", "-c", morvane_sh], stdin=subprocess.DEVNULL,
-                                env=dict(os.environ, READY=ready, REGISTRY=self.registry,
-                                         MORVANE_SAVE_MARK=SAVE_MARK))
+                                stderr=subprocess.PIPE if errors_piped else None,
+                                env=dict(os.environ, READY=ready, REGISTRY=self.registry, MORVANE_SAVE_MARK=SAVE_MARK))
         end = time.monotonic() + LIMIT
         while not os.path.exists(ready) and time.monotonic() < end:
             time.sleep(0.01)
@@ -335,6 +336,9 @@ class World:
             self.go.clear()
             self.holding = line
             self.go.wait(LIMIT)
+
+    def show_errors(self, data):
+        self.errors.append(data.decode())
 
     def release(self):
         self.holding = None
@@ -374,6 +378,8 @@ class World:
                     self.until(act, lambda: SAVE_MARK in open(self.registry).read())
                 elif verb == "end":
                     os.killpg(self.morvane.pid, signal.SIGTERM if rest == "0" else signal.SIGUSR1)
+                elif verb == "crash":  # (a stand-in Morvane that crashes at USR2; its sleep is left alone)
+                    os.kill(self.morvane.pid, signal.SIGUSR2)
                 elif verb == "ended":  # Morvane has ended (the close, held, has not taken its end in yet)
                     self.until(act, lambda: proc_stat(self.morvane.pid)[:1] == ["Z"])
                 elif verb == "stop":
@@ -410,10 +416,10 @@ class CloseProtocol(unittest.TestCase):
             self.run_case(row, folder)
 
     def run_case(self, row, folder):
-        world = World(folder, row.get("morvane", MORVANE_SH))
+        world = World(folder, row.get("morvane", MORVANE_SH), "errors" in row)
         events = Events(world.channel_r, input_fd=world.input_r)
         close = Close(events, StandIns(row, world), world.morvane, row["view"], world.prefix, folder, TIMES,
-                      world.say, **row.get("close", {}))
+                      world.say, show_error_output=world.show_errors, **row.get("close", {}))
         if row.get("begun"):  # (a later start's close of a killed run's Morvane begins unasked)
             close.begin()
         driver = threading.Thread(target=world.drive, args=(row["acts"],))
@@ -447,6 +453,8 @@ class CloseProtocol(unittest.TestCase):
         if row["signals"] is not None:
             self.assertEqual(events.signals, row["signals"], "the signals taken")
         self.assertEqual(status, row["status"], "the status")
+        if "errors" in row:
+            self.assertEqual(world.errors, row["errors"], "what was shown of Morvane's error output")
         if row["most"]:
             self.assertLess(took, row["most"], "the close waited for something it was to cut")
 
@@ -466,11 +474,25 @@ MORVANE_SAVES_AND_ENDS = ('trap \'printf "\\"saved\\"=\\"%s\\"\\n" "$MORVANE_SAV
 MARKED = dict(save_mark=SAVE_MARK)
 
 
+# ...or it crashes at USR2 as Morvane does under Wine with its crash debugger off: words of its own and
+# Wine's line on its error output, then status 5 (saving its settings first, with $SAVES).
+WINE_LINE = ("wine: Unhandled page fault on execute access to 00000000 at address 00000000 (thread 0024), "
+             "starting debugger...")
+OWN_WORDS = "ALSA lib: words of its own"
+MORVANE_CRASHES = ('trap \'[ -z "$SAVES" ] || printf "\\"saved\\"=\\"%%s\\"\\n" "$MORVANE_SAVE_MARK" >>"$REGISTRY"; '
+                   'echo "%s" >&2; echo "%s" >&2; exit 5\' USR2; trap "exit 0" TERM; echo >"$READY"; '
+                   'while :; do sleep 0.05; done') % (OWN_WORDS, WINE_LINE)
+CRASHED = ("Morvane crashed (Wine: Unhandled page fault on execute access to 00000000 at address 00000000): its "
+           "settings %s; any edits of its bank or its sound that it had not saved are lost.")
+
+
 def mended(name, acts, lines, steps, *kills, morvane=MORVANE_SH, close=None, begun=False, **rest):
     """A row of this block: as case() makes it, with the stand-in Morvane's script, what the Close is
     given beyond the table's (its save mark, no_ctrl_c_yet) and whether the close begins unasked."""
-    row = case(name, acts, lines, steps, *kills, **rest)
+    row = case(name, acts, lines, steps, *kills, **{k: v for k, v in rest.items() if k != "errors"})
     row.update(morvane=morvane, close=close or {}, begun=begun)
+    if "errors" in rest:  # (Morvane's error output comes through a pipe, and what is shown of it is checked)
+        row["errors"] = rest["errors"]
     return row
 
 
@@ -510,6 +532,18 @@ MENDED_CASES = [
            stopping=["echo '%s'" % STOPPED_NOT_SAVED]),
     # A killed run's Morvane, closed by a later start: no Ctrl+C has come, and its question says so,
     # until one comes.
+    # A Morvane that crashes ends the run at once with one line that quotes Wine's gist and says what is
+    # lost; what else it wrote on its error output is shown, Wine's line is not. So during a close: the
+    # step under way says its last, and the line says that the settings are saved when the mark of its
+    # save is on disk.
+    mended("ACrashIsSaidInOneLine", ["crash"], [CRASHED % "are not saved"], [], status=1,
+           morvane=MORVANE_CRASHES, errors=[OWN_WORDS + "\n"]),
+    mended("ACrashDuringACloseIsSaidTheSame", ["I", "step ask", "crash"],
+           CLOSING + ["Its last words.", CRASHED % "are not saved"], [()], status=1, morvane=MORVANE_CRASHES,
+           errors=[OWN_WORDS + "\n"], ask=[WAITS_FOR_END]),
+    mended("ACrashAfterItsSaveSaysTheSettingsAreSaved", ["I", "step ask", "crash"],
+           CLOSING + ["Its last words.", CRASHED % "were saved before it crashed"], [()], status=1,
+           morvane="SAVES=1; " + MORVANE_CRASHES, close=MARKED, errors=[OWN_WORDS + "\n"], ask=[WAITS_FOR_END]),
     mended("ACloseNoCtrlCStartedSaysCtrlCNotCtrlCAgain", ["said " + CANCEL, "I"],
            [Q, CANCEL] + CLOSING + [CLOSED],
            [("--no-ctrl-c-yet",), ("--answered", "0x42", "--no-ctrl-c-yet"), ()],
