@@ -12,6 +12,7 @@
 #include "app/aboutBox.h"
 #include "app/appCloseRequest.h"
 #include "app/appSettings.h"
+#include "app/appTestCrash.h"
 #include "app/appWindowIds.h"
 #include "app/audioClient.h"
 #include "app/mainWindow.h"
@@ -482,6 +483,7 @@ bool appRunCommand(SynthApp* app, std::int32_t id) {
 }
 
 bool appQuitQuery(SynthApp* app) {
+  appTestCrashAt(kCrashAtClose);
   const double now = UiTimer::nowSeconds();
   const double since = now - g_lastQuery;
   const bool full = !g_queried || since >= 0.5 || since < 0.0;

@@ -26,6 +26,7 @@
 #include "app/appSession.h"
 #include "app/appSettings.h"
 #include "app/appStartReport.h"
+#include "app/appTestCrash.h"
 #include "app/appWindowIds.h"
 #include "app/appWindows.h"
 #include "app/audioClient.h"
@@ -309,6 +310,7 @@ bool SynthApp::init() {
   appCloseStartDone();
   startProgressEnd();
   appStartReportEnd();
+  appTestCrashAt(kCrashAtWindow);
   return true;
 }
 
