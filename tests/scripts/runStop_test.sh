@@ -15,6 +15,8 @@
 #   Morvane is started) stops the start and says so in one line; nothing of the start is left.
 # - launch: Ctrl+C or TERM while Morvane starts closes it once it has started.
 # - slow: a close that saved the settings and then hangs is stopped, and said so.
+# - crash: a Morvane that crashes (its window up, or as a close begins) ends the run at once, said in one
+#   line with Wine's words on the crash and what is lost.
 #
 #   runStop_test.sh --list                 the entries: NAME LIMIT NEEDS (NEEDS: folder, a copy of the
 #                                          Wine folder the entry "Folder" sets up; template, that folder
@@ -84,6 +86,8 @@ TypedYesStoresAndSavesTheBank 360 folder
 CancelKeepsRunningAndNoLeavesTheBank 360 folder
 SecondCtrlCClosesWithoutSaving 360 folder
 ThirdCtrlCNamesWhatIsLost 360 folder
+ACrashOnceItsWindowIsUpEndsTheRunAtOnce 240 folder
+ACrashAsACloseBeginsIsSaidAsACrash 240 folder
 LIST
 }
 if [ "${1:-}" = --list ]; then list_entries; exit 0; fi
@@ -938,6 +942,69 @@ case_ThirdCtrlCNamesWhatIsLost() {
   fi
   case_verdict ThirdCtrlCNamesWhatIsLost "$log"
 }
+
+# ---- Morvane crashes
+
+# Morvane crashes (MORVANE_TEST_CRASH_AT, source/app/appTestCrash.h): once its window is up, or as the
+# close that Ctrl+C begins reaches it (once it plays). run.sh ends within seconds of the crash (its process
+# gone), with status 1 and one last line that says so, with Wine's words on the crash and what is lost;
+# Wine's own line and a crash debugger's dump are not shown, and no crash debugger, nor anything else of
+# the run, is left. (Left on, Wine's winedbg holds the crashed Morvane behind a window nobody sees.)
+CRASH_END_S=15   # how long the run may take to end once Morvane has crashed, on a quiet machine
+crashed_line='^Morvane crashed \(Wine: Unhandled page fault on execute access to 0+ at address 0+\): its settings are not saved; any edits of its bank or its sound that it had not saved are lost\.$'
+# debuggers_of_run: the crash debuggers (winedbg) running in the run's Wine folder
+debuggers_of_run() {
+  local pid
+  for pid in $(pgrep -x winedbg); do
+    grep -qsxzF -e "WINEPREFIX=$run_dir/wineprefix" "/proc/$pid/environ" && echo "$pid"
+  done
+}
+# its_process_ends PID: waits (60 s scaled at most) until Morvane's process PID has ended; when in $crashed_at
+its_process_ends() {
+  local i
+  for i in $(seq "$(ticks 60)"); do
+    kill -0 "$1" 2>/dev/null || { crashed_at=$EPOCHREALTIME; return 0; }
+    nap 0.05
+  done
+  return 1
+}
+crash_case() {   # crash_case NAME MOMENT (window, close)
+  local name=$1 log=$run_dir/run-crash-$2.log why= status= morvane= crashed_at= i took
+  run_env=(MORVANE_TEST_CRASH_AT="$2")
+  if [ "$2" = close ]; then
+    if start_run "$log"; then
+      morvane=$(morvanes | head -1)
+      signal_run INT
+    else
+      why="no sound in $run_dir/audio"
+    fi
+  else
+    launch_run "$log"
+    for i in $(seq "$(ticks 60)"); do
+      morvane=$(morvanes | head -1)
+      [ -n "$morvane" ] || ! kill -0 "$run_pid" 2>/dev/null && break
+      nap 0.05
+    done
+    [ -n "$morvane" ] || why="Morvane's process was not seen"
+  fi
+  if [ -z "$why" ]; then
+    check "Morvane did not end (a crash debugger holds it?)" its_process_ends "$morvane"
+    check "no end with status 1 within $CRASH_END_S s (scaled) of the crash" ends_with_status 1 "$(ticks "$CRASH_END_S")"
+    if [ -n "$crashed_at" ] && [ -n "${ended_at:-}" ]; then
+      took=$(((${ended_at/./} - ${crashed_at/./}) / 1000))
+      echo "$name: the run ended $((took / 1000)).$(printf '%03d' $((took % 1000))) s after Morvane's crash"
+    fi
+    check "not said last that Morvane crashed, with Wine's words" last_line_is "$crashed_line"
+    check "Morvane's crash said other than once" said_once "$log" '^Morvane crashed'
+    check "Wine's line or a crash debugger's dump shown" not_said "$log" '^wine: |^(Register dump|Backtrace):'
+    [ "$2" = close ] && check "not said that Morvane closes" said_once "$log" '^Closing Morvane as its close box does\.\.\.$'
+    check "a crash debugger is left" eval '[ -z "$(debuggers_of_run)" ]'
+    check "a process of the run is left" nothing_left
+  fi
+  case_verdict "$name" "$log"
+}
+case_ACrashOnceItsWindowIsUpEndsTheRunAtOnce() { crash_case "$entry" window; }
+case_ACrashAsACloseBeginsIsSaidAsACrash() { crash_case "$entry" close; }
 
 # ---- The edges of a run: two starts at once, a closed terminal, a stopped Morvane, a full disk
 
