@@ -15,7 +15,9 @@
 #   next run, none of its processes is left, nor in /tmp the socket of its display or its Wine
 #   server's folder.
 # - a Windows program killed at its time limit leaves no file of scripts/wine-run.sh.in's, and a script
-#   killed while scripts/start-xvfb.sh waits for its display leaves none of that script's.
+#   killed while scripts/start-xvfb.sh waits for its display leaves none of that script's;
+# - a shell or Python suite killed at its time limit leaves nothing in TMPDIR (its temporary folders are
+#   in its work folder in the build folder).
 #   cleanUp_test.sh RESULTS BUILD     (BUILD: the native build folder; the test works in BUILD/cleanup-test)
 set -uo pipefail
 cd "$(dirname "$0")/../.."
@@ -285,5 +287,34 @@ left=$(held bash "$work/wine-run.sh" Program.exe)
 verdict AProgramKilledUnderWineRunLeavesNoFile $([ -z "$left" ] && echo 1 || echo 0) "left: $left"
 left=$(held bash -c 'unset DISPLAY; source scripts/start-xvfb.sh')
 verdict AScriptKilledAsItsDisplayStartsLeavesNoFile $([ -z "$left" ] && echo 1 || echo 0) "left: $left"
+
+# ---- Temporary folders of a suite killed at its time limit
+
+# killed_suite COMMAND...: the suite COMMAND RESULTS (its results in $work/suites/test-results/), killed as
+# ctest does once it has made its first temporary file or folder (in TMPDIR, or in its work folder
+# $work/suites/test-work/suite); what it left in TMPDIR
+killed_suite() {
+  local pid i
+  rm -rf "$work/tmp" "$work/suites"; mkdir "$work/tmp"
+  TMPDIR="$work/tmp" "$@" "$work/suites/test-results/suite.xml" </dev/null >/dev/null 2>&1 &
+  pid=$!
+  for i in $(seq "$(ticks 60)"); do
+    [ -n "$(find "$work/tmp" "$work/suites/test-work/suite" -mindepth 1 -maxdepth 1 ! -name audio \
+      ! -name test.started 2>/dev/null)" ] && break
+    nap 0.1
+  done
+  kill_tree "$pid"; wait "$pid" 2>/dev/null
+  find "$work/tmp" -mindepth 1 -maxdepth 1
+}
+while read -r name command; do
+  # shellcheck disable=SC2086
+  left=$(killed_suite $command)
+  verdict "$name" "$([ -z "$left" ] && echo 1 || echo 0)" "left in TMPDIR: $left"
+done <<LIST
+AShellSuiteKilledLeavesNothingInTmp bash tests/scripts/testSummary_test.sh
+AShellSuiteWithHelpersKilledLeavesNothingInTmp bash tests/scripts/runAudio_test.sh
+APythonSuiteKilledLeavesNothingInTmp /usr/bin/python3 tests/scripts/closeProtocol_test.py
+APythonSuiteKilledInItsSetUpLeavesNothingInTmp /usr/bin/python3 tests/scripts/runHandOver_test.py
+LIST
 
 write_results "$results" cleanUp CleanUp
