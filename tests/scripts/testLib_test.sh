@@ -4,7 +4,8 @@
 # case writes a results file that reads as none; a bad MORVANE_TIMEOUT_SCALE ends a test that sources
 # the library with its one line and status 2, and a good one is the floor of the factor; the start
 # time of a process whose name holds spaces and parentheses is read so that the process is ended by
-# its record, and only by it. Writes Google Test style results to $1 when given.
+# its record, and only by it; a wait while a process runs ends with that process. Writes Google Test
+# style results to $1 when given.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 source tests/scripts/testLib.sh
@@ -56,5 +57,24 @@ end_recorded "$held"
 for i in $(seq "$(ticks 5)"); do proc_alive "$held" || break; nap 0.1; done
 ! proc_alive "$held"
 verdict AProcessWithParenthesesInItsNameIsEndedByItsRecord $((! $?)) "record '$held' ($(cat "/proc/${held% *}/stat" 2>/dev/null))"
+
+# waits_while over a process that ends 1 s from now: a wait for what never comes ends with it (not at
+# its 20 s); one for what it does just before it ends, or what comes while it runs, succeeds.
+# wait_case NAME WANT SCRIPT COMMAND...: SCRIPT (sh) the process; the wait's verdict WANT (0: succeeds)
+wait_case() {
+  local name=$1 want=$2 pid t0 got s
+  rm -f "$work/made"
+  sh -c "$3" </dev/null &
+  pid=$!
+  t0=${EPOCHREALTIME/./}
+  waits_while "$pid" 20 "${@:4}"; got=$?
+  s=$(((${EPOCHREALTIME/./} - t0) / 1000000))
+  kill "$pid" 2>/dev/null; wait "$pid"
+  [ "$got" = "$want" ] && ((s < 10))
+  verdict "$name" $((! $?)) "status $got after $s s"
+}
+wait_case AWaitWhileAProcessRunsEndsWithIt 1 'sleep 1' test -e "$work/made"
+wait_case AWaitWhileAProcessRunsSeesWhatItDidLast 0 "sleep 1; : >'$work/made'" test -e "$work/made"
+wait_case AWaitWhileAProcessRunsSeesWhatComesMeanwhile 0 "sleep 0.3; : >'$work/made'; exec sleep 600" test -e "$work/made"
 
 write_results "${1:-}" testLib TestLib
