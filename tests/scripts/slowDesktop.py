@@ -5,10 +5,11 @@ desktop process (explorer.exe) of the Wine folder PREFIX that starts within LIMI
 window: Wine's own wait for a desktop it starts counts from there.
 
 Each desktop process is seen as it starts (the kernel's word on every program started, through its
-process events connector), before it has run any of Wine: none can make its window before it is
-held. Lines: "watching" once the events come; then "held PID", "released PID"; "late PID" for a desktop
-process that had loaded Wine's libraries when first seen (it may have made its window: the run is
-no slow desktop's). Exit 3 when this machine gives no process events (then it says so)."""
+process events connector), before it has run any of Wine, the watcher running ahead of the machine's
+other work. Lines: "priority ..." (how far ahead it runs), "watching" once the events come; then "held
+PID", "released PID"; "late PID" for a desktop process that had loaded Wine's libraries when first seen
+(it may have made its window: that start is no slow desktop's, and the test makes it again). Exit 3
+when this machine gives no process events (then it says so)."""
 import os
 import signal
 import socket
@@ -93,9 +94,26 @@ def watch():
         return None
 
 
+def go_first():
+    """This watcher runs ahead of the machine's other work (real-time, else at the highest priority where
+    that is refused), so that on a busy machine it still sees a desktop process as it starts; the line
+    "priority ..." says which it got."""
+    try:
+        os.sched_setscheduler(0, os.SCHED_FIFO, os.sched_param(os.sched_get_priority_min(os.SCHED_FIFO)))
+        return "real-time"
+    except (OSError, AttributeError):
+        pass
+    try:
+        os.setpriority(os.PRIO_PROCESS, 0, -20)
+        return "nice -20"
+    except OSError:
+        return "ordinary"
+
+
 events = watch()
 if events is None:
     sys.exit(3)
+say("priority " + go_first())
 say("watching")
 seen = set()
 

@@ -10,7 +10,8 @@
 #   - a close asked for before Wine has made Morvane's process (MorvaneClose --launched looking first, as
 #     run.sh's Ctrl+C right after the launch may) waits for it and closes it once started;
 #   - a direct start while its desktop process is held as it starts (slowDesktop.py, 15 s, longer than
-#     the 10 s Wine waits for a desktop it starts itself): Morvane's window still comes up.
+#     the 10 s Wine waits for a desktop it starts itself): Morvane's window still comes up (the start is
+#     made again when the stand-in saw that process too late to hold it).
 # The close's limit is LIMIT_S seconds times the machine's time factor (scripts/time-factor.sh), given
 # through MorvaneClose --limit as run.sh gives it 40 s times that factor; the test's other waits scale
 # with the factor too. What it starts is recorded in its folder (BUILD/slow-start-test), and ended there
@@ -164,21 +165,36 @@ LIST
 
 # Morvane.exe started directly, no desktop running: the desktop process it starts is held as it starts,
 # longer than Wine's own wait for one. The watcher starts once that process is held (it waits for the
-# desktop as Morvane does, never starting one itself) and waits for Morvane's main window.
-desktop_case() {
-  local mpid status
+# desktop as Morvane does, never starting one itself) and waits for Morvane's main window; it is stopped
+# as soon as Morvane has ended (a start that failed never makes its window). The stand-in may see the
+# desktop process only once it has run (a busy machine: "late"), when it may have made its desktop
+# already: the start is then made again, with a fresh Wine server, DESKTOP_TRIES times at most.
+DESKTOP_TRIES=3
+# desktop_start: one such start; one line: "ok ...", "late ..." or what went wrong
+desktop_start() {
+  local mpid stand_in tpid tstatus=1 status
   plant
   end_server   # (no desktop left running: Morvane's start is the first to ask for one)
   /usr/bin/python3 tests/scripts/slowDesktop.py "$WINEPREFIX" "$DESKTOP_HOLD_S" $((120 * scale)) >"$work/held.log" 2>&1 &
   record_started stand-in $!
+  stand_in=$recorded
   # (Morvane only once the stand-in watches: a desktop process it missed would come up at once. A
   # machine that gives no process events cannot hold one: the case fails, it cannot show its point.)
   waits 60 grep -q '^watching$' "$work/held.log" || { echo "the stand-in did not start: $(tr '\n' '|' <"$work/held.log")"; return; }
   wine "$morvane" </dev/null >"$work/morvane.log" 2>&1 &
   mpid=$!
-  if ! waits 60 grep -q '^held ' "$work/held.log"; then
-    echo "no desktop process was held (the stand-in did not work): $(tr '\n' '|' <"$work/morvane.log")"
-  elif ! wine "$moment_tool" window $((30 * scale)) </dev/null >"$work/moment.log" 2>&1; then
+  waits_while "$mpid" 60 grep -qE '^(held|late) ' "$work/held.log"
+  if grep -q '^held ' "$work/held.log"; then
+    wine "$moment_tool" window $((30 * scale)) </dev/null >"$work/moment.log" 2>&1 &
+    tpid=$!
+    waits_while "$mpid" 40 ends "$tpid" || kill -KILL "$tpid" 2>/dev/null
+    wait "$tpid"; tstatus=$?
+  fi
+  if grep -q '^late ' "$work/held.log" && ! grep -q '^held ' "$work/held.log"; then
+    echo "late: the stand-in saw the desktop process only once it had run: $(tr '\n' '|' <"$work/held.log")"
+  elif ! grep -q '^held ' "$work/held.log"; then
+    echo "no desktop process was held (the stand-in did not work): $(tr '\n' '|' <"$work/morvane.log")$(ends "$mpid" && echo " (Morvane has ended)")"
+  elif [ "$tstatus" != 0 ]; then
     echo "Morvane's window did not come up: $(tr '\n' '|' <"$work/moment.log") Morvane: $(tr '\n' '|' <"$work/morvane.log")$(ends "$mpid" && echo " (it has ended)")"
   elif grep -q 'could not start' "$work/morvane.log"; then
     echo "a failed start was said: $(tr '\n' '|' <"$work/morvane.log")"
@@ -192,7 +208,18 @@ desktop_case() {
     else echo "Morvane ended with status $status: $(tr '\n' '|' <"$work/morvane.log")"; fi
   fi
   end_server
+  end_recorded "$stand_in"
   wait "$mpid" 2>/dev/null
+}
+desktop_case() {
+  local try result
+  for ((try = 1; try <= DESKTOP_TRIES; try++)); do
+    result=$(desktop_start)
+    [[ $result == late* ]] || break
+    echo "start $try: $result" >&2
+  done
+  if [[ $result == late* ]]; then echo "the stand-in was late at each of $DESKTOP_TRIES starts: $result"
+  else echo "$result${try:+ (start $try)}"; fi
 }
 if [ -z "$only" ] || [ "$only" = ADirectStartWaitsForASlowDesktop ]; then
   take_factor
