@@ -37,8 +37,9 @@ count() {   # count CTEST_LOG RESULTS_DIR: adds the test cases of one ctest run 
     grep -qE "Test +#[0-9]+: $name \.+ +Passed" "$1" || continue
     echo "count: $name ended without writing results although ctest called it passed: running it again alone"
     scale=$(morvane_time_factor "${JOBS:-}")
+    # (its own record of the rerun beside the run's: the summary quotes the run that failed)
     out=$(MORVANE_TIMEOUT_SCALE=$scale ctest --test-dir "$dir" -R "^$name\$" --output-on-failure \
-            --timeout $((600 * scale)) 2>&1)
+            --timeout $((600 * scale)) --output-junit "$dir/ctest-rerun-$name.xml" 2>&1)
     tail -n 30 <<<"$out"
     f=$((f + $(ctest_failed <<<"$out")))
     [ -f "$2/${want##*/}" ] && echo "count: RERUN $name (its first run wrote no results)"
@@ -67,7 +68,7 @@ count() {   # count CTEST_LOG RESULTS_DIR: adds the test cases of one ctest run 
 ctest_run() {   # ctest_run BUILD_FOLDER JOBS [CTEST_ARGS...]: its tests, the log in BUILD_FOLDER-ctest.log, the counts in BUILD_FOLDER.counts
   local t=$(date +%s) dir=$1 jobs=$2 scale
   shift 2
-  rm -rf "$dir/test-results" "$dir/ctest-junit.xml"
+  rm -rf "$dir/test-results" "$dir/ctest-junit.xml" "$dir"/ctest-rerun-*.xml
   passed=0; failed=0
   # The factor for every time limit, taken as this build's tests start (scripts/time-factor.sh); ctest
   # scales the limits with it (cmake/test-limits.cmake) and the tests take it as their floor.

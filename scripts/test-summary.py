@@ -146,8 +146,9 @@ def crashed(line, verdict, secs):
     return said
 
 
-def why(case, verdict):
-    """Why a test counts as failed, in words."""
+def why(case, verdict, output, rerun=False):
+    """Why a test counts as failed, in words (`output`: that of the run that failed; `rerun`: it is the
+    output of test.sh's rerun alone)."""
     status = case.get("status")
     try:
         secs = round(float(case.get("time", "")))
@@ -155,7 +156,7 @@ def why(case, verdict):
         secs = "?"
     failure = case.find("failure")
     message = (failure.get("message") if failure is not None else "") or ""
-    crash = wine_crash(case.findtext("system-out"))
+    crash = wine_crash(output)
     if status == "fail" and crash:
         return crashed(crash, verdict, secs)
     if status == "notrun":
@@ -164,7 +165,8 @@ def why(case, verdict):
     if verdict == NO_RESULTS:
         return "ended without writing its results, although ctest called it passed"
     if status == "run":   # passed without results, then failed when run again alone (its time is the first run's)
-        return "ctest called it passed but it wrote no results; run again alone, it " + ended(verdict, None, "")
+        return "ctest called it passed but it wrote no results; run again alone, it " + (
+            crashed(crash, verdict, None) if crash and rerun else ended(verdict, None, ""))
     return ended(verdict, secs, message)
 
 
@@ -192,8 +194,23 @@ def log_only_failures(build, verdicts, covered, named, with_results):
     return lines
 
 
-def ctest_failures(build, root, verdicts, named, with_results):
-    """The lines for each test of a ctest JUnit file that failed and is not named by its own cases."""
+def rerun_output(junit_path, name):
+    """The output of test.sh's rerun alone of `name` (its own JUnit file, ctest-rerun-NAME.xml beside the
+    run's), None without one."""
+    data = read_bytes(os.path.join(os.path.dirname(junit_path), "ctest-rerun-%s.xml" % name))
+    try:
+        root = ET.fromstring(data) if data else None
+    except (ET.ParseError, ValueError, LookupError):
+        return None
+    for case in root.iter("testcase") if root is not None else ():
+        if case.get("name") == name:
+            return case.findtext("system-out") or ""
+    return None
+
+
+def ctest_failures(build, root, verdicts, named, with_results, junit_path=""):
+    """The lines for each test of a ctest JUnit file that failed and is not named by its own cases. A
+    program run again alone is named by its rerun, the run that failed, and quoted from it."""
     lines = []
     for case in root.iter("testcase"):
         status = case.get("status")
@@ -210,8 +227,10 @@ def ctest_failures(build, root, verdicts, named, with_results):
         if (build, name) in named:
             continue
         results = "" if status == "notrun" or verdict == NO_RESULTS else results_said(build, name, with_results)
-        tail = last_lines(case.findtext("system-out"))
-        head = f"  {build}: {name}: {why(case, verdict)}{results}"
+        again = rerun_output(junit_path, name) if passed_bare else None
+        output = case.findtext("system-out") if again is None else again
+        tail = last_lines(output)
+        head = f"  {build}: {name}: {why(case, verdict, output, again is not None)}{results}"
         lines.append(head + ("; its last lines:" if tail else ", no output"))
         lines.extend("      " + line for line in tail)
     return lines
@@ -270,7 +289,8 @@ def main(argv):
         lines.setdefault(build, []).extend(cases)
     for path, root in junit:
         build = build_and_program(path)[0]
-        lines.setdefault(build, []).extend(ctest_failures(build, root, verdicts.get(build, {}), named, with_results))
+        lines.setdefault(build, []).extend(ctest_failures(build, root, verdicts.get(build, {}), named, with_results,
+                                                          path))
     covered = {(build_and_program(path)[0], case.get("name", "")) for path, root in junit for case in root.iter("testcase")}
     for build, build_verdicts in verdicts.items():
         lines.setdefault(build, []).extend(log_only_failures(build, build_verdicts, covered, named, with_results))

@@ -182,8 +182,9 @@ mkdir -p "$(dirname "$results")"
   '<testsuites tests="1" failures="0" disabled="0" errors="0" time="0" name="AllTests">' \
   '<testsuite name="T" tests="1" failures="0" disabled="0" errors="0" time="0">' \
   '<testcase name="Runs" status="run" result="completed" time="0" classname="T" /></testsuite></testsuites>' >"$results"
+echo "rerun of $name"
 case $name in
-  crashes_on_rerun) ulimit -c 0; kill -SEGV $$ ;;
+  crashes_on_rerun) echo "wine: Unhandled page fault on read access to 0000000000000000 in $name alone"; ulimit -c 0; kill -SEGV $$ ;;
   fails_on_rerun) exit 1 ;;
 esac
 EOF
@@ -248,7 +249,8 @@ ARerunThatPassedIsNotNamed|reruns|0|again_test
 ALaterListLeavesTheRunsVerdict|reruns|1|^  win64: held_test: ran out of its time limit \(90 s\) without results; its last lines:$
 EveryFailureCountedIsNamed|tiny|3|^  tiny: [a-z_]+: 
 ARerunsFailuresAreCounted|tiny_counts|1|^2 3$
-ARealRerunThatCrashedIsNamed|tiny|1|^  tiny: crashes_on_rerun: ctest called it passed but it wrote no results; run again alone, it ended by a signal \(SEGFAULT\) without results; its last lines:$
+ARealRerunThatCrashedIsNamedCrashedWithItsOwnLine|tiny|1|^  tiny: crashes_on_rerun: ctest called it passed but it wrote no results; run again alone, it crashed \("wine: Unhandled page fault on read access to 0+ in crashes_on_rerun alone"\) without results; its last lines:$
+TheRerunsOwnOutputFollows|tiny|1:2|^  tiny: crashes_on_rerun: |^      (rerun of crashes_on_rerun|wine: Unhandled page fault on read access to 0+ in crashes_on_rerun alone)$
 ARealRerunThatFailedIsNamed|tiny|1|^  tiny: fails_on_rerun: ctest called it passed but it wrote no results; run again alone, it ended with a failing exit status, its results name no failed case; its last lines:$
 AFailedScriptIsNamed|tiny|1|^  tiny: script_fails: ended with a failing exit status without results, no output$
 ARunThatStoppedShortIsNamedWithItsLastLines|cut|1:5|^  win64: ctest ended without its totals line \(its run stopped short, or found no tests\); its last lines:$|^      (time limits|Test project|    Start [12]|1/3 Test #1: tone_test)
