@@ -1,8 +1,9 @@
 """The close of a running Morvane: what each signal and each close step's answer does, in each state.
 
 Each step of the close is a run of MorvaneClose.exe (source/app/closeRequest.cpp), started through a
-CloseTools (`wine MorvaneClose.exe ARGS`; a test hands a stand-in). What a step writes is shown as it
-writes it, but for lines starting with #: the last "#told WINDOW" names the window it told the user of.
+CloseTools (`wine MorvaneClose.exe --supervised ARGS`; a test hands a stand-in). What a step writes is
+shown as it writes it, but for lines starting with #: the last "#told WINDOW" names the window it told
+the user of, "#lost LIST" what stopping Morvane loses, and "#answer NAME" which answer its status is.
 
   state      Ctrl+C or TERM (I, T)                          terminal closed, or run.sh killed (H, K)
   NONE       "Closing Morvane as its close box does..."; the close as the close box does; no more
@@ -18,10 +19,19 @@ writes it, but for lines starting with #: the last "#told WINDOW" names the wind
   step's exit  0 Morvane has ended; 2 it asks (its line said; the answer is waited for: MorvaneClose
                --answered WINDOW VIEW, and what is typed meanwhile is pressed: MorvaneClose --answer);
                3 Cancel: NONE again, said; 4 no progress for 40 s: Morvane is stopped (STOPPED), its
-               settings not saved; 5 its settings saved, but it has not ended in 40 s: stopped, said so.
+               settings not saved, and the line names what else is lost (#lost); 5 its settings saved,
+               but it has not ended in 40 s: stopped, said so.
                (Each step is given those 40 s times the machine's time factor, scripts/time-factor.sh:
                MorvaneClose --limit SECONDS; and --launched: a Morvane whose Windows process Wine has not
                made yet, right after the launch, is one that starts.)
+               A status counts only with its "#answer" line (0 ended, 2 asks, 3 cancelled, 4 no-progress,
+               5 leaving-slow): any other end (Wine could not run the step, it crashed or was killed) is a
+               failed step, which says nothing of Morvane. It runs again after a pause (2 s times the
+               time factor), three runs in all, counted afresh after each answer; then Morvane is left
+               running as it is, what it asks in its window, and a line says so and how to close it.
+               Nothing but Morvane's own answer 4 stops it.
+  After run.sh's terminal has gone (H, K), the steps that tell a question are told so (--unreached PID:
+  killing the supervisor, not Ctrl+C, then closes without saving).
 A stopped Morvane gets TERM, then KILL once it has had the grace (5 s) or at the next signal.
 
 Morvane's error output comes here and is shown as it comes, but for Wine's line on a crash ("wine:
@@ -58,7 +68,10 @@ SERVER_END_S = 60      # how long each of the Wine server's end commands may tak
 RUN_MARK_KEY = r"HKCU\Software\MorvaneRun"  # run.sh's own mark, written after Morvane ends
 DISK_FULL_BYTES = 1 << 20   # less free space than this: the disk is full
 STEP_LIMIT_S = 40           # how long a close step waits for progress on a quiet machine
-STEP_RUNS = 3               # how many times a step that fails (no status of its own) is run in a row
+STEP_RUNS = 3               # how many times a step that fails (no answer of its own) is run in a row
+STEP_PAUSE_S = 2            # the pause before a failed step runs again, on a quiet machine
+# MorvaneClose's statuses and the answer line each comes with
+ANSWERS = {0: "ended", 2: "asks", 3: "cancelled", 4: "no-progress", 5: "leaving-slow"}
 # Said last of a Morvane stopped as its close was saving, once its save's mark is found in the registry file.
 SAVED_AFTER_ALL = "Its settings were saved after all: Morvane's close wrote them as it was stopped."
 TIME_FACTOR = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "time-factor.sh")
@@ -112,6 +125,7 @@ class StepExit(enum.IntEnum):
 @dataclass
 class CloseTimes:
     grace: float = STEP_GRACE_S
+    step_pause: float = STEP_PAUSE_S  # (times the machine's time factor as the step fails)
     stopping: float = STOPPING_LIMIT_S
     answer: float = STOPPING_LIMIT_S
     closer_end: float = CLOSER_END_S
@@ -122,15 +136,20 @@ class CloseTools:
     """What the close starts: each step (wine MorvaneClose.exe ARGS, on the display `env` names), the run's
     mark, the Wine server's end. A test hands a stand-in."""
 
-    def __init__(self, closer_exe, env=None):
+    def __init__(self, closer_exe, env=None, launched=True):
         self.closer_exe = closer_exe
         self.env = env
+        self.launched = launched  # Morvane was launched by this run (not an earlier run's, found running)
         self.step_limit = STEP_LIMIT_S  # what the last step was given
 
     def step(self, args, stdout) -> Child:
-        self.step_limit = STEP_LIMIT_S * time_factor()
-        return Child(["wine", self.closer_exe, "--limit", str(self.step_limit), "--launched", *args],
+        self.step_limit = STEP_LIMIT_S * self.factor()
+        return Child(["wine", self.closer_exe, "--limit", str(self.step_limit), "--supervised",
+                      *(["--launched"] if self.launched else []), *args],
                      stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.DEVNULL, env=self.env)
+
+    def factor(self):
+        return time_factor()
 
     def command(self, argv) -> Child:
         return Child(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -201,8 +220,12 @@ class Close:
         self.closer: Optional[Child] = None
         self.closer_text = b""
         self.told = ""
-        self.step_args = ()       # the arguments of the step under way (or the last one)
+        self.answered = ""        # the step's "#answer" line, "#lost" line
+        self.lost = ""
+        self.step_kind = ("ask", "")  # the step under way (or the last one): ("ask", WINDOW told) or ("unasked",)
         self.step_runs = 1        # how many times in a row it has run
+        self.rerun_at = None      # when the failed step runs again
+        self.unreached = False    # no terminal reaches run.sh any more
         self.answer: Optional[Timed] = None
         self.stopping: Optional[Timed] = None
         self.due = None  # (when, what): what the close does next unless Morvane ends first
@@ -242,6 +265,9 @@ class Close:
             now = time.monotonic()
             if self.due is not None and now >= self.due[0]:
                 self.act_now()
+            if self.rerun_at is not None and now >= self.rerun_at:
+                self.rerun_at = None
+                self.start_step(*self.step_kind)
             if self.stopping is not None and (self.stopping.child.done or now >= self.stopping.until):
                 self.stopping_ended()
             if self.answer is not None and (self.answer.child.done or now >= self.answer.until):
@@ -262,13 +288,13 @@ class Close:
 
     def next_timeout(self):
         times = [t for t in (self.due and self.due[0], self.answer and self.answer.until,
-                             self.stopping and self.stopping.until) if t is not None]
+                             self.stopping and self.stopping.until, self.rerun_at) if t is not None]
         return max(0.0, min(times) - time.monotonic()) if times else None
 
     def begin(self):
         """The first step: Morvane closes as its close box does."""
         self.state = CloseState.ASKING
-        self.start_closer(*self.view, *self.ctrl_c_words())
+        self.start_step("ask", "")
 
     def on_signal(self, letter):
         if letter not in CLOSE_SIGNALS:
@@ -276,6 +302,7 @@ class Close:
             # Morvane closes as its close box does (what it asks stays in its window), and no later signal
             # counts one more for it.
             self.view = self.view[:2]
+            self.unreached = True
             if self.ev.reading:
                 self.end_reader()
             if self.state is CloseState.NONE:
@@ -289,7 +316,7 @@ class Close:
             self.state = CloseState.UNASKED
             self.say()
             self.end_steps()
-            self.start_closer("--unasked")
+            self.start_step("unasked")
         elif self.state is CloseState.UNASKED:
             self.say()
             self.stop_at_once()
@@ -301,12 +328,17 @@ class Close:
             self.act_now()  # stopped already: a further signal ends it at once
 
     def on_step(self, code):
-        """A step of the close has ended with status `code`: what it said, then what comes next."""
+        """A step of the close has ended with status `code`: what it said, then what comes next. A status
+        counts only with its answer's line; without it the step failed, and says nothing of Morvane."""
+        if self.answered != ANSWERS.get(code):
+            self.step_failed(code)
+            return
+        self.step_runs = 1
         if code == StepExit.ENDED:
             pass  # Morvane has ended
         elif code == StepExit.ASKS:
             self.start_reader()
-            self.start_closer("--answered", self.told, *self.view, *self.ctrl_c_words())
+            self.start_step("ask", self.told)
         elif code == StepExit.CANCELLED:
             self.state = CloseState.NONE
             self.end_reader()
@@ -316,34 +348,65 @@ class Close:
                      "settings are saved." % self.tools.step_limit)
             self.said_saved = True
             self.stop_morvane()
-        elif code != StepExit.NO_PROGRESS and self.step_runs < STEP_RUNS:
-            # A status of none of its answers (Wine could not run it, or it crashed) says nothing of
-            # Morvane: the same step runs again.
-            self.step_runs += 1
-            self.start_closer(*self.step_args)
-            return
-        elif code != StepExit.NO_PROGRESS:
-            self.say("The close step failed %d times (MorvaneClose's status %s): Morvane is stopped; its "
-                     "settings are not saved." % (self.step_runs, code))
-            self.stop_morvane()
         else:
-            self.say("Morvane has neither closed nor asked anything for %d seconds: it is stopped; its "
-                     "settings are not saved." % self.tools.step_limit)
+            lost = ("; its settings are not saved" if self.lost == "" else
+                    ". Not saved: its settings, and any edits of its bank or its sound that it had not saved"
+                    if self.lost == "unknown" else ". Not saved: its settings; " + self.lost)
+            self.say("Morvane has neither closed nor asked anything for %d seconds: it is stopped%s."
+                     % (self.tools.step_limit, lost))
             self.stop_morvane()
+
+    def step_failed(self, code):
+        """A step that gave no answer (Wine could not run it, it crashed or was killed) runs again after a
+        pause (one that told a question waits for its answer then); after its last run Morvane is left as it
+        is, and a line says how to close it."""
+        if self.step_kind[0] == "ask" and self.told:
+            self.step_kind = ("ask", self.told)
+            self.start_reader()
+        if self.step_runs < STEP_RUNS:
+            self.step_runs += 1
+            self.rerun_at = time.monotonic() + self.times.step_pause * self.tools.factor()
+            return
+        self.say("The close step failed %d times (MorvaneClose's status %s): %s"
+                 % (self.step_runs, code, self.left_running()))
         self.step_runs = 1
+
+    def left_running(self):
+        """What a close that cannot go on leaves, and how Morvane is closed now."""
+        signal_words = ("kill %d" % os.getpid() if self.unreached else
+                        "press Ctrl+C%s" % ("" if self.no_ctrl_c_yet else " again"))
+        if self.state is CloseState.UNASKED:
+            return "Morvane runs on, not closed: %s to stop it at once." % signal_words
+        where = "in its window"
+        if "--unseen" in self.view:
+            where += " on the virtual display %s, which nobody sees but a VNC viewer" % self.view[1]
+        typed = " (or type y, n or c and Enter here)" if self.ev.reading else ""
+        return ("Morvane runs on, and what it asks stays %s: answer it there%s, or %s to close it without "
+                "saving." % (where, typed, signal_words))
 
     # ---- the steps
 
+    def start_step(self, kind, told=""):
+        """A step of the close: "ask" (--answered WINDOW once a window was told) or "unasked"."""
+        self.step_kind = (kind, told) if kind == "ask" else (kind,)
+        if kind == "unasked":
+            self.start_closer("--unasked")
+        else:
+            self.start_closer(*(["--answered", told] if told else []), *self.view, *self.ctrl_c_words())
+
     def start_closer(self, *args):
         """The next step of the close; what it says is shown as it says it."""
-        self.step_args = args
         self.closer = self.tools.step(list(args), subprocess.PIPE)
         self.closer_text = b""
         self.told = ""
+        self.answered = ""
+        self.lost = ""
 
     def ctrl_c_words(self):
         """What the steps that tell a question are told of the Ctrl+C that closes without saving: that none
-        came yet, until one has."""
+        came yet, until one has; that none reaches the close any more, once run.sh's terminal has gone."""
+        if self.unreached:
+            return ["--unreached", str(os.getpid())]
         return ["--no-ctrl-c-yet"] if self.no_ctrl_c_yet else []
 
     def closer_fds(self):
@@ -382,6 +445,10 @@ class Close:
             text = line.decode("utf-8", "replace").rstrip("\r")
             if text.startswith("#told "):
                 self.told = text[len("#told "):]
+            elif text.startswith("#answer "):
+                self.answered = text[len("#answer "):]
+            elif text.startswith("#lost"):
+                self.lost = text[len("#lost "):]
             elif text and not text.startswith("#"):
                 self.say(text)
 
@@ -423,6 +490,7 @@ class Close:
 
     def end_closer(self):
         """The close step under way is told to end (TERM; KILL at the run's end should it not have)."""
+        self.rerun_at = None
         if self.closer is not None:
             self.closer.signal_group(signal.SIGTERM)
             if self.closer.process.stdout is not None:

@@ -1,18 +1,22 @@
 // MorvaneClose.exe: run.sh's way to close a running Morvane when the user presses Ctrl+C or sends TERM,
 // and to say what happens. Each run is one step; run.sh shows what it writes and acts on its exit code.
 //
-//   MorvaneClose [--limit SECONDS] [--launched] [--answered WINDOW] [--unseen DISPLAY] [--typed]
-//                [--no-ctrl-c-yet]
+//   MorvaneClose [--limit SECONDS] [--launched] [--supervised] [--answered WINDOW] [--unseen DISPLAY]
+//                [--typed] [--no-ctrl-c-yet] [--unreached PID]
 //     Asks Morvane to close as its close box does (the close request, closeRequest.h), closing first a
 //     dialog that holds its window (the start-up splash, Audio Setup), and waits. While Morvane starts
-//     (its start's progress mark, startProgress.h, or its answers say so) one line says that it closes
-//     once its start is done; its start's dialogs are closed as their close boxes do, none is told. A
-//     start is waited for as long as it passes its moments. Exit 0: Morvane has ended. 2: it asks
-//     something (a question, or a window such as Save As that the close opened): one line says what
-//     and how it is answered, a last line "#told WINDOW" names its window. 3: the close was answered
-//     Cancel, Morvane keeps running. 4: for 40 s Morvane neither ended nor asked anything nor passed a
-//     moment of its start (a start or a close that hangs; the close has its 40 s from the start's
-//     end). 5: its close has saved its settings, but it has not ended in 40 s.
+//     (its start's progress mark, startProgress.h, or its answers say so; or, --launched, it has no
+//     window nor mark yet) one line says that it closes once its start is done; its start's dialogs are closed as their
+//     close boxes do, none is told. A start is waited for as long as it passes its moments. Exit 0: Morvane has ended.
+//     2: it asks something (a question, or a window such as Save As that the close opened): one line says what and how
+//     it is answered, a last line "#told WINDOW" names its window. 3: the close was answered Cancel, Morvane keeps
+//     running. 4: for 40 s Morvane neither ended nor asked anything nor passed a moment of its start (a start or a
+//     close that hangs; the close has its 40 s from the start's end). 5: its close has saved its settings, but it has
+//     not ended in 40 s. Run alone, a line says at 4 or 5 that this close gives up and Morvane runs on; --supervised
+//     (run.sh's supervisor, which stops Morvane then and says so) a last line but one "#lost LIST" says instead what
+//     stopping it loses beside its settings (its answer's list, "" for nothing, "unknown" when it answers nothing).
+//     Each of these statuses comes with a last line of its own, "#answer ended|asks|cancelled|
+//     no-progress|leaving-slow": a status without it is no answer (a crash, a kill).
 //     --limit SECONDS: those 40 s (run.sh passes 40 times the machine's time factor).
 //     --launched: Morvane was launched and runs (run.sh sees its process): until Wine has made its
 //     Windows process it is one that starts, not one that has ended.
@@ -20,12 +24,14 @@
 //     --unseen: Morvane's window is on a virtual display nobody sees; --typed: run.sh takes an answer
 //     typed on its terminal (MorvaneClose --answer). --no-ctrl-c-yet: no Ctrl+C started this close (a
 //     later start closes what a killed run left): the line says that Ctrl+C, not Ctrl+C again, closes
-//     without saving.
-//   MorvaneClose [--limit SECONDS] [--launched] --unasked
+//     without saving. --unreached PID: no terminal reaches run.sh any more (it was killed, or its
+//     terminal closed): the line says that killing its supervisor, process PID, closes without saving.
+//   MorvaneClose [--limit SECONDS] [--launched] [--supervised] --unasked
 //     Closes Morvane without asking (the second Ctrl+C): says what is not saved (while Morvane starts,
 //     at once, that it closes once its start is done), closes every question with Cancel (No where it
 //     has none) and every other dialog. The settings are saved as at every close. Exit 0: Morvane has
-//     ended; 4: no end nor moment of its start for 40 s (or SECONDS); 5: so, its settings saved.
+//     ended; 4: no end nor moment of its start for 40 s (or SECONDS); 5: so, its settings saved; each
+//     with its "#answer" line (and "#lost", or the line that it gives up) as above.
 //   MorvaneClose --stopping
 //     Says in one line what stopping Morvane at once (the third Ctrl+C) loses; nothing when it does not
 //     run. Exit 0.
@@ -35,8 +41,11 @@
 //   MorvaneClose --desktop
 //     Before Morvane starts: brings up Wine's desktop, writes "#desktop ready" and holds the desktop
 //     until the Wine server ends (wineDesktop.h). Exit 6 with a line on stdout: no usable desktop.
-// --limit SECONDS and --launched may come first in every form; only the close's own waits take them.
-// Exit 1: wrong use.
+// --limit SECONDS, --launched and --supervised may come first in every form; only the close's own waits
+// take them. Exit 1: wrong use.
+// MORVANE_TEST_CLOSE_CRASH=av|breakpoint|stack (a test's seam): the two closing forms crash, with an
+// access violation, a breakpoint or a stack overflow, where they would give their answer or wait for
+// the user's.
 #include <windows.h>
 #include <fcntl.h>
 #include <io.h>
@@ -80,7 +89,9 @@ struct Options {
   HWND answered = nullptr;
   bool typed = false;
   bool noCtrlCYet = false;  // no Ctrl+C started this close
+  bool supervised = false;  // run.sh's supervisor acts on the answer (it stops Morvane at 4 and 5)
   std::string unseen;       // the virtual display, when nobody sees it
+  std::string unreached;    // the supervisor's process, when no terminal reaches run.sh any more
 };
 
 struct Morvane {
@@ -211,7 +222,17 @@ void tell(HWND dialog, const Options& o) {
   }
   const std::string again = o.noCtrlCYet ? "" : " again";
   const std::string noSave = "Ctrl+C" + again + " closes Morvane without saving.";
-  if (o.unseen.empty()) {
+  if (!o.unreached.empty()) {
+    // Nothing typed nor pressed in run.sh's terminal reaches it: only its window, or a TERM.
+    const std::string kill =
+        "no terminal reaches ./run.sh any more: to close Morvane without saving, kill " + o.unreached + ".";
+    if (o.unseen.empty())
+      line += box ? " Answer it in Morvane's window (" + choices(dialog, false) + "); " + kill
+                  : " Finish it in Morvane's window; " + kill;
+    else
+      line += " Its window is on the virtual display " + o.unseen + ", which nobody sees but a VNC viewer on " +
+              o.unseen + "; " + kill;
+  } else if (o.unseen.empty()) {
     line += box ? " Answer it in Morvane's window (" + choices(dialog, false) + "); " + noSave
                 : " Finish it in Morvane's window; " + noSave;
   } else {
@@ -252,16 +273,72 @@ unsigned leftAnswer(const Morvane& m) { return closeLeavingMarkRead(m.pid); }
 
 int noProgress(const Morvane& m) { return leftAnswer(m) ? exitLeavingSlow : exitNoProgress; }
 
+// What an answer says is unsaved: "" or a list ("...; ...").
+std::string lossList(unsigned answer) {
+  std::string lost;
+  if (answer & closeLosesNewBank) lost = "its bank, which was never saved to a file";
+  if (answer & closeLosesBank) lost = "the changes to its bank since it was last saved";
+  if (answer & closeLosesEdits)
+    lost += std::string(lost.empty() ? "" : "; ") + "the edits of its sound that were not stored into its preset";
+  return lost;
+}
+
+// The test seam: the step crashes as a fault of its own would, where it would give its answer.
+[[gnu::noinline]] int overflow(volatile char* below) {
+  volatile char frame[4096];
+  frame[0] = below ? below[0] : 1;
+  return frame[0] ? overflow(frame) + frame[0] : 0;  // (always deeper; no tail call: each keeps its frame)
+}
+
+void crashIfAsked() {
+  const char* how = std::getenv("MORVANE_TEST_CLOSE_CRASH");
+  if (!how) return;
+  if (std::strcmp(how, "av") == 0) {
+    volatile int* volatile nowhere = nullptr;
+    *nowhere = 1;
+  } else if (std::strcmp(how, "breakpoint") == 0) {
+    DebugBreak();
+  } else if (std::strcmp(how, "stack") == 0) {
+    overflow(nullptr);
+  }
+}
+
+// The answer: its status, with its own last line (a crash's or a kill's status has none), and before it
+// what comes of a close that gives up: run alone, a line that says so; for the supervisor, which stops
+// Morvane then, what that loses beside its settings.
+int give(const Options& o, const Morvane& m, int code) {
+  crashIfAsked();
+  const char* name = code == exitEnded        ? "ended"
+                     : code == exitAsks       ? "asks"
+                     : code == exitCancelled  ? "cancelled"
+                     : code == exitNoProgress ? "no-progress"
+                                              : "leaving-slow";
+  const std::string seconds = std::to_string(o.limitMs / 1000);
+  if (code == exitNoProgress && o.supervised) {
+    const unsigned answer = request(m, closeRequestQuery);  // none from a window that hangs or is gone
+    say("#lost " + (answer ? lossList(answer) : std::string("unknown")));
+  } else if (code == exitNoProgress) {
+    say("Morvane has neither closed nor asked anything for " + seconds +
+        " seconds: this close gives up, and Morvane runs on.");
+  } else if (code == exitLeavingSlow && !o.supervised) {
+    say("Morvane has saved its settings but has not ended for " + seconds +
+        " seconds: this close gives up, and Morvane runs on.");
+  }
+  say(std::string("#answer ") + name);
+  return code;
+}
+
 // Whether a Morvane that is not running counts as one that has ended: it does unless it was launched
 // and has not been found yet (a close asked for right after the launch may look before Wine has made
 // its process).
 bool hasEnded(const Morvane& m, const Options& o) { return !o.launched || m.process; }
 
-// Whether Morvane is starting: its progress mark says so, or, before it has one, it has no main window
-// yet (a close that left marks it otherwise).
-bool isStarting(const Morvane& m) {
+// Whether Morvane is starting: its progress mark says so, or, before it has one, it was just launched
+// and has no main window yet (a close that left marks it otherwise). A process without either is no
+// start that can be told of: it may not be Morvane's start at all.
+bool isStarting(const Morvane& m, const Options& o) {
   if (leftAnswer(m)) return false;
-  return m.start ? !(m.start & startProgressDone) : !m.main;
+  return m.start ? !(m.start & startProgressDone) : o.launched && !m.main;
 }
 
 // Said once, while Morvane starts: its close waits for the start's end.
@@ -280,11 +357,12 @@ int closeAsking(const Options& o) {
   bool saidStarting = false;
   HWND told = o.answered;
   for (;; pause(m)) {
-    if (!look(m) && hasEnded(m, o)) return exitEnded;
+    if (!look(m) && hasEnded(m, o)) return give(o, m, exitEnded);
     if (progressed(m)) since = GetTickCount();
     if (!m.main) {
-      if (!shown && isStarting(m)) sayStarting(saidStarting);
-      if (elapsed(since, o.limitMs)) return noProgress(m);  // a start that hangs before its window, or a slow end
+      if (!shown && isStarting(m, o)) sayStarting(saidStarting);
+      if (elapsed(since, o.limitMs))
+        return give(o, m, noProgress(m));  // a start that hangs before its window, or a slow end
       continue;
     }
     shown = true;
@@ -292,12 +370,13 @@ int closeAsking(const Options& o) {
     if (first && !o.answered) request(m, closeRequestAsk);  // first, whatever is open: it forgets a Cancel
     first = false;
     if (dialog && dialog == told) {
+      crashIfAsked();
       since = GetTickCount();  // the user answers: no time limit
       continue;
     }
     told = nullptr;
     const unsigned state = request(m, closeRequestQuery);
-    if ((state & closeStarting) || isStarting(m)) {
+    if ((state & closeStarting) || isStarting(m, o)) {
       starting = true;
       sayStarting(saidStarting);
     } else if (state && starting) {
@@ -310,26 +389,16 @@ int closeAsking(const Options& o) {
       // as its close box does.
       if (!starting && (boxText(dialog) || (state & closeStateMask) == closeStateAsked)) {
         tell(dialog, o);
-        return exitAsks;
+        return give(o, m, exitAsks);
       }
       PostMessageA(dialog, WM_CLOSE, 0, 0);
     } else if (state && (state & closeStateMask) == closeStateCancelled) {
-      return exitCancelled;
+      return give(o, m, exitCancelled);
     } else if (state && !starting && (state & closeStateMask) == closeStateIdle) {
       request(m, closeRequestAsk);  // the window takes input again after a dialog not of the close
     }
-    if (elapsed(since, o.limitMs)) return noProgress(m);
+    if (elapsed(since, o.limitMs)) return give(o, m, noProgress(m));
   }
-}
-
-// What an answer says is unsaved: "" or a list ("...; ...").
-std::string lossList(unsigned answer) {
-  std::string lost;
-  if (answer & closeLosesNewBank) lost = "its bank, which was never saved to a file";
-  if (answer & closeLosesBank) lost = "the changes to its bank since it was last saved";
-  if (answer & closeLosesEdits)
-    lost += std::string(lost.empty() ? "" : "; ") + "the edits of its sound that were not stored into its preset";
-  return lost;
 }
 
 // While Morvane starts nothing is its user's yet, and its close begins once the start is done.
@@ -353,9 +422,9 @@ int closeUnasked(const Options& o) {
   bool told = false;  // Morvane has the request
   bool said = false;  // the line on what the close loses
   for (;; pause(m)) {
-    if (!look(m) && hasEnded(m, o)) return exitEnded;
+    if (!look(m) && hasEnded(m, o)) return give(o, m, exitEnded);
     if (progressed(m)) since = GetTickCount();
-    if (!said && isStarting(m)) {
+    if (!said && isStarting(m, o)) {
       // Said at once, whether its window answers yet or not (it answers nothing while it is made).
       sayUnaskedStarting();
       said = true;
@@ -373,7 +442,7 @@ int closeUnasked(const Options& o) {
         if (IsWindowEnabled(m.dialogs[d])) dismiss(m.dialogs[d]);
       request(m, closeRequestAsk);  // as asked first: starts the close once the window takes input
     }
-    if (elapsed(since, o.limitMs)) return noProgress(m);
+    if (elapsed(since, o.limitMs)) return give(o, m, noProgress(m));
   }
 }
 
@@ -421,8 +490,8 @@ DWORD limitOf(const char* text) {
 
 int usage() {
   std::fputs(
-      "usage: MorvaneClose [--limit SECONDS] [--launched] ([--answered WINDOW] [--unseen DISPLAY] [--typed] "
-      "[--no-ctrl-c-yet] | "
+      "usage: MorvaneClose [--limit SECONDS] [--launched] [--supervised] ([--answered WINDOW] [--unseen DISPLAY] "
+      "[--typed] [--no-ctrl-c-yet] [--unreached PID] | "
       "--unasked | --stopping | --answer y|n|c|o | --desktop)\n",
       stderr);
   return exitUsage;
@@ -437,6 +506,8 @@ int main(int argc, char** argv) {
   for (; first < argc; ++first) {
     if (std::strcmp(argv[first], "--launched") == 0) {
       o.launched = true;
+    } else if (std::strcmp(argv[first], "--supervised") == 0) {
+      o.supervised = true;
     } else if (std::strcmp(argv[first], "--limit") == 0 && first + 1 < argc) {
       o.limitMs = limitOf(argv[++first]);
       if (!o.limitMs) return usage();
@@ -459,6 +530,8 @@ int main(int argc, char** argv) {
       o.noCtrlCYet = true;
     } else if (arg == "--unseen" && i + 1 < argc) {
       o.unseen = argv[++i];
+    } else if (arg == "--unreached" && i + 1 < argc) {
+      o.unreached = argv[++i];
     } else {
       return usage();
     }

@@ -4,8 +4,9 @@
 scripts chosen by the step's kind: what each prints and its exit status), the run's mark and the Wine
 server's end as stand-in commands, and a driver that sends signals on run.sh's channel, types into the
 input, ends Morvane, ends run.sh (its channel) and holds the close at a line it says, when the case
-says. Each case checks the lines said, the steps started with their arguments, the signals sent (to
-Morvane, to steps, to the end's commands) and the status; the KILL of a process that TERM does not end
+says. A stand-in step gives its answer as MorvaneClose does: its status with an "#answer" line. Each
+case checks the lines said, the steps started with their arguments, the signals sent (to Morvane, to
+steps, to the end's commands) and the status; the KILL of a process that TERM does not end
 comes after the grace, or at once at the next signal. A case may run in the folder of an earlier one (a
 later run of the same folder). Its waits and bounds are multiplied by the machine's time factor as the
 suite starts (F).
@@ -29,7 +30,8 @@ from unittestResults import run_suite, time_factor  # noqa: E402
 
 F = time_factor()
 GRACE = 1.0 * F
-TIMES = CloseTimes(grace=GRACE, stopping=5 * F, answer=8 * F, closer_end=3 * F, server_end=30 * F)
+PAUSE = 0.3 * F  # before a failed step runs again, times the time factor the stand-ins give (1 unless the row says)
+TIMES = CloseTimes(grace=GRACE, step_pause=PAUSE, stopping=5 * F, answer=8 * F, closer_end=3 * F, server_end=30 * F)
 LIMIT = 20 * F  # how long a case's driver waits for anything (a hang guard)
 SETTLE = 0.05 * F  # for what the driver waited for to take its effect
 # The letter run.sh's end (its channel closed: run.sh was killed outright) counts as: a closed terminal's.
@@ -42,14 +44,22 @@ MORVANE_SH = 'trap "exit 0" TERM; trap "exit 3" USR1; echo >"$READY"; while :; d
 # The stand-in close steps ($MORVANE: the stand-in Morvane's process).
 Q = 'Morvane asks: "Save changes to test?"'
 Q2 = 'Morvane asks: "Store the edits?"'
-ASKS = "echo '%s'; echo '#note for run.sh alone'; echo '#told 0x42'; exit 2" % Q
-ASKS_LATER = "sleep %g; echo '%s'; echo '#told 0x43'; exit 2" % (0.5 * F, Q2)
-CLOSES = "kill -TERM -$MORVANE; exit 0"
+ASKS = "echo '%s'; echo '#note for run.sh alone'; echo '#told 0x42'; echo '#answer asks'; exit 2" % Q
+ASKS_LATER = "sleep %g; echo '%s'; echo '#told 0x43'; echo '#answer asks'; exit 2" % (0.5 * F, Q2)
+ENDED = "echo '#answer ended'; exit 0"
+CLOSES = "kill -TERM -$MORVANE; " + ENDED
 WAITS = "exec sleep 600"
-WAITS_FOR_END = "while kill -0 $MORVANE 2>/dev/null; do sleep 0.02; done; echo 'Its last words.'; exit 0"
+WAITS_FOR_END = "while kill -0 $MORVANE 2>/dev/null; do sleep 0.02; done; echo 'Its last words.'; " + ENDED
 UNASKED_LINE = "Closing Morvane without saving. Not saved: the changes to its bank since it was last saved."
-UNASKED = "echo '%s'; kill -TERM -$MORVANE; exit 0" % UNASKED_LINE
-UNASKED_WAITS = "echo '%s'; while kill -0 $MORVANE 2>/dev/null; do sleep 0.02; done; exit 0" % UNASKED_LINE
+UNASKED = "echo '%s'; kill -TERM -$MORVANE; %s" % (UNASKED_LINE, ENDED)
+UNASKED_WAITS = "echo '%s'; while kill -0 $MORVANE 2>/dev/null; do sleep 0.02; done; %s" % (UNASKED_LINE, ENDED)
+CANCELLED = "echo '#answer cancelled'; exit 3"
+EDITS = "the edits of its sound that were not stored into its preset"
+NO_PROGRESS = "echo '#lost %s'; echo '#answer no-progress'; exit 4"  # (what it loses beside its settings)
+LEAVING_SLOW = "echo '#answer leaving-slow'; exit 5"
+# A step that fails: a status that is an answer's, without its line (a crash under Wine: 5 for an access
+# violation, 3 for a breakpoint, 0 seen after a fault too), any other status, or a KILL.
+FAILS = {5: "exit 5", 3: "exit 3", 0: "echo '#answer asks'; exit 0", 1: "exit 1", 137: "kill -KILL $$"}
 LOST = "Morvane is stopped at once. Not saved: its settings."
 SAVED_ALREADY = "Morvane is stopped at once; its settings were saved already."
 STOPPING_LOST = "echo '%s'" % LOST
@@ -74,28 +84,37 @@ QUICK = "exit 0"
 CLOSING = ["", "Closing Morvane as its close box does..."]
 CLOSED = "Morvane has closed; its settings are saved."
 IN_WINDOW = "Morvane was closed in its window; its settings are saved."
-STEP_FAILED = "The close step failed 3 times (MorvaneClose's status 1): Morvane is stopped; its settings are not saved."
+FAILED = ("The close step failed 3 times (MorvaneClose's status %d): Morvane runs on, and what it asks stays in its "
+          "window")
+STEP_FAILED = FAILED + ": answer it there, or press Ctrl+C again to close it without saving."
 NOT_SAVED_40 = ("Morvane has neither closed nor asked anything for 40 seconds: it is stopped; its settings are "
                 "not saved.")
+EDITS_LOST_40 = ("Morvane has neither closed nor asked anything for 40 seconds: it is stopped. Not saved: its "
+                 "settings; %s.")
+UNKNOWN_LOST_40 = ("Morvane has neither closed nor asked anything for 40 seconds: it is stopped. Not saved: its "
+                   "settings, and any edits of its bank or its sound that it had not saved.")
 SAVED_40 = "Morvane has saved its settings but has not ended for 40 seconds: it is stopped; its settings are saved."
 CANCEL = "The close was answered Cancel: Morvane keeps running. Ctrl+C asks again to close it."
 STOPPED_NOT_SAVED = "Morvane is stopped at once: its settings are not saved."
 SAVED_AFTER_ALL = "Its settings were saved after all: Morvane's close wrote them as it was stopped."
 NOT_WRITTEN = "Wine could not write {prefix}/user.reg"
 VIEW = ("--unseen", ":9", "--typed")
+UNREACHED = ("--unreached", "{pid}")  # (a step told once no terminal reaches run.sh)
 
 
 def case(name, acts, lines, steps, kills=(), status=0, view=(), mark=WRITES, server=(QUICK, QUICK), most=None,
-         earlier=None, signals=None, **scripts):
+         earlier=None, signals=None, factor=1, **scripts):
     """A row: what the driver does (acts), and what is wanted: the lines said, the steps started (their
     arguments), the signals sent ((who, signal[, when]) with when "late": the grace after the TERM its
     process was sent (the case's start for a TERM), "soon": well before it), the status. `most`: the case
     takes less than these seconds (times F). `earlier`: the row run first in the same folder. `signals`: the
     history of signals taken, when it is checked. The steps' scripts by kind (ask, answered, unasked,
-    stopping, answer), each a list taken in turn."""
+    stopping, answer), each a list taken in turn. `factor`: the machine's time factor the close is told;
+    when it is not 1, each step starts at least the pause times it after the one before. A "{pid}" in a
+    line or a step's argument stands for the supervisor's process (this one)."""
     return dict(name=name, acts=acts, lines=lines, steps=steps, kills=list(kills), status=status, view=view,
                 mark=mark, server=server, most=most and most * F, earlier=earlier, signals=signals,
-                scripts=scripts)
+                factor=factor, scripts=scripts)
 
 
 # What the close does at its first signal, by the signal's letter.
@@ -109,23 +128,51 @@ CASES = [
          ask=[ASKS], answered=[CLOSES]),
     case("Step3CancelKeepsItRunningAndTheNextSignalAsksAgain", ["I", "said " + CANCEL, "I"],
          CLOSING + [Q, CANCEL] + CLOSING + [CLOSED], [(), ("--answered", "0x42"), ()],
-         ask=[ASKS, CLOSES], answered=["exit 3"]),
+         ask=[ASKS, CLOSES], answered=[CANCELLED]),
     case("Step4NoProgressStopsAHeldMorvaneWithKillAfterTheGrace", ["stop", "I"], CLOSING + [NOT_SAVED_40], [()],
-         [("morvane", "TERM"), ("morvane", "KILL", "late")], status=1, ask=["exit 4"]),
+         [("morvane", "TERM"), ("morvane", "KILL", "late")], status=1, ask=[NO_PROGRESS % ""]),
+    case("Step4NamesTheEditsItLoses", ["I"], CLOSING + [EDITS_LOST_40 % EDITS], [()], [("morvane", "TERM")],
+         status=1, ask=[NO_PROGRESS % EDITS]),
+    case("Step4OfAMorvaneThatAnswersNothingNamesWhatItMayLose", ["I"], CLOSING + [UNKNOWN_LOST_40], [()],
+         [("morvane", "TERM")], status=1, ask=[NO_PROGRESS % "unknown"]),
     case("AStepThatFailsRunsAgain", ["I"], CLOSING + [Q, CLOSED],
          [(), ("--answered", "0x42"), ("--answered", "0x42")], ask=[ASKS], answered=["exit 1", CLOSES]),
-    case("AStepThatKeepsFailingStopsMorvaneAndSaysSo", ["stop", "I"], CLOSING + [STEP_FAILED], [(), (), ()],
-         [("morvane", "TERM"), ("morvane", "KILL", "late")], status=1, ask=["exit 1"]),
+    # A step that keeps failing, whatever its status, leaves Morvane running with its question in its
+    # window, where the answer closes it (a status of an answer's without its line is a failure too).
+    *[case("AStepThatKeepsFailingWith%dLeavesMorvaneRunning" % code, ["I", "said " + STEP_FAILED % code, "end 0"],
+           CLOSING + [STEP_FAILED % code, CLOSED], [(), (), ()], ask=[script])
+      for code, script in FAILS.items()],
+    case("AStepThatKeepsFailingAfterRunShIsGoneSaysToKillTheSupervisor",
+         ["gone", "said " + FAILED % 5 + ": answer it there, or kill {pid} to close it without saving.", "end 0"],
+         [FAILED % 5 + ": answer it there, or kill {pid} to close it without saving.", CLOSED], [UNREACHED] * 3,
+         signals=RUN_SH_GONE, ask=["exit 5"]),
+    case("AnUnaskedStepThatKeepsFailingLeavesMorvaneRunning",
+         ["I", "step ask", "I", "said The close step failed 3 times (MorvaneClose's status 5): Morvane runs on, "
+          "not closed: press Ctrl+C again to stop it at once.", "end 0"],
+         CLOSING + ["", "The close step failed 3 times (MorvaneClose's status 5): Morvane runs on, not closed: "
+                    "press Ctrl+C again to stop it at once.", CLOSED],
+         [(), ("--unasked",), ("--unasked",), ("--unasked",)], [("ask", "TERM")], ask=[WAITS], unasked=["exit 5"]),
+    # A step that told a question and failed waits for its answer when it runs again: it is said once.
+    case("AFailedStepThatToldAQuestionWaitsForItsAnswerWhenRunAgain", ["I"], CLOSING + [Q, CLOSED],
+         [(), ("--answered", "0x42"), ("--answered", "0x42")], ask=["echo '%s'; echo '#told 0x42'; exit 5" % Q],
+         answered=["exit 3", CLOSES]),
+    # The count starts afresh after each answer: two failures of each step are run again.
+    case("TheRunsAreCountedAfreshAfterAnAnswer", ["I"], CLOSING + [Q, CLOSED],
+         [(), (), (), ("--answered", "0x42"), ("--answered", "0x42"), ("--answered", "0x42")],
+         ask=["exit 5", "exit 1", ASKS], answered=["kill -KILL $$", "exit 3", CLOSES]),
+    case("AFailedStepRunsAgainAfterAPauseTimesTheTimeFactor", ["I"], CLOSING + [CLOSED], [(), (), ()], factor=3,
+         ask=["exit 5", "exit 5", CLOSES]),
     case("Step5LeavingSlowIsStoppedAndSaidSaved", ["I"], CLOSING + [SAVED_40], [()], [("morvane", "TERM")],
-         status=1, ask=["exit 5"]),
+         status=1, ask=[LEAVING_SLOW]),
     case("Step5LeavingSlowNotOnDiskSaysSoAfterAll", ["I"],
          CLOSING + [SAVED_40, "Its settings could not be saved after all: " + NOT_WRITTEN + "."], [()],
-         [("morvane", "TERM")], status=1, mark=WRITES_NOT, ask=["exit 5"]),
+         [("morvane", "TERM")], status=1, mark=WRITES_NOT, ask=[LEAVING_SLOW]),
 
     # ---- every signal in every state
     case("TermWithNoCloseClosesAsTheCloseBoxDoes", ["T"], CLOSING + [CLOSED], [()], ask=[CLOSES]),
-    case("HupWithNoCloseClosesSilently", ["H"], [CLOSED], [()], ask=[CLOSES]),
-    case("RunShsEndIsASignal", ["gone"], FIRST_SIGNAL_LINES[RUN_SH_GONE], [()], signals=RUN_SH_GONE, ask=[CLOSES]),
+    case("HupWithNoCloseClosesSilently", ["H"], [CLOSED], [UNREACHED], ask=[CLOSES]),
+    case("RunShsEndIsASignal", ["gone"], FIRST_SIGNAL_LINES[RUN_SH_GONE], [UNREACHED], signals=RUN_SH_GONE,
+         ask=[CLOSES]),
     case("IntWhileAskingClosesUnasked", ["I", "step ask", "I"], CLOSING + ["", UNASKED_LINE, CLOSED],
          [(), ("--unasked",)], [("ask", "TERM")], ask=[WAITS], unasked=[UNASKED]),
     case("TermWhileAskingClosesUnasked", ["T", "step ask", "T"], CLOSING + ["", UNASKED_LINE, CLOSED],
@@ -133,7 +180,8 @@ CASES = [
     case("HupWhileAskingLeavesTheQuestionInItsWindowAndCountsNothing",
          ["I", "step answered", "H", "step answered 2", "I"],
          CLOSING + [Q, Q2, "", UNASKED_LINE, CLOSED],
-         [VIEW, ("--answered", "0x42") + VIEW, ("--answered", "0x43", "--unseen", ":9"), ("--unasked",)],
+         [VIEW, ("--answered", "0x42") + VIEW, ("--answered", "0x43", "--unseen", ":9", "--unreached", "{pid}"),
+          ("--unasked",)],
          [("answered", "TERM")], view=VIEW, ask=[ASKS], answered=[ASKS_LATER, WAITS], unasked=[UNASKED]),
     case("IntWhenUnaskedStopsAtOnceAndSaysWhatIsLost", ["I", "step ask", "I", "step unasked", "I"],
          CLOSING + ["", "", LOST], [(), ("--unasked",), ("--stopping",)],
@@ -274,11 +322,15 @@ class StandIns(CloseTools):
         self.row = row
         self.world = world
 
+    def factor(self):
+        return self.row["factor"]
+
     def step(self, args, stdout):
         kind = args[0][2:] if args and args[0] in STEP_KINDS else "ask"
         scripts = self.row["scripts"].get(kind, [WAITS])
         taken = self.world.started.count(kind)
         self.world.steps.append(tuple(args))
+        self.world.step_times.append(time.monotonic())
         self.world.started.append(kind)
         env = dict(os.environ, MORVANE=str(self.world.morvane.pid), GATE=self.world.folder)
         return Recorded(kind, self.world.notes, ["sh", "-c", scripts[min(taken, len(scripts) - 1)], "step", *args],
@@ -307,6 +359,7 @@ class World:
         self.folder = folder
         self.lines = []
         self.steps = []
+        self.step_times = []
         self.started = []
         self.notes = []
         self.history = ""
@@ -364,6 +417,7 @@ class World:
                     kind, _, count = rest.partition(" ")
                     self.until(act, lambda: self.started.count(kind) >= int(count or 1))
                 elif verb == "said":
+                    rest = rest.replace("{pid}", str(os.getpid()))
                     self.until(act, lambda: rest in self.lines)
                 elif verb == "type":
                     os.write(self.input_w, (rest + "\n").encode())
@@ -436,9 +490,14 @@ class CloseProtocol(unittest.TestCase):
             world.close_all()
         if world.fault:
             raise world.fault
-        lines = [line.format(prefix=world.prefix) for line in row["lines"]]
+        pid = str(os.getpid())
+        lines = [line.format(prefix=world.prefix, pid=pid) for line in row["lines"]]
         self.assertEqual(world.lines, lines, "the lines said")
-        self.assertEqual(world.steps, [tuple(s) for s in row["steps"]], "the steps started")
+        self.assertEqual(world.steps, [tuple(a.replace("{pid}", pid) for a in s) for s in row["steps"]],
+                         "the steps started")
+        if row["factor"] != 1:
+            gaps = [b - a for a, b in zip(world.step_times, world.step_times[1:])]
+            self.assertGreaterEqual(min(gaps), PAUSE * row["factor"] * 0.9, "a failed step ran again too soon")
         self.assertEqual([k[:2] for k in kills], [k[:2] for k in row["kills"]], "the signals sent")
         terms = {}
         for who, sig, when in kills:
@@ -502,7 +561,7 @@ MENDED_CASES = [
     mended("RunShKilledWhileAskingLeavesTheQuestionInItsWindow",
            ["I", "step answered", "gone", "step answered 2", "end 0"],
            CLOSING + [Q, Q2, "Its last words.", CLOSED],
-           [VIEW, ("--answered", "0x42") + VIEW, ("--answered", "0x43", "--unseen", ":9")],
+           [VIEW, ("--answered", "0x42") + VIEW, ("--answered", "0x43", "--unseen", ":9", "--unreached", "{pid}")],
            view=VIEW, ask=[ASKS], answered=[ASKS_LATER, WAITS_FOR_END]),
     # The third signal finds the close run to its end (--stopping says nothing) and Morvane ends slower
     # than the grace: its save's mark in the registry file says what became of its settings.
@@ -547,7 +606,7 @@ MENDED_CASES = [
     mended("ACloseNoCtrlCStartedSaysCtrlCNotCtrlCAgain", ["said " + CANCEL, "I"],
            [Q, CANCEL] + CLOSING + [CLOSED],
            [("--no-ctrl-c-yet",), ("--answered", "0x42", "--no-ctrl-c-yet"), ()],
-           close=dict(no_ctrl_c_yet=True), begun=True, ask=[ASKS, CLOSES], answered=["exit 3"]),
+           close=dict(no_ctrl_c_yet=True), begun=True, ask=[ASKS, CLOSES], answered=[CANCELLED]),
 ]
 
 
