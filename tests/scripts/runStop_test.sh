@@ -15,6 +15,7 @@
 #   Morvane is started) stops the start and says so in one line; nothing of the start is left.
 # - launch: Ctrl+C or TERM while Morvane starts closes it once it has started.
 # - slow: a close that saved the settings and then hangs is stopped, and said so.
+# - close step: a close step that crashes on every run leaves Morvane running with its question, said so.
 # - crash: a Morvane that crashes (its window up, or as a close begins) ends the run at once, said in one
 #   line with Wine's words on the crash and what is lost.
 #
@@ -51,6 +52,7 @@ TwoBuildingStartsOneIsRefusedAtOnce 120 none
 AStartWhileAKilledRunShsStartStopsIsToldSo 120 none
 ClosingTheTerminalWhileMorvaneAsksKeepsTheEdits 360 folder
 AStoppedMorvaneIsKilledOnceItsCloseGivesUp 360 folder
+ACloseStepThatCrashesLeavesTheQuestionInItsWindow 360 folder
 ThirdCtrlCAsTheCloseEndsSaysTheSettingsAreSaved 360 folder
 AFullDiskIsSaidAndNotCalledSaved 360 template
 IntDuringTheBuildStopsTheStart 120 none
@@ -1090,7 +1092,7 @@ case_AStoppedMorvaneIsKilledOnceItsCloseGivesUp() {
     kill -STOP "$held_morvane"
     signal_run INT
     check "not said that the close gave up" said "$log" \
-      '^Morvane has neither closed nor asked anything for [0-9]+ seconds: it is stopped; its settings are not saved\.$' \
+      '^Morvane has neither closed nor asked anything for [0-9]+ seconds: it is stopped\. Not saved: its settings, and any edits of its bank or its sound that it had not saved\.$' \
       1 "$(close_limit_wait)"
     check "no end with status 1" ends_with_status 1
     check "a process of the run is left" nothing_left "$held_morvane"
@@ -1098,6 +1100,40 @@ case_AStoppedMorvaneIsKilledOnceItsCloseGivesUp() {
     why="no sound in $run_dir/audio"
   fi
   case_verdict AStoppedMorvaneIsKilledOnceItsCloseGivesUp "$log"
+}
+
+# The close step crashes (MORVANE_TEST_CLOSE_CRASH, closeRequest.cpp: an access violation; by hand,
+# MORVANE_TEST_CLOSE_CRASH_KIND=breakpoint or stack) where it would give its answer or wait for the
+# user's, on every run, as Morvane asks whether to store its sound's edits (on a display: in its window).
+# A crash's status is no answer: the step runs again, three runs in all, then one line says that Morvane
+# runs on with its question in its window. Morvane still runs, and answered there (Yes, and Yes to save
+# the bank) it stores the edits, saves the bank and closes, its settings saved.
+case_ACloseStepThatCrashesLeavesTheQuestionInItsWindow() {
+  local log=$run_dir/run-close-crash.log why= status= before seen
+  run_env=(MORVANE_TEST_CLOSE_CRASH="${MORVANE_TEST_CLOSE_CRASH_KIND:-av}")
+  own_display
+  question_run "$entry" "$log" "$seen" bank || return
+  before=$(bank_sum)
+  signal_run INT
+  check "no store question" said "$log" "$store_question$in_its_window"
+  check "not said that Morvane runs on with its question" said "$log" \
+    "^The close step failed 3 times \(MorvaneClose's status [0-9]+\): Morvane runs on, and what it asks stays in its window: answer it there, or press Ctrl\+C again to close it without saving\.$" \
+    1 "$(close_limit_wait)"
+  check "said more than once" said_once "$log" "$store_question"
+  check "Morvane was stopped" eval '[ -n "$(morvanes)" ]'
+  check "run.sh ended" kill -0 "$run_pid"
+  check "Yes in its window did not close it" yes_until_closed
+  check "no end with status 0" ends_with_status 0
+  check "the bank file unchanged" bank_is != "$before"
+  check "not said once, last, that the settings are saved" settings_said "$log"
+  case_verdict "$entry" "$log"
+}
+# yes_until_closed: Yes pressed in what Morvane asks (the store question, then the save question, as each
+# comes) until run.sh has ended (60 s at most, scaled)
+yes_until_closed() {
+  local i
+  for i in $(seq "$(ticks 60)"); do kill -0 "$run_pid" 2>/dev/null || return 0; in_window y; nap 0.1; done
+  return 1
 }
 
 # The third Ctrl+C comes as the second one's close ends Morvane: the close has saved the settings and
