@@ -40,6 +40,9 @@ MACHINE_NOTE = "machine-32bit"  # in the run's folder: the 32-bit check's answer
 AUDIO_KEY = r"HKCU\Software\Wine\Drivers"
 X11_KEY = r"HKCU\Software\Wine\X11 Driver"
 SETTINGS_KEY = r"HKCU\Software\Veltrano\Morvane"
+# What Morvane's process is called once Wine runs it in it (its program's name): a process run.state names
+# that is called otherwise is not the run's Morvane (not yet, or no more: its number was given again).
+MORVANE_PROCESS = "Morvane.exe"
 # Wine's crash debugger (its Debugger value, empty: none), in each view of the registry: the reg.exe
 # option that names the view, and the key as the registry file holds it there.
 DEBUGGER_KEY = r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug"
@@ -358,7 +361,7 @@ class Start:
         holder = read_text(os.path.join(run_dir, "run.pid")).strip() or "?"
         state = RunState.read(os.path.join(run_dir, "run.state"))
         supervisor = Found.of(state.supervisor)
-        morvane = Found.of(state.morvane)
+        morvane = Found.of(state.morvane, MORVANE_PROCESS)
         # run.sh killed: run.pid names its supervisor, or, until that has taken its channel's end, the run.sh
         # that is gone.
         killed = holder.isdigit() and ((supervisor is not None and int(holder) == supervisor.pid) or
@@ -515,7 +518,7 @@ class Start:
         left = RunState.read(self.run.state_file)
         if not left:
             return
-        morvane = Found.of(left.morvane)
+        morvane = Found.of(left.morvane, MORVANE_PROCESS)
         xvfb = Found.of(left.xvfb, "Xvfb")
         desktop = Found.of(left.desktop)
         if morvane is not None:
@@ -543,7 +546,8 @@ class Start:
         view = []
         if left.managed.strip() == "N" and display:
             view = ["--unseen", display] + (["--typed"] if is_terminal_or_pipe(0) else [])
-        tools = CloseTools(self.run.closer_exe, dict(os.environ, DISPLAY=display) if display else None)
+        tools = CloseTools(self.run.closer_exe, dict(os.environ, DISPLAY=display) if display else None,
+                           launched=False)
         self.close = Close(self.ev, tools, morvane, view, self.run.prefix, self.run.run_dir,
                            save_mark=left.savemark.strip(), no_ctrl_c_yet=True)
         if os.path.isfile(self.run.closer_exe):
