@@ -53,7 +53,7 @@ grep -q '^watching$' "$run_dir/held.log" || fail "the desktop's stand-in did not
 # run.sh in a job of its own, with INT as a terminal's job gets it; no display, the sound into the file.
 set -m
 /usr/bin/python3 -c 'import os, signal as s, sys; [s.signal(n, s.SIG_DFL) for n in (s.SIGINT, s.SIGPIPE)]; os.execvp("env", ["env"] + sys.argv[1:])' \
-  -u DISPLAY -u MORVANE_RUNS_32BIT -u MORVANE_32BIT_NOTE MORVANE_RUN_DIR="$run_dir" \
+  -u DISPLAY MORVANE_RUN_DIR="$run_dir" \
   ./run.sh --no-build --audio-file </dev/null >"$log" 2>&1 &
 run_pid=$!
 record_started job "$run_pid"

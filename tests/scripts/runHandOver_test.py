@@ -214,8 +214,7 @@ class HandOver(unittest.TestCase):
                 env[key] = value
             else:
                 env.pop(key, None)
-        for key in ("DISPLAY", "MORVANE_RUNS_32BIT", "MORVANE_32BIT_NOTE"):
-            env.pop(key, None)
+        env.pop("DISPLAY", None)   # (the run's decision on 32-bit programs goes with it: one per run)
         log = os.path.join(self.work, "run.log")
         with open(log, "w") as out:
             self.run_sh = subprocess.Popen([os.path.join(self.tree, "run.sh"), "--no-build", "--audio-file"],

@@ -187,11 +187,12 @@ launch_run() {
   local display=(-u DISPLAY)
   [ -n "${2:-}" ] && display=(DISPLAY="$2")
   set -m
-  # run.sh decides on its own whether the machine runs 32-bit programs, as it does for a user; INT and
-  # PIPE reach it as a terminal's job, whatever started the test (a job a script starts in the
-  # background ignores INT; this test ignores PIPE).
+  # run.sh takes the run's decision on 32-bit programs (test.sh's, or this test's own check), as the
+  # test took it to find its build folder: one decision per run; INT and PIPE reach it as a terminal's
+  # job, whatever started the test (a job a script starts in the background ignores INT; this test
+  # ignores PIPE).
   "${launcher[@]}" /usr/bin/python3 -c 'import os, signal as s, sys; [s.signal(n, s.SIG_DFL) for n in (s.SIGINT, s.SIGPIPE)]; os.execvp("env", ["env"] + sys.argv[1:])' \
-    -u MORVANE_RUNS_32BIT -u MORVANE_32BIT_NOTE "${display[@]}" MORVANE_RUN_DIR="$run_dir" "${run_env[@]}" \
+    "${display[@]}" MORVANE_RUN_DIR="$run_dir" "${run_env[@]}" \
     "${run_sh[@]}" "${run_options[@]}" "${audio_option[@]}" <"$run_dir/input" 7>&- >"$1" 2>&1 &
   run_pid=$!
   record_started job "$run_pid"; run_job=$recorded
@@ -508,11 +509,11 @@ close_case() {   # close_case INT|TERM
     grep -q "No display here: Morvane runs on a virtual display" "$log"; verdict SaysItRunsOnAVirtualDisplay $((! $?)) "no display note"
     grep -q "sound goes to $run_dir/audio/out-\*.raw" "$log"; verdict SaysWhereTheSoundGoes $((! $?)) "no sound-file note"
     if [ "$(morvane_run_build)" = win64 ]; then
-      grep -q "^Morvane starts its 64-bit build under 64-bit Wine: this machine cannot run 32-bit programs" "$log"
-      verdict SaysItStartsThe64BitBuild $((! $?)) "no line on the 64-bit build"
+      grep -qxF "Morvane starts its 64-bit build under 64-bit Wine: $MORVANE_32BIT_NOTE." "$log"
+      verdict SaysItStartsThe64BitBuild $((! $?)) "no line on the 64-bit build with the run's reason ($MORVANE_32BIT_NOTE)"
     else
-      grep -q "^Morvane starts its 32-bit build, the shipped one, under 32-bit Wine: this machine runs 32-bit programs" "$log"
-      verdict SaysItStartsThe32BitBuild $((! $?)) "no line on the 32-bit build"
+      grep -qxF "Morvane starts its 32-bit build, the shipped one, under 32-bit Wine: $MORVANE_32BIT_NOTE." "$log"
+      verdict SaysItStartsThe32BitBuild $((! $?)) "no line on the 32-bit build with the run's reason ($MORVANE_32BIT_NOTE)"
     fi
     second=$(env -u DISPLAY MORVANE_RUN_DIR="$run_dir" timeout $((30 * scale)) ./run.sh --no-build --audio-file 2>&1 </dev/null); code=$?
     [ "$code" = 1 ] && grep -q "already running" <<<"$second"; verdict ASecondRunOfTheSameFolderIsRefused $((! $?)) "status $code: $second"
