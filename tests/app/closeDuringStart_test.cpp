@@ -103,7 +103,8 @@ TEST_F(CloseDuringStart, MorvaneCloseDuringTheStartSaysSoOnceAndClosesOnceTheSta
     for (const std::string& line : closer.output) std::printf("MorvaneClose%s: %s\n", c.args, line.c_str());
     ASSERT_TRUE(closer.ended);
     EXPECT_EQ(closer.exitCode, 0u) << "0: Morvane has ended";
-    EXPECT_EQ(closer.output, std::vector<std::string>{c.said});
+    // Its line once, then the answer's own line (run.sh takes a status only with it).
+    EXPECT_EQ(closer.output, (std::vector<std::string>{c.said, "#answer ended"}));
     ASSERT_TRUE(ended);
     EXPECT_EQ(exitCode, 0u);
     DWORD value = 99;

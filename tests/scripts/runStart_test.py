@@ -203,7 +203,9 @@ class RunFolder(unittest.TestCase):
                     "still stopping that start.\nTry again in a few seconds.\n")
         ending = ("A ./run.sh of this folder was killed; its Morvane has ended, and its supervisor (process {0}) is "
                   "ending the run.\nTry again in a few seconds.\n")
+        # ("stranger": run.state names a process that is not Morvane's, its number given again.)
         for holder, morvane, words in (("run.sh", "runs", running), ("run.sh", "none", starting),
+                                       ("run.sh", "stranger", starting),
                                        ("supervisor", "runs", closing), ("supervisor", "none", stopping),
                                        ("supervisor", "ended", ending)):
             with self.subTest(holder=holder, morvane=morvane), \
@@ -217,7 +219,8 @@ class RunFolder(unittest.TestCase):
                         f.write(HOLD_LOCK.replace("; ", "\n"))
                 first = subprocess.Popen([sys.executable, *program, os.path.join(run_dir, "run.lock")],
                                          stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-                left = subprocess.Popen(["sleep", str(BOUND)]) if morvane != "none" else None
+                left = (None if morvane == "none" else subprocess.Popen(["sleep", str(BOUND)])
+                        if morvane == "stranger" else morvane_stand_in(run_dir, BOUND))
                 try:
                     self.assertEqual(first.stdout.readline(), "held\n")
                     with open(pid_file, "w") as f:
@@ -400,6 +403,15 @@ class Held:
             time.sleep(0.02)
 
 
+def morvane_stand_in(folder, seconds, **popen):
+    """A stand-in of Morvane's process as an earlier run's run.state records it: `sleep` run under the name
+    Wine gives Morvane's process (its /proc comm reads Morvane.exe)."""
+    program = os.path.join(folder, start.MORVANE_PROCESS)
+    if not os.path.lexists(program):
+        os.symlink(shutil.which("sleep"), program)
+    return subprocess.Popen([program, str(seconds)], **popen)
+
+
 def end_recorded(pid, started):
     """Ends a stand-in the case recorded, when the process with that number is still it."""
     if pid and events.running(pid, started):
@@ -575,7 +587,7 @@ class LeftMorvane(unittest.TestCase):
 
     def test_ItsCloseSaysCtrlCNotCtrlCAgainAndItsWineServerIsSaidEnded(self):
         with tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
-            morvane = subprocess.Popen(["sh", "-c", "exec sleep 600"], start_new_session=True)
+            morvane = morvane_stand_in(run_dir, 600, start_new_session=True)
             try:
                 said, args = self.end_leftovers(run_dir, morvane, closer=True)
             finally:
@@ -592,7 +604,7 @@ class LeftMorvane(unittest.TestCase):
         """The recorded Morvane leads no process group (a group of that number does not exist): it is
         stopped all the same, itself, within the grace."""
         with tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
-            morvane = subprocess.Popen(["sh", "-c", "exec sleep 600"])  # (in this test's group)
+            morvane = morvane_stand_in(run_dir, 600)  # (in this test's group)
             guard = threading.Timer(BOUND, morvane.kill)
             guard.start()
             try:
