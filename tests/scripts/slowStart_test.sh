@@ -87,6 +87,16 @@ hold_desktop() {
   waits 60 grep -q '^#desktop ready$' "$work/desktop.out"
 }
 
+# said_whole LINE STATUS: all MorvaneClose says when it says LINE and ends with STATUS: its line, for a
+# close that gives up the line that says so, and last the answer's own line (#answer ...)
+said_whole() {
+  echo "$1"
+  case $2 in
+    0) echo "#answer ended" ;;
+    4) echo "Morvane has neither closed nor asked anything for $limit seconds: this close gives up, and Morvane runs on."
+       echo "#answer no-progress" ;;
+  esac
+}
 # close_case NAME ARGS STEP_MS STATUS LINE SAVED FIRST: Morvane started with every moment of its start
 # STEP_MS longer, MorvaneClose ARGS asked for at once (FIRST closer: before Morvane is launched, which is
 # then launched once the line is said); it must say LINE within the limit, end with STATUS, and the
@@ -126,8 +136,8 @@ close_case() {
   result="status $status after ${end_s} s, its line after ${said_s} s, Morvane's status $mstatus"
   if [ "$status" != "$want" ]; then
     echo "MorvaneClose$args ended with status $status, not $want, after ${end_s} s: $(tr '\n' '|' <"$work/closer.out") (Morvane: $(tr '\n' '|' <"$work/morvane.log"))"
-  elif [ "$(cat "$work/closer.out")" != "$line" ]; then
-    echo "MorvaneClose$args said '$(tr '\n' '|' <"$work/closer.out")', not '$line'"
+  elif [ "$(cat "$work/closer.out")" != "$(said_whole "$line" "$want")" ]; then
+    echo "MorvaneClose$args said '$(tr '\n' '|' <"$work/closer.out")', not '$(said_whole "$line" "$want" | tr '\n' '|')'"
   elif [ -z "$t_said" ] || ((t_said - t0 > limit * 1000)); then
     echo "MorvaneClose$args said its line only after ${said_s} s (the limit: $limit s)"
   elif [ "$want" = 0 ] && [ "$mstatus" != 0 ]; then
