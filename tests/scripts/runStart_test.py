@@ -4,7 +4,7 @@
 - after a fault of the supervisor itself, a Wine folder without its ready mark is removed (whoever made
   it), one marked ready is kept, and one line says what happened;
 - a signal stops a command of the start with TERM first; signals that come together stop it at once
-  (TERM, then KILL at the next);
+  (TERM, then KILL at the next, however long the grace);
 - a child's end wakes the event core's wait at once, even when it came just before the wait began;
 - a second start of a run's folder is refused at once, saying what holds it (a run.sh, or a killed
   run.sh's supervisor, with its Morvane running or not);
@@ -122,40 +122,63 @@ class FaultOfItsOwn(unittest.TestCase):
         self.assertTrue(left, "the Wine folder marked ready was removed")
 
 
+class LongGrace(events.Events):
+    """The event core with a grace far beyond every bound of a case: a KILL that waits for the grace never
+    comes within the case, only one sent at the next signal does. Each process it stops is kept."""
+
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, **kwargs)
+        self.stopped = []
+
+    def stop_process(self, process, grace=None, cause=None):
+        self.stopped.append(process)
+        return super().stop_process(process, 100 * BOUND, cause)
+
+
 class StoppedStep(unittest.TestCase):
     def stop_step(self, script, history):
         """A command of the start (`script`, told a file to write to and one to make once it runs) stopped
-        by run.sh's channel writing `history` once it runs: the signals taken, what it wrote, how long the
-        step took."""
+        by run.sh's channel writing `history` once it runs, the grace of its stop far beyond the case's
+        bounds: the signals taken, what it wrote, how long the step took, and how it ended (its status; USR1,
+        138, when the case's guard ended it after 3 F s)."""
         channel, run_sh = os.pipe()
         try:
-            run = start.Start(Options(channel=channel, run_pid=os.getpid()))
+            ev = LongGrace(channel)
+            run = start.Start(Options(channel=channel, run_pid=os.getpid()), events=ev)
+            guard = threading.Timer(3 * F, lambda: [process.signal_group(signal.SIGUSR1) for process in ev.stopped])
             with tempfile.TemporaryDirectory(prefix="run-start-") as folder:
                 out, ready = os.path.join(folder, "out"), os.path.join(folder, "ready")
                 sender = when("the command to run", lambda: os.path.exists(ready), lambda: os.write(run_sh, history))
                 began = time.monotonic()
-                with self.assertRaises(start.StartStopped):
-                    run.step(["sh", "-c", script, "step", out, ready], quiet=True)
+                guard.start()
+                try:
+                    with self.assertRaises(start.StartStopped):
+                        run.step(["sh", "-c", script, "step", out, ready], quiet=True)
+                finally:
+                    guard.cancel()
                 took = time.monotonic() - began
                 sender.join()
-                return run.ev.signals, events.read_text(out), took
+                return ev.signals, events.read_text(out), took, [process.status for process in ev.stopped]
         finally:
             os.close(run_sh)
 
     def test_ASignalStopsTheStepWithTermFirst(self):
         """One signal: the command is told TERM (and, ending at it, ends at once), not KILLed after the
         grace."""
-        signals, wrote, took = self.stop_step('trap \'echo TERM >"$1"; exit 0\' TERM; echo >"$2"; '
-                                              'while :; do sleep 0.05; done', b"T\n")
+        signals, wrote, took, ended = self.stop_step('trap \'echo TERM >"$1"; exit 0\' TERM; echo >"$2"; '
+                                                     'while :; do sleep 0.05; done', b"T\n")
         self.assertEqual(signals, "T")
         self.assertEqual(wrote, "TERM\n", "the command was not told TERM")
+        self.assertEqual(ended, [0], "the command did not end at its TERM")
         self.assertLess(took, 3 * F)
 
     def test_SignalsComeTogetherKillTheStepAtOnce(self):
-        """A command of the start that takes its time to end after TERM, and two signals that reach the
-        supervisor together (run.sh's channel says "T" and "TI" in one write): the first stops it, the
-        second is the next signal, which KILLs it at once instead of after the 5 s grace."""
-        signals, _, took = self.stop_step('trap "" TERM; echo >"$2"; exec sleep 600', b"T\nTI\n")
+        """A command of the start that ends only at KILL, and two signals that reach the supervisor together
+        (run.sh's channel says "T" and "TI" in one write): the first stops it, the second is the next signal,
+        which KILLs it at once, never after the grace (here far beyond the case's bounds)."""
+        signals, _, took, ended = self.stop_step('trap "" TERM; echo >"$2"; exec sleep 600', b"T\nTI\n")
+        self.assertEqual(ended, [128 + signal.SIGKILL], "not KILLed at the second signal (138: the case's guard "
+                         "ended it after %g s)" % (3 * F))
         self.assertLess(took, 3 * F)
         self.assertEqual(signals, "TI")
 
