@@ -204,14 +204,23 @@ launch_run() {
 # (It looks 50 times a second, so it starts no process: each would cost this machine a few ms.)
 watch_run() {
   : >"$run_dir/seen"
+  local test_record
+  test_record="$$ $(proc_started $$)"
+  # (None of the test's output or input: a watcher left behind by a killed test would hold ctest's pipe,
+  # and ctest would wait for the entry's limit. Should the test be killed, the watcher ends the run, as
+  # the test's own clean-up would have.)
   (
     while kill -0 "$run_pid" 2>/dev/null; do
+      if ! proc_alive "$test_record"; then
+        end_leftovers "$run_dir" >/dev/null 2>&1
+        break
+      fi
       while read -r kind pid _; do
         case $kind in supervisor | xvfb) echo "$pid" ;; esac
       done 2>/dev/null <"$run_dir/run.state"
       nap 0.02
     done >>"$run_dir/seen"
-  ) &
+  ) </dev/null >/dev/null 2>&1 7>&- &
   watcher=$!
 }
 # nothing_left [PID...]: no process of the run is left (its supervisor, its virtual display, the PIDs
