@@ -207,14 +207,10 @@ watch_run() {
   local test_record
   test_record="$$ $(proc_started $$)"
   # (None of the test's output or input: a watcher left behind by a killed test would hold ctest's pipe,
-  # and ctest would wait for the entry's limit. Should the test be killed, the watcher ends the run, as
-  # the test's own clean-up would have.)
+  # and ctest would wait for the entry's limit. It ends with the test: what the run left is then the
+  # entry's next run's, or the sweep's, to end; ending it from here would race that next run.)
   (
-    while kill -0 "$run_pid" 2>/dev/null; do
-      if ! proc_alive "$test_record"; then
-        end_leftovers "$run_dir" >/dev/null 2>&1
-        break
-      fi
+    while kill -0 "$run_pid" 2>/dev/null && proc_alive "$test_record"; do
       while read -r kind pid _; do
         case $kind in supervisor | xvfb) echo "$pid" ;; esac
       done 2>/dev/null <"$run_dir/run.state"
