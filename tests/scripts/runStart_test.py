@@ -557,24 +557,34 @@ class KilledBuild(unittest.TestCase):
                         supervisor.wait()
 
     def test_AProcessABuildLeftHoldsNothing(self):
-        """Build steps that leave a process of their own running (a compiler server: `setsid sleep`), the
-        build ended: a later start builds at once and says nothing."""
-        left = os.path.join(self.source.name, "left.pid")
-        supervisor = self.earlier_build('setsid sleep %d </dev/null >/dev/null 2>&1 & echo $! >>"%s"\n'
-                                        % (BOUND, left))
-        try:
-            supervisor.wait(BOUND)
-            self.assertEqual(supervisor.returncode, 0)
-            pids = [int(pid) for pid in events.read_text(left).split()]
-            self.assertEqual(len(pids), 2, "not one process left by the configure and one by the build")
-            self.assertTrue(all(events.running(pid, events.start_time(pid)) for pid in pids), "a process left ended")
-            _, waiter, said, _ = self.later_build()
-            waiter.join(AT_ONCE)
-            self.assertFalse(waiter.is_alive(), "the later start waits for what the build left behind")
-            self.assertEqual(said.getvalue(), "")
-        finally:
-            for pid in events.read_text(left).split():
-                end_recorded(int(pid), events.start_time(int(pid)))
+        """Build steps that leave a process of their own running (a compiler server: in a session of its
+        own, `setsid sleep`, or in the step's own group, `sleep &`), the build ended: a later start builds at
+        once and says nothing."""
+        for left_how, leaves in (("in a session of its own", "setsid sleep"), ("in the step's group", "sleep")):
+            with self.subTest(left=left_how):
+                left = os.path.join(self.source.name, "left-%s.pid" % leaves.replace(" ", "-"))
+                supervisor = self.earlier_build('%s %d </dev/null >/dev/null 2>&1 & echo $! >>"%s"\n'
+                                                % (leaves, BOUND, left))
+                try:
+                    supervisor.wait(BOUND)
+                    self.assertEqual(supervisor.returncode, 0)
+                    pids = [int(pid) for pid in events.read_text(left).split()]
+                    self.assertEqual(len(pids), 2, "not one process left by the configure and one by the build")
+                    self.assertTrue(all(events.running(pid, events.start_time(pid)) for pid in pids),
+                                    "a process left ended")
+                    later, waiter, said, _ = self.later_build()
+                    waiter.join(AT_ONCE)
+                    if waiter.is_alive():  # (stopped, as a signal stops it, before the case's folder goes)
+                        later.ev.signals += "I"
+                        waiter.join(BOUND)
+                        self.fail("the later start waits for what the build left behind: " + said.getvalue())
+                    self.assertEqual(said.getvalue(), "")
+                finally:
+                    for pid in events.read_text(left).split():
+                        end_recorded(int(pid), events.start_time(int(pid)))
+                    if supervisor.poll() is None:
+                        supervisor.kill()
+                        supervisor.wait()
 
 
 class LeftMorvane(unittest.TestCase):
@@ -888,9 +898,11 @@ class FailingWineCommand(unittest.TestCase):
                 os.makedirs(tools)
                 for tool, script in WINE_STAND_INS.items():
                     stand_in(tools, tool, script + "\n")
-                # (Wine's words before the note: it is passed over wherever it comes.)
+                # (Wine's last words after a line of its own and before the note: the note is passed over
+                # wherever it comes.)
                 stand_in(tools, "wine", 'echo "wine $*" >>"$LOG"; n=$(grep -c "^wine reg" "$LOG"); '
-                         '[ "$n" -gt %d ] || { echo "reg: no key $n" >&2; %s exit 1; }\n' % (fails, note))
+                         '[ "$n" -gt %d ] || { echo "reg: opening the key $n" >&2; echo "reg: no key $n" >&2; %s '
+                         'exit 1; }\n' % (fails, note))
                 os.makedirs(prefix)
                 open(os.path.join(prefix, start.READY_MARK), "w").close()
                 write_registry(prefix)  # (its crash debugger off already: no command for it)
