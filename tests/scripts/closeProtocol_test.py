@@ -8,8 +8,9 @@ says. A stand-in step gives its answer as MorvaneClose does: its status with an 
 case checks the lines said, the steps started with their arguments, the signals sent (to Morvane, to
 steps, to the end's commands) and the status; the KILL of a process that TERM does not end
 comes after the grace, or at once at the next signal. A case may run in the folder of an earlier one (a
-later run of the same folder). Its waits and bounds are multiplied by the machine's time factor as the
-suite starts (F).
+later run of the same folder). Beside the table, the command a close step is started with: its limit
+times the machine's time factor, and --launched for a Morvane this run launched. Its waits and bounds are
+multiplied by the machine's time factor as the suite starts (F).
 
   closeProtocol_test.py [RESULTS]   Google Test style results go to RESULTS when named
 """
@@ -22,6 +23,7 @@ import tempfile
 import threading
 import time
 import unittest
+import unittest.mock
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 from runsup.close import Close, CloseState, CloseTimes, CloseTools  # noqa: E402
@@ -294,7 +296,6 @@ CASES = [
          CLOSING + ["First words.", "More words.", CLOSED], [()], [("ask", "TERM")], signals="III",
          ask=[TWO_LINES]),
 ]
-ROWS = {row["name"]: row for row in CASES}
 
 
 class Recorded(Child):
@@ -480,7 +481,8 @@ class CloseProtocol(unittest.TestCase):
         began = time.monotonic()
         driver.start()
         try:
-            status = close.outcome(close.run())
+            on_disk = close.run()
+            status = close.leftover_outcome(on_disk) if row.get("leftover") else close.outcome(on_disk)
             took = time.monotonic() - began
             kills = list(world.notes)
         finally:
@@ -545,11 +547,12 @@ CRASHED = ("Morvane crashed (Wine: Unhandled page fault on execute access to 000
            "settings %s; any edits of its bank or its sound that it had not saved are lost.")
 
 
-def mended(name, acts, lines, steps, *kills, morvane=MORVANE_SH, close=None, begun=False, **rest):
+def mended(name, acts, lines, steps, *kills, morvane=MORVANE_SH, close=None, begun=False, leftover=False, **rest):
     """A row of this block: as case() makes it, with the stand-in Morvane's script, what the Close is
-    given beyond the table's (its save mark, no_ctrl_c_yet) and whether the close begins unasked."""
+    given beyond the table's (its save mark, no_ctrl_c_yet), whether the close begins unasked and whether
+    it is an earlier run's Morvane (its last line is a later start's, which has no status: None)."""
     row = case(name, acts, lines, steps, *kills, **{k: v for k, v in rest.items() if k != "errors"})
-    row.update(morvane=morvane, close=close or {}, begun=begun)
+    row.update(morvane=morvane, close=close or {}, begun=begun, leftover=leftover)
     if "errors" in rest:  # (Morvane's error output comes through a pipe, and what is shown of it is checked)
         row["errors"] = rest["errors"]
     return row
@@ -603,11 +606,49 @@ MENDED_CASES = [
     mended("ACrashAfterItsSaveSaysTheSettingsAreSaved", ["I", "step ask", "crash"],
            CLOSING + ["Its last words.", CRASHED % "were saved before it crashed"], [()], status=1,
            morvane="SAVES=1; " + MORVANE_CRASHES, close=MARKED, errors=[OWN_WORDS + "\n"], ask=[WAITS_FOR_END]),
+    # Only this run's save mark counts: an earlier run's, in the same registry file, says nothing of it.
+    mended("AnEarlierRunsSaveMarkDoesNotCount", ["crash"], [CRASHED % "are not saved"], [], status=1,
+           morvane=MORVANE_CRASHES, close=dict(save_mark="save-mark-of-a-later-run"), errors=[OWN_WORDS + "\n"],
+           earlier="ACrashAfterItsSaveSaysTheSettingsAreSaved"),
+    # A stop that was said saved, its save's mark on disk: said once, never "saved after all" after it; an
+    # earlier run's Morvane the same.
+    mended("Step5LeavingSlowWithItsSaveOnDiskIsSaidSavedOnce", ["I"], CLOSING + [SAVED_40], [()],
+           [("morvane", "TERM"), ("morvane", "KILL", "late")], status=1, morvane=MORVANE_SAVES_AND_LINGERS,
+           close=MARKED, ask=[LEAVING_SLOW]),
+    mended("AnEarlierRunsMorvaneLeavingSlowWithItsSaveOnDiskIsSaidSavedOnce", [], [SAVED_40], [("--no-ctrl-c-yet",)],
+           [("morvane", "TERM"), ("morvane", "KILL", "late")], status=None, morvane=MORVANE_SAVES_AND_LINGERS,
+           close=dict(MARKED, no_ctrl_c_yet=True), begun=True, leftover=True, ask=[LEAVING_SLOW]),
     mended("ACloseNoCtrlCStartedSaysCtrlCNotCtrlCAgain", ["said " + CANCEL, "I"],
            [Q, CANCEL] + CLOSING + [CLOSED],
            [("--no-ctrl-c-yet",), ("--answered", "0x42", "--no-ctrl-c-yet"), ()],
            close=dict(no_ctrl_c_yet=True), begun=True, ask=[ASKS, CLOSES], answered=[CANCELLED]),
 ]
+
+
+ROWS = {row["name"]: row for row in CASES + MENDED_CASES}
+
+
+class StepCommand(unittest.TestCase):
+    def test_TheStepIsGivenItsLimitTimesTheFactorAndWhetherMorvaneWasLaunched(self):
+        """A close step as run.sh starts it (a stand-in `wine` notes its arguments and display): given 40 s
+        times the machine's time factor (here 99, its largest: MORVANE_TIMEOUT_SCALE=99), which its lines
+        say too, and --launched when this run launched Morvane, not for an earlier run's (whose display it
+        is given)."""
+        for launched, env, wanted in (
+                (True, None, ["--limit", "3960", "--supervised", "--launched", "--unasked", ":1"]),
+                (False, {"DISPLAY": ":7"}, ["--limit", "3960", "--supervised", "--unasked", ":7"])):
+            with self.subTest(launched=launched), tempfile.TemporaryDirectory(prefix="close-protocol-") as folder:
+                with open(os.path.join(folder, "wine"), "w") as f:
+                    f.write('#!/bin/sh\nshift\nfor a in "$@" "$DISPLAY"; do echo "$a"; done\n')
+                os.chmod(os.path.join(folder, "wine"), 0o755)
+                environ = {"PATH": folder + os.pathsep + os.environ["PATH"], "MORVANE_TIMEOUT_SCALE": "99",
+                           "DISPLAY": ":1"}
+                with unittest.mock.patch.dict(os.environ, environ):
+                    tools = CloseTools("MorvaneClose.exe", env and dict(os.environ, **env), launched=launched)
+                    step = tools.step(["--unasked"], subprocess.PIPE)
+                    said = step.process.communicate(timeout=LIMIT)[0].decode()
+                self.assertEqual(said.splitlines(), wanted, "the step's arguments and display")
+                self.assertEqual(tools.step_limit, 3960, "the limit the lines say")
 
 
 def add_case(row):
@@ -620,4 +661,4 @@ for row_ in CASES + MENDED_CASES:
 
 if __name__ == "__main__":
     faulthandler.dump_traceback_later(100 * F, exit=True)  # (a hang shows where it waits)
-    run_suite(unittest.defaultTestLoader.loadTestsFromTestCase(CloseProtocol), "CloseProtocol")
+    run_suite(unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__]), "CloseProtocol")
