@@ -18,9 +18,14 @@ morvane_time_factor_valid() {
 
 morvane_time_factor() {
   morvane_time_factor_valid || return 2
-  local load jobs=${1:-$(nproc)}
+  local load
   read -r load _ </proc/loadavg
-  awk -v load="$load" -v cores="$(getconf _NPROCESSORS_ONLN)" -v jobs="$jobs" -v floor="${MORVANE_TIMEOUT_SCALE:-1}" 'BEGIN {
+  morvane_time_factor_of "$load" "$(getconf _NPROCESSORS_ONLN)" "${1:-$(nproc)}" "${MORVANE_TIMEOUT_SCALE:-1}"
+}
+# morvane_time_factor_of LOAD CORES JOBS FLOOR: the factor for a load average LOAD on CORES online cores,
+# a run of JOBS cores and the floor FLOOR (the rule above, apart from where its figures come from)
+morvane_time_factor_of() {
+  awk -v load="$1" -v cores="$2" -v jobs="$3" -v floor="$4" 'BEGIN {
     s = load / cores; s = (s > int(s)) ? int(s) + 1 : int(s)
     if (s < 1) s = 1
     if (jobs < 4) s *= 2

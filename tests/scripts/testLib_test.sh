@@ -4,15 +4,22 @@
 # case writes a results file that reads as none; a bad MORVANE_TIMEOUT_SCALE ends a test that sources
 # the library with its one line and status 2, and a good one is the floor of the factor; the start
 # time of a process whose name holds spaces and parentheses is read so that the process is ended by
-# its record, and only by it; a wait while a process runs ends with that process. Writes Google Test
-# style results to $1 when given.
+# its record, and only by it (judged once it runs under that name); a wait while a process runs ends
+# with that process; the factor a load average gives (rounded up per core, twice with fewer than 4
+# cores, the floor, at most 99); the files of a display an earlier run recorded by its number are left
+# while another server holds that number, and removed once no server does. Writes Google Test style
+# results to $1 when given.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 source tests/scripts/testLib.sh
 work=$(cd "${2:-build}" && pwd)/testlib-test
 rm -rf "$work"; mkdir -p "$work"
-held=
-finish() { [ -z "$held" ] || end_recorded "$held"; rm -rf "$work"; }
+held=; shown=
+finish() {
+  [ -z "$held" ] || end_recorded "$held"
+  [ -z "$shown" ] || end_recorded "$shown" TERM   # (a display ended with TERM removes its own files)
+  rm -rf "$work"
+}
 trap finish EXIT
 
 # in_library SCRIPT: SCRIPT run by a test that sources the library, in a shell of its own; its output
@@ -46,9 +53,33 @@ out=$(MORVANE_TIMEOUT_SCALE=97 in_library 'echo "scale $scale"; ticks 2')
 [ "$out" = $'scale 97\n1940\nstatus 0' ]   # (no machine is loaded so that its own factor is higher)
 verdict AGoodFactorIsTheFloor $((! $?)) "the test said: $out"
 
-# A process named "a) b (c" (a copy of sleep), held until the test ends it.
+# The factor from a load average: the load per core rounded up, twice that with fewer than 4 cores,
+# the floor, at most 99 (each row: NAME LOAD CORES JOBS FLOOR FACTOR). The rows name their own floor:
+# the factor this suite runs at is none of theirs.
+while read -r name load cores jobs floor want; do
+  got=$(morvane_time_factor_of "$load" "$cores" "$jobs" "$floor")
+  [ "$got" = "$want" ]
+  verdict "TheFactorOf$name" $((! $?)) "load $load on $cores cores, $jobs jobs, floor $floor: $got, not $want"
+done <<'ROWS'
+AQuietMachineIs1 0.40 8 8 1 1
+ALoadPerCoreRoundedUp 16.09 8 8 1 3
+AWholeLoadPerCoreAsItIs 16.00 8 8 1 2
+FewerThan4CoresTwice 16.09 8 2 1 6
+AFloorAboveTheLoad 16.09 8 8 12 12
+ALoadAboveTheFloor 96.10 8 8 12 13
+ALoadOf99CoresOrMoreIs99 1000 8 8 1 99
+TwiceALoadOf50CoresIs99 400 8 2 1 99
+ROWS
+
+# A process named "a) b (c" (a copy of sleep), held until the test ends it; its record is taken once it
+# runs the copy (until its exec it is a copy of this shell, called bash).
 cp /bin/sleep "$work/a) b (c"
 "$work/a) b (c" 600 </dev/null &
+for ((i = 0; i < $(ticks 5); i++)); do
+  comm=; read -r comm 2>/dev/null <"/proc/$!/comm"
+  [ "$comm" = "a) b (c" ] && break
+  nap 0.1
+done
 held="$! $(proc_started $!)"
 disown $!
 ! end_recorded "${held% *} $((${held#* } + 1))" && proc_alive "$held"
@@ -76,5 +107,30 @@ wait_case() {
 wait_case AWaitWhileAProcessRunsEndsWithIt 1 'sleep 1' test -e "$work/made"
 wait_case AWaitWhileAProcessRunsSeesWhatItDidLast 0 "sleep 1; : >'$work/made'" test -e "$work/made"
 wait_case AWaitWhileAProcessRunsSeesWhatComesMeanwhile 0 "sleep 0.3; : >'$work/made'; exec sleep 600" test -e "$work/made"
+
+# A display an earlier run recorded by its name alone (":N", as a test's records hold its own display)
+# whose number another program's server holds now: that server's socket and lock are left to it; once
+# that server has ended outright (KILL leaves them), they are removed. (The server here is the test's
+# own, out of the earlier run's records: to them it is another program's.)
+unset DISPLAY
+XVFB_SESSION=own source scripts/start-xvfb.sh
+shown="$XVFB_PID $(proc_started "$XVFB_PID")"
+n=${DISPLAY#:}
+files=("/tmp/.X11-unix/X$n" "/tmp/.X$n-lock")
+# (Started with -displayfd, this Xvfb writes no lock; one started on :N does, naming itself in it.)
+[ -e "${files[1]}" ] || printf '%10d\n' "$XVFB_PID" >"${files[1]}"
+mkdir -p "$work/earlier"
+echo "display :$n" >"$work/earlier/test.started"
+said=$(end_leftovers "$work/earlier")
+proc_alive "$shown" && [ -S "${files[0]}" ] && [ -f "${files[1]}" ]
+verdict AnEarlierDisplayWhoseNumberAnotherServerHoldsIsLeftToIt $((! $?)) \
+  "display :$n: server $(proc_alive "$shown" && echo runs || echo ended), $(ls -d "${files[@]}" 2>&1 | tr '\n' ' ')$said"
+end_recorded "$shown" && wait "$XVFB_PID"
+[ -S "${files[0]}" ] && [ -f "${files[1]}" ]
+left_by_kill=$?
+end_leftovers "$work/earlier" >/dev/null
+((left_by_kill == 0)) && [ ! -e "${files[0]}" ] && [ ! -e "${files[1]}" ]
+verdict AnEarlierDisplayWhoseServerEndedOutrightIsCleared $((! $?)) \
+  "display :$n: $( ((left_by_kill)) && echo "KILL left no files to clear" || ls -d "${files[@]}" 2>&1 | tr '\n' ' ')"
 
 write_results "${1:-}" testLib TestLib
