@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# scripts/job-budget.sh, how test.sh shares out the run's cores: the builds' order where the i686 tests
+# run and where they cannot (there the i686 build last: nothing waits for it); a Windows test run counts
+# one core for every two of its ctest jobs (rounded up) while it runs, and nothing once it has ended (gone,
+# or a zombie not yet waited for) nor once its number is another process's (a later start time);
+# budget_left waits while no job is free and returns as the run that holds them ends. The runs are
+# stand-ins (sleep, a python3 fork). Writes Google Test style results to $1 when given.
+set -uo pipefail
+cd "$(dirname "$0")/../.."
+results=${1:-}
+source tests/scripts/testLib.sh
+work_folder_open "$results"   # (its EXIT trap ends what a failed case left running)
+source scripts/job-budget.sh
+
+# ---- The builds' order (each row: NAME RUN_I686 ORDER)
+
+while read -r name run_i686 want; do
+  budget_order "$run_i686"
+  got="${BUDGET_ORDER[*]}"
+  [ "$got" = "$want" ]
+  verdict "TheOrder$name" $((! $?)) "budget_order $run_i686: $got, not $want"
+done <<'ROWS'
+Where32BitProgramsRunHasTheX86_64BuildFirst 1 win64 win32 native native-tests fuzz bench
+Where32BitProgramsCannotRunHasTheI686BuildLast 0 native win64 native-tests fuzz bench win32
+ROWS
+
+# ---- What the Windows test runs count for
+
+# budget_now: "LEFT|BESIDE" as test.sh would see them now (budget_left bounded: it waits while none is free)
+budget_now() {
+  local left
+  left=$(timeout "$((5 * scale))" bash -c "$(declare -f budget_left _budget_busy _budget_stat); $(declare -p JOBS _budget_wine)
+    budget_left")
+  echo "${left:-none free}|$(budget_beside)"
+}
+# forget_runs: the record of runs started emptied, for the next case
+forget_runs() { _budget_wine=(); }
+JOBS=8
+
+sleep 600 </dev/null & run=$!
+forget_runs; budget_wine_start "$run" 8
+got=$(budget_now)
+[ "$got" = "4| (beside the Windows tests, counted as 4 of 8 cores)" ]
+verdict ARunOf8CtestJobsCountsAs4Cores $((! $?)) "8 cores beside it: $got"
+
+sleep 600 </dev/null & odd=$!
+budget_wine_start "$odd" 3
+got=$(budget_now)
+[ "$got" = "2| (beside the Windows tests, counted as 6 of 8 cores)" ]
+verdict ASecondRunOf3CtestJobsCountsAs2More $((! $?)) "8 cores beside both: $got"
+
+kill "$run" "$odd"; wait "$run" "$odd"
+got=$(budget_now)
+[ "$got" = "8|" ]
+verdict RunsThatEndedCountForNothing $((! $?)) "8 cores beside them: $got"
+
+# A run that has ended but is not waited for yet (its parent, a python3 that forked it, sleeps on).
+python3 -c '
+import os, time
+child = os.fork()
+if child == 0:
+    os._exit(0)
+print(child, flush=True)
+time.sleep(600)' </dev/null >"$work/child" &
+parent=$!
+waits_while "$parent" 10 test -s "$work/child"
+read -r zombie <"$work/child"
+for ((i = 0; i < $(ticks 5); i++)); do
+  state=$(_budget_stat "$zombie"); [ "${state%% *}" = Z ] && break
+  nap 0.1
+done
+forget_runs; budget_wine_start "$zombie" 8
+got=$(budget_now)
+[ "${state%% *}" = Z ] && [ "$got" = "8|" ]
+verdict ARunThatEndedUnwaitedCountsForNothing $((! $?)) "process $zombie in state '${state%% *}', 8 cores beside it: $got"
+kill "$parent"; wait "$parent"
+
+# A run's record whose number is now another process's: that process started later than the run.
+sleep 600 </dev/null & other=$!
+started=$(proc_started "$other")
+forget_runs; _budget_wine=("$other $((started - 1)) 4")
+got=$(budget_now)
+[ "$got" = "8|" ]
+verdict ARunsNumberTakenByAnotherProcessCountsForNothing $((! $?)) "process $other started at $started, the run at $((started - 1)): $got"
+kill "$other"; wait "$other"
+
+# budget_left waits while none is free, and returns once the run that holds them has ended (the test
+# ends it once budget_left has waited a second, times the factor, without a word).
+JOBS=4
+sleep 600 </dev/null & run=$!
+forget_runs; budget_wine_start "$run" 8
+budget_left >"$work/left" &
+waiting=$!
+nap "$scale"
+early=$(cat "$work/left")
+kill "$run"; wait "$run"
+waits_while "$waiting" 10 test -s "$work/left"
+got=$(cat "$work/left")
+[ -z "$early" ] && [ "$got" = 4 ]
+verdict NoJobFreeWaitsForTheRunToEnd $((! $?)) \
+  "4 cores, a run of 8 ctest jobs: budget_left said '$early' while it ran, '$got' once it had ended"
+kill "$waiting" 2>/dev/null; wait "$waiting"
+
+write_results "$results" jobBudget JobBudget
