@@ -338,17 +338,19 @@ class UnwritableBuildFolder(unittest.TestCase):
 
 class LeftDisplay(unittest.TestCase):
     def test_OnlyTheDisplayTheRunRecordedIsEnded(self):
-        """A later start ends an earlier run's virtual display only when both its number and its start
-        time are the ones run.state holds: a process given the same number later is a stranger's."""
+        """A later start ends an earlier run's virtual display only when its number, its start time and its
+        name are the ones run.state holds: a process given the same number later, or one that is no display
+        server (its number and time recorded all the same), is a stranger's."""
         with tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
             fake = os.path.join(run_dir, "Xvfb")  # (a process called Xvfb: its name is its program's)
             os.symlink(shutil.which("sleep"), fake)
-            for recorded, ended in (("same", True), ("other", False)):
+            for recorded, ended in (("same", True), ("other", False), ("not a display server", False)):
                 with self.subTest(start_time=recorded):
-                    display = subprocess.Popen([fake, str(BOUND)], start_new_session=True)
+                    program = shutil.which("sleep") if recorded == "not a display server" else fake
+                    display = subprocess.Popen([program, str(BOUND)], start_new_session=True)
                     try:
                         began = events.start_time(display.pid)
-                        began = began if recorded == "same" else str(int(began) + 1)
+                        began = str(int(began) + 1) if recorded == "other" else began
                         run = start.Start(Options(run_pid=os.getpid()))
                         run.run.prefix = os.path.join(run_dir, "wineprefix")  # (none: no Wine server to end)
                         run.run.state_file = os.path.join(run_dir, "run.state")
