@@ -7,7 +7,9 @@ terminal reaches it or anything it starts; run.sh counts every signal it gets an
 ("ITI...", one letter each) as a line on the channel descriptor (--signals FD). This supervisor tells
 run.sh (USR1 to --run-pid) that it runs, and writes its exit status on --status FD as the last thing it
 does. The parts (runsup/): the event core where every wait happens (events.py), the options
-(options.py), the start's steps (start.py) and the close of a running Morvane (close.py).
+(options.py), the start's steps in their order (start.py), each command of the start run and waited
+for (steps.py), the build (build.py), the Wine server, folder and desktop (wine.py) and the close of a
+running Morvane (close.py).
 """
 import os
 import signal

@@ -88,7 +88,7 @@ class BuildJobs(unittest.TestCase):
                 nproc = subprocess.run(["taskset", "-c", mask, "nproc"], env=environ, capture_output=True,
                                        text=True, check=True).stdout.strip()
                 jobs = subprocess.run(["taskset", "-c", mask, sys.executable, "-c",
-                                       "import sys; sys.path.insert(0, %r); from runsup.start import build_jobs; "
+                                       "import sys; sys.path.insert(0, %r); from runsup.build import build_jobs; "
                                        "print(build_jobs())" % SCRIPTS],
                                       env=environ, capture_output=True, text=True, check=True).stdout.strip()
                 self.assertEqual(jobs, nproc)
@@ -328,7 +328,7 @@ class UnwritableBuildFolder(unittest.TestCase):
             os.chdir(source)
             try:
                 with contextlib.redirect_stderr(said), self.assertRaises(SystemExit) as leave:
-                    start.Start(Options(run_pid=os.getpid())).take_build(os.path.join("build", "win64"))
+                    start.Start(Options(run_pid=os.getpid())).builder.take(os.path.join("build", "win64"))
             finally:
                 os.chdir(cwd)
             self.assertEqual(leave.exception.code, 1)
@@ -492,7 +492,7 @@ class KilledBuild(unittest.TestCase):
         return subprocess.Popen(
             [sys.executable, "-c", "import os, sys; sys.path.insert(0, %r); from runsup import start; "
              "from runsup.options import Options; "
-             "start.Start(Options(run_pid=os.getpid())).build(os.path.join('build', 'win64'), 'x86_64')" % SCRIPTS],
+             "start.Start(Options(run_pid=os.getpid())).builder.build(os.path.join('build', 'win64'), 'x86_64')" % SCRIPTS],
             env=dict(os.environ, **(env or {})), stdout=subprocess.DEVNULL, start_new_session=True)
 
     def later_build(self, signals=b""):
@@ -505,13 +505,13 @@ class KilledBuild(unittest.TestCase):
 
         def build():
             try:
-                later.build(os.path.join("build", "win64"), "x86_64")
+                later.builder.build(os.path.join("build", "win64"), "x86_64")
             except start.StartStopped as stopped:
                 raised.append(stopped)
             finally:
                 os.close(run_sh)
-                if later.build_lock:
-                    later.build_lock.close()
+                if later.builder.lock:
+                    later.builder.lock.close()
         if signals:
             when("the later start's line", lambda: said.getvalue(), lambda: os.write(run_sh, signals))
         with contextlib.redirect_stdout(said):
@@ -799,7 +799,7 @@ class Configure(unittest.TestCase):
                     try:
                         with mock.patch.dict(os.environ, {"PATH": bin_dir + os.pathsep + os.environ["PATH"],
                                                           "CALLS": calls}):
-                            start.Start(Options(run_pid=os.getpid())).build(os.path.join("build", "win64"), "x86_64")
+                            start.Start(Options(run_pid=os.getpid())).builder.build(os.path.join("build", "win64"), "x86_64")
                     finally:
                         os.chdir(cwd)
                     self.assertEqual(events.read_text(calls).split(), wanted)

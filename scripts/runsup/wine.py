@@ -1,0 +1,237 @@
+"""The start's Wine steps: the Wine server of the run's folder, the folder's set-up (made once, then its
+values set for the run, each only when the registry file does not hold it already; no crash debugger),
+the Wine commands that set them (one that fails runs once more, said with Wine's own words), and Wine's
+desktop, held up until the Wine server ends."""
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+from runsup.close import CloseTools, end_server, time_factor
+from runsup.events import STEP_GRACE_S, Child, say
+from runsup.registry import machine_value, user_value
+from runsup.steps import WHERE_BEFORE, StartFailed, StartStopped
+
+WHERE_SETUP = "while Wine set up its folder"
+# Morvane's own limit for Wine's desktop on a quiet machine (source/app/wineDesktop.h), times the factor.
+DESKTOP_LIMIT_S = 60
+READY_MARK = ".morvane-ready"  # in the Wine folder, once its set-up is done
+AUDIO_KEY = r"HKCU\Software\Wine\Drivers"
+X11_KEY = r"HKCU\Software\Wine\X11 Driver"
+SETTINGS_KEY = r"HKCU\Software\Veltrano\Morvane"
+# Wine's crash debugger (its Debugger value, empty: none), in each view of the registry: the reg.exe
+# option that names the view, and the key as the registry file holds it there.
+DEBUGGER_KEY = r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug"
+DEBUGGER_VIEWS = (("/reg:64", DEBUGGER_KEY),
+                  ("/reg:32", r"HKLM\Software\Wow6432Node\Microsoft\Windows NT\CurrentVersion\AeDebug"))
+
+# What Debian's wine wrapper says at every command on a machine without 32-bit Wine: never Wine's
+# reason for a failure.
+WRAPPER_NOTE = ("it looks like wine32 is missing", "multiarch needs to be enabled",
+                "execute \"dpkg --add-architecture", "apt-get install wine32")
+
+
+def wine_words(errors):
+    """The last line a failed Wine command wrote to `errors`, as its failure's line gives it
+    (' (Wine said: "LINE")'); "" when it wrote none."""
+    if not errors:
+        return ""
+    errors.seek(max(0, os.fstat(errors.fileno()).st_size - 65536))
+    lines = [line.strip() for line in errors.read().decode("utf-8", "replace").splitlines()]
+    lines = [line for line in lines if line and not line.startswith(WRAPPER_NOTE)]
+    return ' (Wine said: "%s")' % lines[-1][:200] if lines else ""
+
+
+class Wine:
+    """The Wine steps of a start: its commands run by `steps` (a runsup.steps.Steps), the run's folder and
+    settings as `run` (start.Run) holds them; `run.server_up` says whether this start started the folder's
+    Wine server, `run.where` where a signal stops the start."""
+
+    def __init__(self, steps, run):
+        self.steps = steps
+        self.run = run
+        self.audio_setting = None  # Wine's sound driver being set (the folder's first command), a Step
+
+    # ---- Wine's commands
+
+    def quiet(self, *args, may_fail=False):
+        return self.end(self.begin(*args), may_fail)
+
+    def begin(self, *args, again=True):
+        """A Wine command of the start (each sets a registry value: run twice, it does the same), begun.
+        One that fails runs once more before the start gives up: on a busy machine one has failed once,
+        saying nothing (status 1), where it worked in every other start. Wine's own words on a failure are
+        kept for its line."""
+        step = self.steps.begin_step(["wine", *args], "the Wine command 'wine %s'" % " ".join(args), quiet=True,
+                                     errors=True)
+        step.again = again
+        return step
+
+    def end(self, step, may_fail=False):
+        """Waits for a Wine command begin() started; one that fails runs once more (said), unless it was
+        that once more."""
+        try:
+            return self.steps.end_step(step, may_fail)
+        except StartFailed as failure:
+            if not step.again:
+                raise
+            failed = str(failure)
+            say("%s%s; it runs once more." % (failed[0].upper(), failed[1:]))
+            return self.steps.end_step(self.begin(*step.child.argv[1:], again=False), may_fail)
+
+    def stop_command(self):
+        """The folder's first command, should it still run, is stopped."""
+        if self.audio_setting is not None and not self.audio_setting.child.done:
+            self.steps.ev.stop_process(self.audio_setting.child)
+
+    # ---- the Wine server
+
+    def end_server(self):
+        """The Wine server of the run's folder ends; each signal meanwhile ends the command under way
+        (TERM, KILL after 5 s or at the next signal). True when one was running."""
+        self.run.server_up = False
+        return end_server(self.steps.ev, CloseTools(self.run.closer_exe), cut=lambda index: True)
+
+    def start(self):
+        """A Wine folder an earlier start set up: its Wine server starts now, and with the folder's first
+        Wine command (the sound driver's setting) the folder's services (seconds on a busy machine), beside
+        the build and the display's start. They need no display and make no window; Wine's desktop starts
+        on the run's display once that command has ended (set_up). A folder not set up yet waits for
+        set_up."""
+        if os.path.isfile(os.path.join(self.run.prefix, READY_MARK)):
+            self.take_server()
+            self.audio_setting = self.begin("reg", "add", AUDIO_KEY, "/v", "Audio", "/d", self.run.wine_audio, "/f")
+
+    def take_server(self):
+        """The run's own Wine server of its folder; a set-up an earlier start did not finish is undone."""
+        run = self.run
+        prefix = run.prefix
+        # A Wine server of the folder that runs already (one that lingers a few seconds after a Wine
+        # command of the folder) keeps the desktop it made for another display, or none, where Morvane
+        # could make no window and would end at once: it ends first, and the run starts its own.
+        self.end_server()
+        self.steps.check_stop()
+        if os.path.isdir(prefix) and not os.path.isfile(os.path.join(prefix, READY_MARK)):
+            # A set-up an earlier start did not finish (it was killed outright): made anew, not set up over.
+            say("An earlier start left Wine's folder %s half set up: it is made anew." % prefix)
+            shutil.rmtree(prefix, ignore_errors=True)
+        os.makedirs(prefix, exist_ok=True)
+        # (No menu entries for the user's own desktop: Wine's menu builder, which every new Wine server
+        # starts, would also start Wine's desktop with a limit of its own; see hold_desktop.)
+        if "winemenubuilder.exe=d" not in os.environ["WINEDLLOVERRIDES"]:
+            os.environ["WINEDLLOVERRIDES"] += ";winemenubuilder.exe=d"
+        run.server_up = True
+        self.steps.step(["wineserver", "-p"], "the Wine server (wineserver -p)", quiet=True, may_fail=True)
+
+    # ---- the Wine folder
+
+    def set_up(self):
+        """The Wine folder: made once, then its audio driver and window handling set for this run (each
+        value only when it differs). A set-up stopped half way is undone, so the next start makes it
+        anew."""
+        run = self.run
+        prefix = run.prefix
+        ready = os.path.join(prefix, READY_MARK)
+        if not run.server_up:
+            self.take_server()
+        if not os.path.isfile(ready):
+            say("First start: Wine is setting up its folder %s (10 to 40 seconds, once)." % prefix)
+            run.where = WHERE_SETUP
+            self.steps.step(["wineboot", "-i"], "Wine's set-up of its folder (wineboot -i)", quiet=True)
+            fonts = sorted(os.path.join("/usr/share/wine/fonts", f) for f in os.listdir("/usr/share/wine/fonts")
+                           if f.endswith(".ttf")) if os.path.isdir("/usr/share/wine/fonts") else []
+            if fonts:
+                self.steps.step(["cp", *fonts, os.path.join(prefix, "drive_c", "windows", "Fonts")],
+                                "the copy of Wine's fonts into its folder")
+            open(ready, "w").close()
+            run.where = WHERE_BEFORE
+        # Drive Z: is the whole Unix file system; its "device" is /dev/null, so the file dialogs read no
+        # volume label from the disk itself (a user may not read it, and Wine would say so after every
+        # dialog).
+        z_device = os.path.join(prefix, "dosdevices", "z::")
+        if not os.path.lexists(z_device):
+            os.makedirs(os.path.dirname(z_device), exist_ok=True)
+            os.symlink("/dev/null", z_device)
+        if self.audio_setting is None:
+            self.audio_setting = self.begin("reg", "add", AUDIO_KEY, "/v", "Audio", "/d", run.wine_audio, "/f")
+        # The folder's services have started once its first command has ended: Wine's desktop, started
+        # before, could come up without a window to take.
+        self.end(self.audio_setting)
+        if user_value(prefix, X11_KEY, "Managed") != run.managed:
+            self.quiet("reg", "add", X11_KEY, "/v", "Managed", "/d", run.managed, "/f")
+        # No crash debugger: a Morvane that crashes ends at once, and the close says so, where Wine's
+        # winedbg would hold it behind a "Program Error" window (on the virtual display, seen by nobody).
+        for view, key in DEBUGGER_VIEWS:
+            if machine_value(prefix, key, "Debugger") != "":
+                self.quiet("reg", "add", DEBUGGER_KEY, view, "/v", "Debugger", "/d", "", "/f")
+        if run.audio_mode == "file" and user_value(prefix, SETTINGS_KEY, "AB AudioDevice") is None:
+            # Into the file, MultiMedia with 100 ms buffers keeps the pitch exact; a first start there
+            # uses it.
+            for value in (("/v", "AB AudioDevice", "/d", "MME Out: default"),
+                          ("/v", "AB SampleRate", "/t", "REG_DWORD", "/d", "44100"),
+                          ("/v", "AB Latency", "/t", "REG_DWORD", "/d", "100"),
+                          ("/v", "AB OutputChannel 0", "/t", "REG_DWORD", "/d", "0"),
+                          ("/v", "AB OutputChannel 1", "/t", "REG_DWORD", "/d", "1")):
+                self.quiet("reg", "add", SETTINGS_KEY, *value, "/f")
+        if run.wine_audio == "alsa" and not os.path.exists("/dev/snd/seq"):
+            say("No MIDI sequencer here (/dev/snd/seq): Morvane finds no MIDI ports, and ALSA says so in one line below.")
+
+    def undo_set_up(self):
+        """A Wine folder that is not marked ready (its set-up cut short, by this start or an earlier one)
+        is removed: the next start makes it anew."""
+        prefix = self.run.prefix
+        if prefix and os.path.isdir(prefix) and not os.path.isfile(os.path.join(prefix, READY_MARK)):
+            self.end_server()
+            shutil.rmtree(prefix, ignore_errors=True)
+
+    # ---- Wine's desktop
+
+    def hold_desktop(self, again=True):
+        """Wine's desktop (explorer.exe), up before Morvane starts: MorvaneClose --desktop starts it, waits
+        for it within its own limit (DESKTOP_LIMIT_S times the machine's time factor, as Morvane's own
+        bring-up does; here a minute more, and a signal stops the start) and holds it until the Wine server
+        ends. (Left to Morvane's first window, Wine would wait 10 s for it; slower, on a busy machine, it
+        makes a desktop that takes no window, and Morvane cannot start.) A holder that fails runs once
+        more, as the start's Wine commands do, said with its own words or Wine's last ones. Returns the
+        holder, watched (its end is taken in as it comes)."""
+        ev = self.steps.ev
+        what = "Wine's desktop (MorvaneClose --desktop)"
+        limit = DESKTOP_LIMIT_S * time_factor() + 60
+        self.steps.check_stop()
+        errors = tempfile.TemporaryFile()
+        try:
+            holder = Child(["wine", self.run.closer_exe, "--desktop"], stdin=subprocess.DEVNULL,
+                           stdout=subprocess.PIPE, stderr=errors)
+        except OSError as error:
+            errors.close()
+            raise StartFailed("%s could not be started: %s" % (what, error.strerror or error))
+        pipe, said, ended, end = holder.process.stdout, b"", False, time.monotonic() + limit
+        try:
+            while b"#desktop ready\n" not in said and not ended and time.monotonic() < end:
+                if ev.signals:
+                    ev.stop_process(holder, cause=0)
+                    raise StartStopped()
+                if ev.poll(end - time.monotonic(), [pipe.fileno()]):
+                    chunk = os.read(pipe.fileno(), 4096)
+                    said += chunk
+                    ended = not chunk
+        finally:
+            pipe.close()
+        if b"#desktop ready\n" not in said:
+            if ended:
+                ev.wait_end(holder, STEP_GRACE_S)
+            if not holder.done:
+                ev.stop_process(holder)
+            lines = [line for line in said.decode("utf-8", "replace").splitlines() if line and line[0] != "#"]
+            failed = (" ".join(lines).rstrip(".") if lines else "%s %s" % (
+                what, "ended with status %s" % holder.status if ended else "did not come up in %d s" % limit)) + \
+                wine_words(errors)
+            errors.close()
+            if again:
+                say("%s; it runs once more." % (failed[0].upper() + failed[1:]))
+                return self.hold_desktop(again=False)
+            raise StartFailed(failed)
+        errors.close()
+        ev.watch(holder)
+        return holder
