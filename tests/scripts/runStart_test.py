@@ -1,6 +1,5 @@
 #!/usr/bin/env python3
-"""run.sh's start (scripts/runsup/start.py) where it needs no Wine:
-- the build's job count is nproc's, whatever limits it (CPU affinity, OMP_NUM_THREADS, OMP_THREAD_LIMIT);
+"""run.sh's start (scripts/runsup/start.py) where it needs no Wine, its order and its folder:
 - after a fault of the supervisor itself, a Wine folder without its ready mark is removed (whoever made
   it), one marked ready is kept, and one line says what happened;
 - a signal stops a command of the start with TERM first; signals that come together stop it at once
@@ -8,33 +7,23 @@
 - a child's end wakes the event core's wait at once, even when it came just before the wait began;
 - a second start of a run's folder is refused at once, saying what holds it (a run.sh, or a killed
   run.sh's supervisor, with its Morvane running or not);
-- a Wine folder an earlier start left half set up (no ready mark) is made anew, one marked ready kept;
-- a build folder that cannot be written is named in one line;
 - an earlier run's virtual display is ended only when it is the process run.state recorded (its number
   and start time);
-- a failing subTest is a failed case of its own in the results file;
-- run.sh killed outright is a closed terminal, named as what it is; a build a killed run left running
-  is waited for by a later start, which says so (and, stopped meanwhile, says where); a process a build
-  step left behind holds nothing;
+- run.sh killed outright is a closed terminal, named as what it is;
 - an earlier run's Morvane is closed with words that fit a close no Ctrl+C started, its Wine server is
   said ended, and it is stopped even when it leads no process group;
-- Wine's desktop holder is recorded and ended with the run; a fault of the supervisor, wherever it
-  comes, is one line and status 1;
+- a fault of the supervisor, wherever it comes, is one line and status 1;
 - a display that cannot be opened, the reason for the build that starts, a stop during python3's
   installation and a killed supervisor are said as they are (run.sh itself run, beside stand-ins);
-- a Wine command of the start that fails runs once more, said with Wine's words, and a second failure
-  ends the start named with them;
 - a later start does only what changed: the 32-bit check's answer is kept until the machine restarts,
-  the build folder is configured only when its settings changed, a Wine setting the registry file holds
-  costs no command, and the virtual display, the Wine server and the folder's services come up beside
-  the build, Wine's desktop once those services have started.
+  and the virtual display, the Wine server and the folder's services come up beside the build, Wine's
+  desktop once those services have started.
+The build is runBuild_test.py's, the Wine steps runWine_test.py's; the stand-ins are runStandIns.py's.
 Its waits and bounds are multiplied by the machine's time factor as the suite starts (F).
 
   runStart_test.py [RESULTS]   Google Test style results go to RESULTS when named
 """
 import contextlib
-import errno
-import fcntl
 import io
 import os
 import shutil
@@ -45,53 +34,13 @@ import tempfile
 import threading
 import time
 import unittest
-import xml.etree.ElementTree as ElementTree
 from unittest import mock
 
-SCRIPTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts")
-sys.path.insert(0, SCRIPTS)
-from runsup import events, start  # noqa: E402
-from runsup.options import Options  # noqa: E402
-from unittestResults import Noted, run_suite, time_factor, write_results  # noqa: E402
-
-F = time_factor()
-BOUND = 20 * F     # how long a case waits for anything (a hang guard)
-AT_ONCE = 1.0 * F  # what a user takes for "at once"
-
-
-def until(what, test, limit=BOUND):
-    end = time.monotonic() + limit
-    while not test():
-        if time.monotonic() > end:
-            raise AssertionError("waited in vain for " + what)
-        time.sleep(0.01)
-
-
-def when(what, test, action):
-    """`action` once `test` holds (in a thread of its own, the case going on meanwhile)."""
-    thread = threading.Thread(target=lambda: (until(what, test), action()), daemon=True)
-    thread.start()
-    return thread
-
-
-class BuildJobs(unittest.TestCase):
-    def test_TheJobCountIsNprocs(self):
-        cores = sorted(os.sched_getaffinity(0))
-        # (what limits it: CPU affinity as taskset sets it, and the OpenMP variables nproc reads)
-        for cpus, env in ((cores[:1], {}), (cores[:2], {}), (cores, {}), (cores[:1], {"OMP_NUM_THREADS": "3"}),
-                          (cores, {"OMP_NUM_THREADS": "5,2"}), (cores, {"OMP_NUM_THREADS": "4", "OMP_THREAD_LIMIT": "2"}),
-                          (cores[:2], {"OMP_NUM_THREADS": "0"})):
-            with self.subTest(cpus=cpus, env=env):
-                environ = {k: v for k, v in os.environ.items() if not k.startswith("OMP_")}
-                environ.update(env)
-                mask = ",".join(map(str, cpus))
-                nproc = subprocess.run(["taskset", "-c", mask, "nproc"], env=environ, capture_output=True,
-                                       text=True, check=True).stdout.strip()
-                jobs = subprocess.run(["taskset", "-c", mask, sys.executable, "-c",
-                                       "import sys; sys.path.insert(0, %r); from runsup.build import build_jobs; "
-                                       "print(build_jobs())" % SCRIPTS],
-                                      env=environ, capture_output=True, text=True, check=True).stdout.strip()
-                self.assertEqual(jobs, nproc)
+from runStandIns import (AT_ONCE, BOUND, F, SCRIPTS, SOURCE, Held, end_recorded, morvane_stand_in, stand_in,
+                         until, when)
+from runsup import events, start  # (runStandIns puts scripts/ on the path)
+from runsup.options import Options
+from unittestResults import run_suite
 
 
 class FaultOfItsOwn(unittest.TestCase):
@@ -275,67 +224,6 @@ class RunFolder(unittest.TestCase):
                         left.wait()
 
 
-# Wine's commands as the folder's set-up runs them, noted in $LOG; wineboot makes what it would.
-WINE_STAND_INS = {
-    "wineserver": 'echo "wineserver $*" >>"$LOG"',
-    "wineboot": 'echo "wineboot $*" >>"$LOG"; mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"',
-    "wine": 'echo "wine $*" >>"$LOG"',
-}
-
-
-class WineFolder(unittest.TestCase):
-    def test_AHalfSetUpFolderIsMadeAnew(self):
-        """A Wine folder an earlier start left without its ready mark (it was killed during wineboot) is
-        removed and set up anew, and one line says so; one marked ready is kept as it is."""
-        for marked in (False, True):
-            with self.subTest(marked=marked), tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
-                tools, prefix, log = (os.path.join(run_dir, name) for name in ("bin", "wineprefix", "log"))
-                os.makedirs(tools)
-                for name, script in WINE_STAND_INS.items():
-                    with open(os.path.join(tools, name), "w") as f:
-                        f.write("#!/bin/sh\n%s\n" % script)
-                    os.chmod(os.path.join(tools, name), 0o755)
-                os.makedirs(os.path.join(prefix, "drive_c"))
-                left = os.path.join(prefix, "system.reg")  # (what the earlier start left half written)
-                open(left, "w").close()
-                if marked:
-                    open(os.path.join(prefix, start.READY_MARK), "w").close()
-                said = io.StringIO()
-                env = {"PATH": tools + os.pathsep + os.environ["PATH"], "WINEPREFIX": prefix, "LOG": log,
-                       "WINEDLLOVERRIDES": "mscoree,mshtml="}
-                with mock.patch.dict(os.environ, env), mock.patch.object(start.Start, "hold_desktop"), \
-                        contextlib.redirect_stdout(said):
-                    run = start.Start(Options(run_pid=os.getpid()))
-                    run.run.prefix, run.run.closer_exe, run.run.wine_audio = prefix, "MorvaneClose.exe", "alsa"
-                    run.set_up_prefix()
-                lines = said.getvalue().splitlines()
-                anew = "An earlier start left Wine's folder %s half set up: it is made anew." % prefix
-                self.assertEqual(os.path.exists(left), marked, "the folder marked ready was made anew" if marked
-                                 else "the half set-up folder was set up over (what it held is left)")
-                self.assertEqual(anew in lines, not marked, "the line on the half set-up folder")
-                self.assertEqual("wineboot -i" in events.read_text(log).splitlines(), not marked, "Wine's set-up")
-                self.assertTrue(os.path.isfile(os.path.join(prefix, start.READY_MARK)), "no ready mark")
-
-
-class UnwritableBuildFolder(unittest.TestCase):
-    def test_ABuildFolderThatCannotBeWrittenIsSaid(self):
-        """A build folder that cannot be made (a plain file holds its name) ends the start with one line
-        that names it, status 1."""
-        with tempfile.TemporaryDirectory(prefix="run-start-") as source:
-            open(os.path.join(source, "build"), "w").close()
-            said = io.StringIO()
-            cwd = os.getcwd()
-            os.chdir(source)
-            try:
-                with contextlib.redirect_stderr(said), self.assertRaises(SystemExit) as leave:
-                    start.Start(Options(run_pid=os.getpid())).builder.take(os.path.join("build", "win64"))
-            finally:
-                os.chdir(cwd)
-            self.assertEqual(leave.exception.code, 1)
-            self.assertEqual(said.getvalue(), "run.sh: cannot write the build folder %s/build (File exists); check "
-                             "its permissions.\n" % source)
-
-
 class LeftDisplay(unittest.TestCase):
     def test_OnlyTheDisplayTheRunRecordedIsEnded(self):
         """A later start ends an earlier run's virtual display only when its number, its start time and its
@@ -367,82 +255,6 @@ class LeftDisplay(unittest.TestCase):
                         display.wait()
 
 
-class ResultsFile(unittest.TestCase):
-    def test_AFailingSubTestIsAFailedCase(self):
-        """A table whose second row fails and third raises: each is a failed case in the results file,
-        named after the test and the row's parameters; the test itself is not called passed."""
-        class Planted(unittest.TestCase):
-            def test_Passes(self):
-                pass
-
-            def test_Table(self):
-                for n in (1, 2, 3):
-                    with self.subTest(n=n):
-                        self.assertNotEqual(n, 2, "planted")
-                        if n == 3:
-                            raise KeyError("planted")
-
-        result = unittest.TextTestRunner(stream=io.StringIO(), resultclass=Noted).run(
-            unittest.defaultTestLoader.loadTestsFromTestCase(Planted))
-        with tempfile.TemporaryDirectory(prefix="run-start-") as folder:
-            path = os.path.join(folder, "results.xml")
-            write_results(path, "Planted", result.verdicts)
-            root = ElementTree.parse(path).getroot()
-        cases = {case.get("name"): case.find("failure") is not None for case in root.iter("testcase")}
-        self.assertEqual(cases, {"Passes": False, "Table (n=2)": True, "Table (n=3)": True})
-        self.assertEqual(root.get("failures"), "2")
-
-
-# ---- A killed run.sh, a killed run's build and Morvane, the desktop's holder, faults and words
-
-SOURCE = os.path.dirname(SCRIPTS)
-
-
-def stand_in(folder, name, text):
-    """An executable shell script `name` in `folder`."""
-    path = os.path.join(folder, name)
-    with open(path, "w") as f:
-        f.write("#!/bin/sh\n" + text)
-    os.chmod(path, 0o755)
-    return path
-
-
-class Held:
-    """A stand-in command held until the test releases it: it reads a pipe (a FIFO) to its end."""
-
-    def __init__(self, folder, name="release"):
-        self.fifo = os.path.join(folder, name)
-        os.mkfifo(self.fifo)
-
-    def release(self):
-        """Opened and closed for writing: the command holding it reads its end. (An open finds no reader
-        until the command has opened it: it is tried again until then.)"""
-        end = time.monotonic() + BOUND
-        while True:
-            try:
-                os.close(os.open(self.fifo, os.O_WRONLY | os.O_NONBLOCK))
-                return
-            except OSError as error:
-                if error.errno != errno.ENXIO or time.monotonic() > end:
-                    raise
-            time.sleep(0.02)
-
-
-def morvane_stand_in(folder, seconds, **popen):
-    """A stand-in of Morvane's process as an earlier run's run.state records it: `sleep` run under the name
-    Wine gives Morvane's process (its /proc comm reads Morvane.exe)."""
-    program = os.path.join(folder, start.MORVANE_PROCESS)
-    if not os.path.lexists(program):
-        os.symlink(shutil.which("sleep"), program)
-    return subprocess.Popen([program, str(seconds)], **popen)
-
-
-def end_recorded(pid, started):
-    """Ends a stand-in the case recorded, when the process with that number is still it."""
-    if pid and events.running(pid, started):
-        os.kill(pid, signal.SIGKILL)
-
-
 class RunShKilled(unittest.TestCase):
     def test_TheChannelsEndStopsTheStartNamedAsItIs(self):
         """run.sh killed outright during the build: its channel ends, which is a closed terminal (never a
@@ -465,128 +277,6 @@ class RunShKilled(unittest.TestCase):
                              "Morvane was not started.\n")
             self.assertEqual(status, 129)
             self.assertEqual(events.read_text(os.path.join(run_dir, "run.pid")), "%d\n" % os.getpid())
-
-
-class KilledBuild(unittest.TestCase):
-    """The build folder's lock, as a later start finds it (its build, in this process) after an earlier
-    supervisor ran the build (a process of its own), each with a cmake stand-in (in `source`, the case's
-    current folder, its bin/ first on PATH)."""
-
-    def setUp(self):
-        self.source = tempfile.TemporaryDirectory(prefix="run-start-")
-        self.addCleanup(self.source.cleanup)
-        source = self.source.name
-        self.bin_dir = os.path.join(source, "bin")
-        os.makedirs(os.path.join(source, "scripts"))
-        os.makedirs(self.bin_dir)
-        stand_in(os.path.join(source, "scripts"), "deps.sh", "exit 0\n")
-        self.addCleanup(os.chdir, os.getcwd())
-        os.chdir(source)
-        path = mock.patch.dict(os.environ, {"PATH": self.bin_dir + os.pathsep + os.environ["PATH"]})
-        path.start()
-        self.addCleanup(path.stop)
-
-    def earlier_build(self, cmake, env=None):
-        """The earlier supervisor, building with `cmake` as the stand-in's script."""
-        stand_in(self.bin_dir, "cmake", cmake)
-        return subprocess.Popen(
-            [sys.executable, "-c", "import os, sys; sys.path.insert(0, %r); from runsup import start; "
-             "from runsup.options import Options; "
-             "start.Start(Options(run_pid=os.getpid())).builder.build(os.path.join('build', 'win64'), 'x86_64')" % SCRIPTS],
-            env=dict(os.environ, **(env or {})), stdout=subprocess.DEVNULL, start_new_session=True)
-
-    def later_build(self, signals=b""):
-        """A later start's build, in a thread (run.sh's channel writes `signals` once it has said its first
-        line), once it has said a line or ended: the Start, the thread, what it said so far, what it
-        raised."""
-        channel, run_sh = os.pipe()
-        later = start.Start(Options(channel=channel, run_pid=os.getpid()))
-        said, raised = io.StringIO(), []
-
-        def build():
-            try:
-                later.builder.build(os.path.join("build", "win64"), "x86_64")
-            except start.StartStopped as stopped:
-                raised.append(stopped)
-            finally:
-                os.close(run_sh)
-                if later.builder.lock:
-                    later.builder.lock.close()
-        if signals:
-            when("the later start's line", lambda: said.getvalue(), lambda: os.write(run_sh, signals))
-        with contextlib.redirect_stdout(said):
-            waiter = threading.Thread(target=build)
-            waiter.start()
-            until("the later start's line, or its end", lambda: said.getvalue() or not waiter.is_alive())
-        return later, waiter, said, raised
-
-    def test_ABuildAKilledRunLeftIsWaitedForAndNamed(self):
-        """The supervisor killed outright while it builds: the build it started goes on, and a later start
-        says so and waits for it, until that build has ended; or, stopped by Ctrl+C meanwhile, says that it
-        was stopped while it waited for that build (not during a build of its own)."""
-        waits = "A killed ./run.sh left its build of build/win64 running: this start waits for that build to end.\n"
-        # (The earlier build is held; the later one, without HELD, is not.)
-        cmake = 'case " $* " in *" --build "*) [ -z "$HELD" ] || { echo $$ >"$HELD.pid"; exec cat "$HELD"; } ;; esac\n'
-        for ending, lines in (("the build ends", waits),
-                              ("Ctrl+C", waits + "\nThe start is stopped (Ctrl+C while waiting for another build of "
-                                                 "build/win64): Morvane was not started.\n")):
-            with self.subTest(ending=ending):
-                held = Held(self.source.name, ending.replace(" ", "-"))
-                supervisor = self.earlier_build(cmake, {"HELD": held.fifo})
-                build = started = None
-                try:
-                    until("the build", lambda: events.read_text(held.fifo + ".pid").strip().isdigit())
-                    build = int(events.read_text(held.fifo + ".pid"))
-                    started = events.start_time(build)
-                    supervisor.kill()
-                    supervisor.wait()
-                    later, waiter, said, raised = self.later_build(b"I\n" if ending == "Ctrl+C" else b"")
-                    if ending == "Ctrl+C":
-                        waiter.join(BOUND)
-                        self.assertTrue(raised, "the later start was not stopped")
-                        with contextlib.redirect_stdout(said):
-                            self.assertEqual(later.stopped_start(), 130)
-                    else:
-                        self.assertTrue(waiter.is_alive(), "the later start did not wait")
-                        held.release()
-                        waiter.join(BOUND)
-                    self.assertFalse(waiter.is_alive(), "the later start still waits after the build ended")
-                    self.assertEqual(said.getvalue(), lines)
-                finally:
-                    end_recorded(build, started)
-                    if supervisor.poll() is None:
-                        supervisor.kill()
-                        supervisor.wait()
-
-    def test_AProcessABuildLeftHoldsNothing(self):
-        """Build steps that leave a process of their own running (a compiler server: in a session of its
-        own, `setsid sleep`, or in the step's own group, `sleep &`), the build ended: a later start builds at
-        once and says nothing."""
-        for left_how, leaves in (("in a session of its own", "setsid sleep"), ("in the step's group", "sleep")):
-            with self.subTest(left=left_how):
-                left = os.path.join(self.source.name, "left-%s.pid" % leaves.replace(" ", "-"))
-                supervisor = self.earlier_build('%s %d </dev/null >/dev/null 2>&1 & echo $! >>"%s"\n'
-                                                % (leaves, BOUND, left))
-                try:
-                    supervisor.wait(BOUND)
-                    self.assertEqual(supervisor.returncode, 0)
-                    pids = [int(pid) for pid in events.read_text(left).split()]
-                    self.assertEqual(len(pids), 2, "not one process left by the configure and one by the build")
-                    self.assertTrue(all(events.running(pid, events.start_time(pid)) for pid in pids),
-                                    "a process left ended")
-                    later, waiter, said, _ = self.later_build()
-                    waiter.join(AT_ONCE)
-                    if waiter.is_alive():  # (stopped, as a signal stops it, before the case's folder goes)
-                        later.ev.signals += "I"
-                        waiter.join(BOUND)
-                        self.fail("the later start waits for what the build left behind: " + said.getvalue())
-                    self.assertEqual(said.getvalue(), "")
-                finally:
-                    for pid in events.read_text(left).split():
-                        end_recorded(int(pid), events.start_time(int(pid)))
-                    if supervisor.poll() is None:
-                        supervisor.kill()
-                        supervisor.wait()
 
 
 class LeftMorvane(unittest.TestCase):
@@ -653,66 +343,6 @@ class LeftMorvane(unittest.TestCase):
             self.assertIn("it is stopped; its settings are not saved.", said)
 
 
-class DesktopHolder(unittest.TestCase):
-    def test_TheHolderIsRecordedAndEndedWithTheRun(self):
-        """Wine's desktop holder (MorvaneClose --desktop) is recorded in run.state and ended with the run,
-        whatever became of the Wine server."""
-        with tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
-            held = Held(run_dir)
-            bin_dir = os.path.join(run_dir, "bin")
-            os.makedirs(bin_dir)
-            stand_in(bin_dir, "wine", 'echo "#desktop ready"; exec cat "$HELD"\n')
-            run = start.Start(Options(run_pid=os.getpid()))
-            run.run.state_file = os.path.join(run_dir, "run.state")
-            with mock.patch.dict(os.environ, {"PATH": bin_dir + os.pathsep + os.environ["PATH"], "HELD": held.fifo}):
-                run.hold_desktop()
-            holder = run.desktop
-            try:
-                self.assertEqual(start.RunState.read(run.run.state_file).desktop,
-                                 "%d %s" % (holder.pid, holder.started))
-                run.finish()
-                self.assertFalse(events.running(holder.pid, holder.started), "the desktop's holder outlived the run")
-            finally:
-                end_recorded(holder.pid, holder.started)
-
-
-    def test_AFailingHolderRunsOnceMoreSaidInItsOwnOrWinesWords(self):
-        """A holder that fails runs once more, said in one line with its own words or Wine's last ones; a
-        second failure ends the start, named with the second one's words."""
-        for fails, stand_in_script, said, failure in (
-                (1, 'echo "err: no desktop $n" >&2; exit 1',
-                 ['Wine\'s desktop (MorvaneClose --desktop) ended with status 1 (Wine said: "err: no desktop 1"); it '
-                  'runs once more.'], None),
-                (2, 'echo "Wine\'s desktop takes no window: error $n."; exit 6',
-                 ["Wine's desktop takes no window: error 1; it runs once more."],
-                 "Wine's desktop takes no window: error 2")):
-            with self.subTest(fails=fails), tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
-                held, log = Held(run_dir), os.path.join(run_dir, "log")
-                bin_dir = os.path.join(run_dir, "bin")
-                os.makedirs(bin_dir)
-                stand_in(bin_dir, "wine", 'echo run >>"$LOG"; n=$(grep -c run "$LOG"); [ "$n" -gt %d ] || { %s; }\n'
-                         'echo "#desktop ready"; exec cat "$HELD"\n' % (fails, stand_in_script))
-                run = start.Start(Options(run_pid=os.getpid()))
-                run.run.state_file = os.path.join(run_dir, "run.state")
-                lines = io.StringIO()
-                with mock.patch.dict(os.environ, {"PATH": bin_dir + os.pathsep + os.environ["PATH"], "HELD": held.fifo,
-                                                  "LOG": log}), contextlib.redirect_stdout(lines):
-                    if failure:
-                        with self.assertRaises(start.StartFailed) as failed:
-                            run.hold_desktop()
-                        self.assertEqual(str(failed.exception), failure)
-                    else:
-                        run.hold_desktop()
-                        holder = run.desktop
-                        try:
-                            self.assertTrue(events.running(holder.pid, holder.started), "the second holder is not held")
-                        finally:
-                            run.finish()
-                            end_recorded(holder.pid, holder.started)
-                self.assertEqual(lines.getvalue().splitlines(), said)
-                self.assertEqual(len(events.read_text(log).split()), 2)
-
-
 class KeptMachineAnswer(unittest.TestCase):
     def test_TheAnswerIsKeptUntilTheMachineRestarts(self):
         """The 32-bit check runs once a boot: a later start of the same boot takes its answer, its note and
@@ -751,180 +381,6 @@ class KeptMachineAnswer(unittest.TestCase):
                 self.assertEqual(decide("boot-d")[0], 1, "the answer of another boot was taken")
         finally:
             os.chdir(cwd)
-
-
-class Configure(unittest.TestCase):
-    def test_TheBuildFolderIsConfiguredOnlyWhenItsSettingsChange(self):
-        """A build folder configured as the start configures it (generator, build type, architecture,
-        toolchain, source folder), by the cmake on PATH, is built by `cmake --build` alone; any other, or one
-        whose last configuration was not generated (its cache newer than build.ninja), is configured first."""
-        with tempfile.TemporaryDirectory(prefix="run-start-") as source:
-            bin_dir = os.path.join(source, "bin")
-            os.makedirs(bin_dir)
-            os.makedirs(os.path.join(source, "scripts"))
-            stand_in(os.path.join(source, "scripts"), "deps.sh", "exit 0\n")
-            cmake = stand_in(bin_dir, "cmake", 'case " $* " in *" --build "*) echo build ;; *) echo configure ;; esac '
-                                               '>>"$CALLS"\n')
-            calls, build_dir = os.path.join(source, "calls"), os.path.join(source, "build", "win64")
-            made = {"CMAKE_COMMAND:INTERNAL": cmake, "CMAKE_GENERATOR:INTERNAL": "Ninja",
-                    "CMAKE_HOME_DIRECTORY:INTERNAL": start.SRC_DIR, "CMAKE_BUILD_TYPE:STRING": "Release",
-                    "MINGW_ARCH:UNINITIALIZED": "x86_64",
-                    "CMAKE_TOOLCHAIN_FILE:UNINITIALIZED": "%s/cmake/toolchain-mingw64.cmake" % start.SRC_DIR}
-            both = ["configure", "build"]
-            for name, changed, generated, wanted in (
-                    ("none", None, True, both), ("the same", {}, True, ["build"]),
-                    ("another architecture", {"MINGW_ARCH:UNINITIALIZED": "i686"}, True, both),
-                    ("no architecture", {"MINGW_ARCH:UNINITIALIZED": None}, True, both),
-                    ("another build type", {"CMAKE_BUILD_TYPE:STRING": "Debug"}, True, both),
-                    ("another generator", {"CMAKE_GENERATOR:INTERNAL": "Unix Makefiles"}, True, both),
-                    ("another toolchain", {"CMAKE_TOOLCHAIN_FILE:UNINITIALIZED": "/other.cmake"}, True, both),
-                    ("another source folder", {"CMAKE_HOME_DIRECTORY:INTERNAL": source}, True, both),
-                    ("another cmake", {"CMAKE_COMMAND:INTERNAL": "/usr/bin/cmake"}, True, both),
-                    ("not generated", {}, False, both)):
-                with self.subTest(configuration=name):
-                    shutil.rmtree(build_dir, ignore_errors=True)
-                    os.makedirs(build_dir)
-                    if os.path.exists(calls):
-                        os.unlink(calls)
-                    if changed is not None:
-                        values = {key: value for key, value in dict(made, **changed).items() if value is not None}
-                        with open(os.path.join(build_dir, "CMakeCache.txt"), "w") as f:
-                            f.write("# This is the CMakeCache file.\n\n")
-                            f.write("".join("%s=%s\n" % item for item in values.items()))
-                        open(os.path.join(build_dir, "build.ninja"), "w").close()
-                        now = time.time()
-                        os.utime(os.path.join(build_dir, "CMakeCache.txt"), (now, now + (10 if not generated else -10)))
-                    cwd = os.getcwd()
-                    os.chdir(source)
-                    try:
-                        with mock.patch.dict(os.environ, {"PATH": bin_dir + os.pathsep + os.environ["PATH"],
-                                                          "CALLS": calls}):
-                            start.Start(Options(run_pid=os.getpid())).builder.build(os.path.join("build", "win64"), "x86_64")
-                    finally:
-                        os.chdir(cwd)
-                    self.assertEqual(events.read_text(calls).split(), wanted)
-
-
-WINEDBG = '"winedbg --auto %ld %ld"'  # Wine's own crash debugger, as its set-up of a folder sets it
-
-
-def machine_file(native='""', wow='""'):
-    """The AeDebug keys of a Wine folder's system.reg, each view's Debugger as given (by default empty: no
-    crash debugger)."""
-    return ('[Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion\\\\AeDebug] 1700000000\n"Auto"="1"\n'
-            '"Debugger"=%s\n\n[Software\\\\Wow6432Node\\\\Microsoft\\\\Windows NT\\\\CurrentVersion\\\\AeDebug] '
-            '1700000000\n"Auto"="1"\n"Debugger"=%s\n' % (native, wow))
-
-
-def write_registry(prefix, user="", machine=machine_file()):
-    """The Wine folder's registry files as the Wine server writes them: user.reg, and system.reg unless
-    `machine` is None."""
-    for name, text in (("user.reg", user), ("system.reg", machine)):
-        if text is not None:
-            with open(os.path.join(prefix, name), "w") as f:
-                f.write("WINE REGISTRY Version 2\n;; All keys relative to \\\\%s\n\n#arch=win64\n\n%s" % (
-                    "User\\\\S-1-5-21-0-0-0-1000" if name == "user.reg" else "Machine", text))
-
-
-class WineSettings(unittest.TestCase):
-    def test_AValueSetAlreadyCostsNoWineCommand(self):
-        """The Wine folder's window handling, its crash debugger (off, in each view of the registry) and
-        the first start's sound settings (into the file) are set only when its registry files do not hold
-        them as this run wants them (keys and names in any case); the sound driver is set at every start
-        (its command starts the folder's services)."""
-        audio = r"reg add HKCU\Software\Wine\Drivers /v Audio"
-        debugger = r"reg add HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug /reg:%d /v Debugger"
-        managed = r"reg add HKCU\Software\Wine\X11 Driver /v Managed"
-        settings = [r"reg add HKCU\Software\Veltrano\Morvane /v AB " + name
-                    for name in ("AudioDevice", "SampleRate", "Latency", "OutputChannel 0", "OutputChannel 1")]
-        kept = ('[Software\\\\Wine\\\\X11 Driver] 1700000000\n#time=1da\n"Managed"="N"\n\n'
-                '[Software\\\\Veltrano\\\\Morvane] 1700000000\n"AB Latency"=dword:00000064\n'
-                '"AB AudioDevice"="MME Out: default"\n')
-        for name, text, mode, wanted, *machine in (
-                ("none", "", "file", [audio, managed] + settings),
-                ("both held", kept, "file", [audio]),
-                ("both held, into a card", kept, "card", [audio]),
-                ("none, into a card", "", "card", [audio, managed]),
-                ("another window handling", kept.replace('"N"', '"Y"'), "file", [audio, managed]),
-                ("keys and names in other case", kept.replace("X11 Driver", "x11 driver").replace('"Managed"', '"MANAGED"')
-                 .replace("Veltrano", "VELTRANO").replace('"AB AudioDevice"', '"ab audiodevice"'), "file", [audio]),
-                ("held below other keys", kept.replace("X11 Driver", "X11").replace("Veltrano\\\\Morvane", "Veltrano"),
-                 "file", [audio, managed] + settings),
-                ("a quote in a name", kept.replace('"Managed"', '"Man\\"aged"').replace('"AB AudioDevice"',
-                                                                                          '"AB Audio\\\\Device"'),
-                 "file", [audio, managed] + settings),
-                ("the crash debugger on, as Wine sets it up", kept, "file", [audio, debugger % 64, debugger % 32],
-                 machine_file(WINEDBG, WINEDBG)),
-                ("the crash debugger on in the 32-bit view", kept, "file", [audio, debugger % 32],
-                 machine_file(wow=WINEDBG)),
-                ("the crash debugger off, keys and names in other case", kept, "file", [audio],
-                 machine_file().replace("AeDebug", "aedebug").replace('"Debugger"', '"DEBUGGER"')),
-                ("no machine registry file yet", kept, "file", [audio, debugger % 64, debugger % 32], None)):
-            with self.subTest(registry=name), tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
-                tools, prefix, log = (os.path.join(run_dir, name) for name in ("bin", "wineprefix", "log"))
-                os.makedirs(tools)
-                for tool, script in WINE_STAND_INS.items():
-                    stand_in(tools, tool, script + "\n")
-                os.makedirs(prefix)
-                open(os.path.join(prefix, start.READY_MARK), "w").close()
-                write_registry(prefix, text, *machine)
-                env = {"PATH": tools + os.pathsep + os.environ["PATH"], "WINEPREFIX": prefix, "LOG": log,
-                       "WINEDLLOVERRIDES": "mscoree,mshtml="}
-                with mock.patch.dict(os.environ, env), mock.patch.object(start.Start, "hold_desktop"), \
-                        contextlib.redirect_stdout(io.StringIO()):
-                    run = start.Start(Options(run_pid=os.getpid()))
-                    run.run.prefix, run.run.closer_exe = prefix, "MorvaneClose.exe"
-                    run.run.wine_audio, run.run.audio_mode, run.run.managed = "alsa", mode, "N"
-                    run.set_up_prefix()
-                done = [line[len("wine "):].split(" /d ")[0].split(" /t ")[0]
-                        for line in events.read_text(log).splitlines() if line.startswith("wine reg")]
-                self.assertEqual(sorted(done), sorted(wanted))  # (the sound driver's runs beside the others)
-
-
-class FailingWineCommand(unittest.TestCase):
-    def test_OneThatFailsOnceRunsAgainAndOneThatFailsTwiceIsSaidInWinesWords(self):
-        """A Wine command of the start that fails runs once more: a line says so, with Wine's last words
-        (not the wine32 note Debian's wrapper writes at every command); the start goes on when it then
-        works, and ends named with the second failure's words when it fails again."""
-        note = ('echo "it looks like wine32 is missing, you should install it." >&2; '
-                "echo 'apt-get install wine32:i386\"' >&2; ")
-        for fails, said, failure in (
-                (1, ['The Wine command \'wine reg add HKCU\\Software\\Wine\\Drivers /v Audio /d alsa /f\' ended '
-                     'with status 1 (Wine said: "reg: no key 1"); it runs once more.'], None),
-                (2, ['The Wine command \'wine reg add HKCU\\Software\\Wine\\Drivers /v Audio /d alsa /f\' ended '
-                     'with status 1 (Wine said: "reg: no key 1"); it runs once more.'],
-                 'the Wine command \'wine reg add HKCU\\Software\\Wine\\Drivers /v Audio /d alsa /f\' ended with '
-                 'status 1 (Wine said: "reg: no key 2")')):
-            with self.subTest(fails=fails), tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
-                tools, prefix, log = (os.path.join(run_dir, name) for name in ("bin", "wineprefix", "log"))
-                os.makedirs(tools)
-                for tool, script in WINE_STAND_INS.items():
-                    stand_in(tools, tool, script + "\n")
-                # (Wine's last words after a line of its own and before the note: the note is passed over
-                # wherever it comes.)
-                stand_in(tools, "wine", 'echo "wine $*" >>"$LOG"; n=$(grep -c "^wine reg" "$LOG"); '
-                         '[ "$n" -gt %d ] || { echo "reg: opening the key $n" >&2; echo "reg: no key $n" >&2; %s '
-                         'exit 1; }\n' % (fails, note))
-                os.makedirs(prefix)
-                open(os.path.join(prefix, start.READY_MARK), "w").close()
-                write_registry(prefix)  # (its crash debugger off already: no command for it)
-                env = {"PATH": tools + os.pathsep + os.environ["PATH"], "WINEPREFIX": prefix, "LOG": log,
-                       "WINEDLLOVERRIDES": "mscoree,mshtml="}
-                lines = io.StringIO()
-                with mock.patch.dict(os.environ, env), mock.patch.object(start.Start, "hold_desktop"), \
-                        contextlib.redirect_stdout(lines):
-                    run = start.Start(Options(run_pid=os.getpid()))
-                    run.run.prefix, run.run.closer_exe = prefix, "MorvaneClose.exe"
-                    run.run.wine_audio, run.run.audio_mode, run.run.managed = "alsa", "card", "N"
-                    if failure:
-                        with self.assertRaises(start.StartFailed) as failed:
-                            run.set_up_prefix()
-                        self.assertEqual(str(failed.exception), failure)
-                    else:
-                        run.set_up_prefix()
-                self.assertEqual([line for line in lines.getvalue().splitlines() if "Wine command" in line], said)
-                runs = [line for line in events.read_text(log).splitlines() if line.startswith("wine reg")]
-                self.assertEqual(len(runs), 2 if failure else 3, runs)  # (without a failure, the window handling too)
 
 
 class LaterStart(unittest.TestCase):

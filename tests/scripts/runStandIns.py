@@ -1,0 +1,90 @@
+"""What run.sh's Python suites share (runStart_test.py, runBuild_test.py, runWine_test.py): the time
+factor and the bounds it scales, waits, and stand-ins of the commands the start runs (shell scripts, a
+command held until the case releases it, Morvane's process as run.state records it, Wine's commands as
+the folder's set-up runs them). Importing it puts scripts/ first on the path, for runsup."""
+import errno
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import threading
+import time
+
+SCRIPTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts")
+sys.path.insert(0, SCRIPTS)
+from runsup import events, start  # noqa: E402
+from unittestResults import time_factor  # noqa: E402
+
+SOURCE = os.path.dirname(SCRIPTS)
+F = time_factor()
+BOUND = 20 * F     # how long a case waits for anything (a hang guard)
+AT_ONCE = 1.0 * F  # what a user takes for "at once"
+
+
+def until(what, test, limit=BOUND):
+    end = time.monotonic() + limit
+    while not test():
+        if time.monotonic() > end:
+            raise AssertionError("waited in vain for " + what)
+        time.sleep(0.01)
+
+
+def when(what, test, action):
+    """`action` once `test` holds (in a thread of its own, the case going on meanwhile)."""
+    thread = threading.Thread(target=lambda: (until(what, test), action()), daemon=True)
+    thread.start()
+    return thread
+
+
+def stand_in(folder, name, text):
+    """An executable shell script `name` in `folder`."""
+    path = os.path.join(folder, name)
+    with open(path, "w") as f:
+        f.write("#!/bin/sh\n" + text)
+    os.chmod(path, 0o755)
+    return path
+
+
+class Held:
+    """A stand-in command held until the test releases it: it reads a pipe (a FIFO) to its end."""
+
+    def __init__(self, folder, name="release"):
+        self.fifo = os.path.join(folder, name)
+        os.mkfifo(self.fifo)
+
+    def release(self):
+        """Opened and closed for writing: the command holding it reads its end. (An open finds no reader
+        until the command has opened it: it is tried again until then.)"""
+        end = time.monotonic() + BOUND
+        while True:
+            try:
+                os.close(os.open(self.fifo, os.O_WRONLY | os.O_NONBLOCK))
+                return
+            except OSError as error:
+                if error.errno != errno.ENXIO or time.monotonic() > end:
+                    raise
+            time.sleep(0.02)
+
+
+def morvane_stand_in(folder, seconds, **popen):
+    """A stand-in of Morvane's process as an earlier run's run.state records it: `sleep` run under the name
+    Wine gives Morvane's process (its /proc comm reads Morvane.exe)."""
+    program = os.path.join(folder, start.MORVANE_PROCESS)
+    if not os.path.lexists(program):
+        os.symlink(shutil.which("sleep"), program)
+    return subprocess.Popen([program, str(seconds)], **popen)
+
+
+def end_recorded(pid, started):
+    """Ends a stand-in the case recorded, when the process with that number is still it."""
+    if pid and events.running(pid, started):
+        os.kill(pid, signal.SIGKILL)
+
+
+# Wine's commands as the folder's set-up runs them, noted in $LOG; wineboot makes what it would.
+WINE_STAND_INS = {
+    "wineserver": 'echo "wineserver $*" >>"$LOG"',
+    "wineboot": 'echo "wineboot $*" >>"$LOG"; mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"',
+    "wine": 'echo "wine $*" >>"$LOG"',
+}

@@ -1,0 +1,244 @@
+#!/usr/bin/env python3
+"""run.sh's Wine steps (scripts/runsup/wine.py) over stand-ins of Wine's commands:
+- a Wine folder an earlier start left half set up (no ready mark) is made anew, one marked ready kept;
+- Wine's desktop holder is recorded and ended with the run; one that fails runs once more, said in its
+  own words or Wine's;
+- a Wine setting the registry file holds costs no command (the crash debugger off in each view);
+- a Wine command of the start that fails runs once more, said with Wine's words, and a second failure
+  ends the start named with them.
+Its waits and bounds are multiplied by the machine's time factor as the suite starts (F).
+
+  runWine_test.py [RESULTS]   Google Test style results go to RESULTS when named
+"""
+import contextlib
+import io
+import os
+import sys
+import tempfile
+import unittest
+from unittest import mock
+
+from runStandIns import WINE_STAND_INS, Held, end_recorded, stand_in
+from runsup import events, start  # (runStandIns puts scripts/ on the path)
+from runsup.options import Options
+from unittestResults import run_suite
+
+
+class WineFolder(unittest.TestCase):
+    def test_AHalfSetUpFolderIsMadeAnew(self):
+        """A Wine folder an earlier start left without its ready mark (it was killed during wineboot) is
+        removed and set up anew, and one line says so; one marked ready is kept as it is."""
+        for marked in (False, True):
+            with self.subTest(marked=marked), tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
+                tools, prefix, log = (os.path.join(run_dir, name) for name in ("bin", "wineprefix", "log"))
+                os.makedirs(tools)
+                for name, script in WINE_STAND_INS.items():
+                    with open(os.path.join(tools, name), "w") as f:
+                        f.write("#!/bin/sh\n%s\n" % script)
+                    os.chmod(os.path.join(tools, name), 0o755)
+                os.makedirs(os.path.join(prefix, "drive_c"))
+                left = os.path.join(prefix, "system.reg")  # (what the earlier start left half written)
+                open(left, "w").close()
+                if marked:
+                    open(os.path.join(prefix, start.READY_MARK), "w").close()
+                said = io.StringIO()
+                env = {"PATH": tools + os.pathsep + os.environ["PATH"], "WINEPREFIX": prefix, "LOG": log,
+                       "WINEDLLOVERRIDES": "mscoree,mshtml="}
+                with mock.patch.dict(os.environ, env), mock.patch.object(start.Start, "hold_desktop"), \
+                        contextlib.redirect_stdout(said):
+                    run = start.Start(Options(run_pid=os.getpid()))
+                    run.run.prefix, run.run.closer_exe, run.run.wine_audio = prefix, "MorvaneClose.exe", "alsa"
+                    run.set_up_prefix()
+                lines = said.getvalue().splitlines()
+                anew = "An earlier start left Wine's folder %s half set up: it is made anew." % prefix
+                self.assertEqual(os.path.exists(left), marked, "the folder marked ready was made anew" if marked
+                                 else "the half set-up folder was set up over (what it held is left)")
+                self.assertEqual(anew in lines, not marked, "the line on the half set-up folder")
+                self.assertEqual("wineboot -i" in events.read_text(log).splitlines(), not marked, "Wine's set-up")
+                self.assertTrue(os.path.isfile(os.path.join(prefix, start.READY_MARK)), "no ready mark")
+
+
+class DesktopHolder(unittest.TestCase):
+    def test_TheHolderIsRecordedAndEndedWithTheRun(self):
+        """Wine's desktop holder (MorvaneClose --desktop) is recorded in run.state and ended with the run,
+        whatever became of the Wine server."""
+        with tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
+            held = Held(run_dir)
+            bin_dir = os.path.join(run_dir, "bin")
+            os.makedirs(bin_dir)
+            stand_in(bin_dir, "wine", 'echo "#desktop ready"; exec cat "$HELD"\n')
+            run = start.Start(Options(run_pid=os.getpid()))
+            run.run.state_file = os.path.join(run_dir, "run.state")
+            with mock.patch.dict(os.environ, {"PATH": bin_dir + os.pathsep + os.environ["PATH"], "HELD": held.fifo}):
+                run.hold_desktop()
+            holder = run.desktop
+            try:
+                self.assertEqual(start.RunState.read(run.run.state_file).desktop,
+                                 "%d %s" % (holder.pid, holder.started))
+                run.finish()
+                self.assertFalse(events.running(holder.pid, holder.started), "the desktop's holder outlived the run")
+            finally:
+                end_recorded(holder.pid, holder.started)
+
+
+    def test_AFailingHolderRunsOnceMoreSaidInItsOwnOrWinesWords(self):
+        """A holder that fails runs once more, said in one line with its own words or Wine's last ones; a
+        second failure ends the start, named with the second one's words."""
+        for fails, stand_in_script, said, failure in (
+                (1, 'echo "err: no desktop $n" >&2; exit 1',
+                 ['Wine\'s desktop (MorvaneClose --desktop) ended with status 1 (Wine said: "err: no desktop 1"); it '
+                  'runs once more.'], None),
+                (2, 'echo "Wine\'s desktop takes no window: error $n."; exit 6',
+                 ["Wine's desktop takes no window: error 1; it runs once more."],
+                 "Wine's desktop takes no window: error 2")):
+            with self.subTest(fails=fails), tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
+                held, log = Held(run_dir), os.path.join(run_dir, "log")
+                bin_dir = os.path.join(run_dir, "bin")
+                os.makedirs(bin_dir)
+                stand_in(bin_dir, "wine", 'echo run >>"$LOG"; n=$(grep -c run "$LOG"); [ "$n" -gt %d ] || { %s; }\n'
+                         'echo "#desktop ready"; exec cat "$HELD"\n' % (fails, stand_in_script))
+                run = start.Start(Options(run_pid=os.getpid()))
+                run.run.state_file = os.path.join(run_dir, "run.state")
+                lines = io.StringIO()
+                with mock.patch.dict(os.environ, {"PATH": bin_dir + os.pathsep + os.environ["PATH"], "HELD": held.fifo,
+                                                  "LOG": log}), contextlib.redirect_stdout(lines):
+                    if failure:
+                        with self.assertRaises(start.StartFailed) as failed:
+                            run.hold_desktop()
+                        self.assertEqual(str(failed.exception), failure)
+                    else:
+                        run.hold_desktop()
+                        holder = run.desktop
+                        try:
+                            self.assertTrue(events.running(holder.pid, holder.started), "the second holder is not held")
+                        finally:
+                            run.finish()
+                            end_recorded(holder.pid, holder.started)
+                self.assertEqual(lines.getvalue().splitlines(), said)
+                self.assertEqual(len(events.read_text(log).split()), 2)
+
+
+WINEDBG = '"winedbg --auto %ld %ld"'  # Wine's own crash debugger, as its set-up of a folder sets it
+
+
+def machine_file(native='""', wow='""'):
+    """The AeDebug keys of a Wine folder's system.reg, each view's Debugger as given (by default empty: no
+    crash debugger)."""
+    return ('[Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion\\\\AeDebug] 1700000000\n"Auto"="1"\n'
+            '"Debugger"=%s\n\n[Software\\\\Wow6432Node\\\\Microsoft\\\\Windows NT\\\\CurrentVersion\\\\AeDebug] '
+            '1700000000\n"Auto"="1"\n"Debugger"=%s\n' % (native, wow))
+
+
+def write_registry(prefix, user="", machine=machine_file()):
+    """The Wine folder's registry files as the Wine server writes them: user.reg, and system.reg unless
+    `machine` is None."""
+    for name, text in (("user.reg", user), ("system.reg", machine)):
+        if text is not None:
+            with open(os.path.join(prefix, name), "w") as f:
+                f.write("WINE REGISTRY Version 2\n;; All keys relative to \\\\%s\n\n#arch=win64\n\n%s" % (
+                    "User\\\\S-1-5-21-0-0-0-1000" if name == "user.reg" else "Machine", text))
+
+
+class WineSettings(unittest.TestCase):
+    def test_AValueSetAlreadyCostsNoWineCommand(self):
+        """The Wine folder's window handling, its crash debugger (off, in each view of the registry) and
+        the first start's sound settings (into the file) are set only when its registry files do not hold
+        them as this run wants them (keys and names in any case); the sound driver is set at every start
+        (its command starts the folder's services)."""
+        audio = r"reg add HKCU\Software\Wine\Drivers /v Audio"
+        debugger = r"reg add HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug /reg:%d /v Debugger"
+        managed = r"reg add HKCU\Software\Wine\X11 Driver /v Managed"
+        settings = [r"reg add HKCU\Software\Veltrano\Morvane /v AB " + name
+                    for name in ("AudioDevice", "SampleRate", "Latency", "OutputChannel 0", "OutputChannel 1")]
+        kept = ('[Software\\\\Wine\\\\X11 Driver] 1700000000\n#time=1da\n"Managed"="N"\n\n'
+                '[Software\\\\Veltrano\\\\Morvane] 1700000000\n"AB Latency"=dword:00000064\n'
+                '"AB AudioDevice"="MME Out: default"\n')
+        for name, text, mode, wanted, *machine in (
+                ("none", "", "file", [audio, managed] + settings),
+                ("both held", kept, "file", [audio]),
+                ("both held, into a card", kept, "card", [audio]),
+                ("none, into a card", "", "card", [audio, managed]),
+                ("another window handling", kept.replace('"N"', '"Y"'), "file", [audio, managed]),
+                ("keys and names in other case", kept.replace("X11 Driver", "x11 driver").replace('"Managed"', '"MANAGED"')
+                 .replace("Veltrano", "VELTRANO").replace('"AB AudioDevice"', '"ab audiodevice"'), "file", [audio]),
+                ("held below other keys", kept.replace("X11 Driver", "X11").replace("Veltrano\\\\Morvane", "Veltrano"),
+                 "file", [audio, managed] + settings),
+                ("a quote in a name", kept.replace('"Managed"', '"Man\\"aged"').replace('"AB AudioDevice"',
+                                                                                          '"AB Audio\\\\Device"'),
+                 "file", [audio, managed] + settings),
+                ("the crash debugger on, as Wine sets it up", kept, "file", [audio, debugger % 64, debugger % 32],
+                 machine_file(WINEDBG, WINEDBG)),
+                ("the crash debugger on in the 32-bit view", kept, "file", [audio, debugger % 32],
+                 machine_file(wow=WINEDBG)),
+                ("the crash debugger off, keys and names in other case", kept, "file", [audio],
+                 machine_file().replace("AeDebug", "aedebug").replace('"Debugger"', '"DEBUGGER"')),
+                ("no machine registry file yet", kept, "file", [audio, debugger % 64, debugger % 32], None)):
+            with self.subTest(registry=name), tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
+                tools, prefix, log = (os.path.join(run_dir, name) for name in ("bin", "wineprefix", "log"))
+                os.makedirs(tools)
+                for tool, script in WINE_STAND_INS.items():
+                    stand_in(tools, tool, script + "\n")
+                os.makedirs(prefix)
+                open(os.path.join(prefix, start.READY_MARK), "w").close()
+                write_registry(prefix, text, *machine)
+                env = {"PATH": tools + os.pathsep + os.environ["PATH"], "WINEPREFIX": prefix, "LOG": log,
+                       "WINEDLLOVERRIDES": "mscoree,mshtml="}
+                with mock.patch.dict(os.environ, env), mock.patch.object(start.Start, "hold_desktop"), \
+                        contextlib.redirect_stdout(io.StringIO()):
+                    run = start.Start(Options(run_pid=os.getpid()))
+                    run.run.prefix, run.run.closer_exe = prefix, "MorvaneClose.exe"
+                    run.run.wine_audio, run.run.audio_mode, run.run.managed = "alsa", mode, "N"
+                    run.set_up_prefix()
+                done = [line[len("wine "):].split(" /d ")[0].split(" /t ")[0]
+                        for line in events.read_text(log).splitlines() if line.startswith("wine reg")]
+                self.assertEqual(sorted(done), sorted(wanted))  # (the sound driver's runs beside the others)
+
+
+class FailingWineCommand(unittest.TestCase):
+    def test_OneThatFailsOnceRunsAgainAndOneThatFailsTwiceIsSaidInWinesWords(self):
+        """A Wine command of the start that fails runs once more: a line says so, with Wine's last words
+        (not the wine32 note Debian's wrapper writes at every command); the start goes on when it then
+        works, and ends named with the second failure's words when it fails again."""
+        note = ('echo "it looks like wine32 is missing, you should install it." >&2; '
+                "echo 'apt-get install wine32:i386\"' >&2; ")
+        for fails, said, failure in (
+                (1, ['The Wine command \'wine reg add HKCU\\Software\\Wine\\Drivers /v Audio /d alsa /f\' ended '
+                     'with status 1 (Wine said: "reg: no key 1"); it runs once more.'], None),
+                (2, ['The Wine command \'wine reg add HKCU\\Software\\Wine\\Drivers /v Audio /d alsa /f\' ended '
+                     'with status 1 (Wine said: "reg: no key 1"); it runs once more.'],
+                 'the Wine command \'wine reg add HKCU\\Software\\Wine\\Drivers /v Audio /d alsa /f\' ended with '
+                 'status 1 (Wine said: "reg: no key 2")')):
+            with self.subTest(fails=fails), tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
+                tools, prefix, log = (os.path.join(run_dir, name) for name in ("bin", "wineprefix", "log"))
+                os.makedirs(tools)
+                for tool, script in WINE_STAND_INS.items():
+                    stand_in(tools, tool, script + "\n")
+                # (Wine's last words after a line of its own and before the note: the note is passed over
+                # wherever it comes.)
+                stand_in(tools, "wine", 'echo "wine $*" >>"$LOG"; n=$(grep -c "^wine reg" "$LOG"); '
+                         '[ "$n" -gt %d ] || { echo "reg: opening the key $n" >&2; echo "reg: no key $n" >&2; %s '
+                         'exit 1; }\n' % (fails, note))
+                os.makedirs(prefix)
+                open(os.path.join(prefix, start.READY_MARK), "w").close()
+                write_registry(prefix)  # (its crash debugger off already: no command for it)
+                env = {"PATH": tools + os.pathsep + os.environ["PATH"], "WINEPREFIX": prefix, "LOG": log,
+                       "WINEDLLOVERRIDES": "mscoree,mshtml="}
+                lines = io.StringIO()
+                with mock.patch.dict(os.environ, env), mock.patch.object(start.Start, "hold_desktop"), \
+                        contextlib.redirect_stdout(lines):
+                    run = start.Start(Options(run_pid=os.getpid()))
+                    run.run.prefix, run.run.closer_exe = prefix, "MorvaneClose.exe"
+                    run.run.wine_audio, run.run.audio_mode, run.run.managed = "alsa", "card", "N"
+                    if failure:
+                        with self.assertRaises(start.StartFailed) as failed:
+                            run.set_up_prefix()
+                        self.assertEqual(str(failed.exception), failure)
+                    else:
+                        run.set_up_prefix()
+                self.assertEqual([line for line in lines.getvalue().splitlines() if "Wine command" in line], said)
+                runs = [line for line in events.read_text(log).splitlines() if line.startswith("wine reg")]
+                self.assertEqual(len(runs), 2 if failure else 3, runs)  # (without a failure, the window handling too)
+
+
+if __name__ == "__main__":
+    run_suite(unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__]), "RunWine")
