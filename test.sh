@@ -20,14 +20,23 @@ below() {   # below PID: the processes below PID, each before its own
   local child
   for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do echo "$child"; below "$child"; done
 }
+started_at() {   # started_at PID: when PID started (field 22 of its stat); nothing once it has ended
+  local stat
+  read -r stat 2>/dev/null <"/proc/$1/stat" || return 1
+  set -- ${stat##*)}
+  echo "${20}"
+}
 stopped() {   # stopped SIGNAL STATUS
   trap '' INT TERM HUP
-  local pids prefix i
+  local pids prefix i p
+  local -A began=()
   pids=$(below $$)
+  for p in $pids; do began[$p]=$(started_at "$p"); done
   [ -n "$pids" ] && kill -STOP $pids 2>/dev/null   # (none starts another meanwhile)
   [ -n "$pids" ] && kill -TERM $pids 2>/dev/null && kill -CONT $pids 2>/dev/null
   for i in $(seq 50); do
-    pids=$(for p in $pids; do kill -0 "$p" 2>/dev/null && echo "$p"; done)
+    # (one still running is the process found, not another given its number since)
+    pids=$(for p in $pids; do [ -n "${began[$p]}" ] && [ "$(started_at "$p")" = "${began[$p]}" ] && echo "$p"; done)
     [ -z "$pids" ] && break
     sleep 0.1
   done
