@@ -30,10 +30,20 @@ stopped() {   # stopped SIGNAL STATUS
   trap '' INT TERM HUP
   local pids prefix i p
   local -A began=()
-  pids=$(below $$)
-  for p in $pids; do began[$p]=$(started_at "$p"); done
-  [ -n "$pids" ] && kill -STOP $pids 2>/dev/null   # (none starts another meanwhile)
-  [ -n "$pids" ] && kill -TERM $pids 2>/dev/null && kill -CONT $pids 2>/dev/null
+  # Stopped as they are found, until a look finds none new: none starts another meanwhile.
+  pids=
+  for i in $(seq 20); do
+    local new=
+    for p in $(below $$); do [ -n "${began[$p]+x}" ] || new+=" $p"; done
+    [ -z "$new" ] && break
+    kill -STOP $new 2>/dev/null
+    for p in $new; do began[$p]=$(started_at "$p"); done
+    pids+=$new
+  done
+  if [ -n "$pids" ]; then
+    kill -TERM $pids 2>/dev/null
+    kill -CONT $pids 2>/dev/null
+  fi
   for i in $(seq 50); do
     # (one still running is the process found, not another given its number since)
     pids=$(for p in $pids; do [ -n "${began[$p]}" ] && [ "$(started_at "$p")" = "${began[$p]}" ] && echo "$p"; done)
