@@ -194,11 +194,14 @@ start_case() {
     >"$work/case-$1.log" 2>&1 </dev/null &
   case_pid=$!
 }
-# up ENTRY: waits (30 s at most) until the stand-in's processes all run
+# up ENTRY: waits (30 s at most) until the stand-in's processes all run in the case's own run: its
+# folder's records are those of the case's test ($case_pid), so that a folder an earlier run left, its
+# stand-in.up with it, counts only once the case has cleared it.
 up() {
-  local i
+  local i dir=$tree/build/$run_build/run-tests/$1 test_pid
   for i in $(seq "$(ticks 30)"); do
-    [ -e "$tree/build/$run_build/run-tests/$1/stand-in.up" ] && return 0
+    read -r _ test_pid _ 2>/dev/null <"$dir/test.started"
+    [ "${test_pid:-}" = "$case_pid" ] && [ -e "$dir/stand-in.up" ] && return 0
     nap 0.1
   done
   return 1
