@@ -23,7 +23,20 @@ SIGNAL_NAMES = {"I": "Ctrl+C", "T": "TERM", "H": "its terminal closed", "K": "ru
 STOP_STATUS = {"I": 130, "T": 143, "H": 129, "K": 129}
 RUN_SH_LETTERS = "ITH"  # the letters run.sh writes on its channel
 CLOSE_SIGNALS = "IT"   # the letters that count towards the second and third signal of a close
-STEP_GRACE_S = 5.0     # how long a stopped command may take to end after TERM
+
+
+def _step_grace():
+    """How long a stopped command may take to end after TERM: 5 s. A test's seam,
+    MORVANE_TEST_STEP_GRACE_S=SECONDS (0.1 to 3600; anything else is not taken), makes it longer, so that
+    a case tells a KILL at the next signal from the KILL after the grace at any load."""
+    try:
+        seconds = float(os.environ.get("MORVANE_TEST_STEP_GRACE_S", ""))
+    except ValueError:
+        return 5.0
+    return seconds if 0.1 <= seconds <= 3600 else 5.0
+
+
+STEP_GRACE_S = _step_grace()
 
 
 def say(line="", err=False):

@@ -644,6 +644,7 @@ burst_case() {   # burst_case NAME MODE PIDFILE WHERE SIGNALS GAP
   fake_tools
   [ "$mode" = reg-slow ] && ready_prefix
   if [ "$mode" = slow ]; then with_tools slow build; else with_tools "$mode"; fi
+  run_env+=(MORVANE_TEST_STEP_GRACE_S=$((20 * scale)))
   launch_run "$log"
   if appears "$run_dir/$file.pid"; then
     build=$(cat "$run_dir/$file.pid")
@@ -653,7 +654,8 @@ burst_case() {   # burst_case NAME MODE PIDFILE WHERE SIGNALS GAP
     stopped_with "$(status_of "$sig")" "$(stopped_line "$(signal_name "$sig")" "${where//_/ }")" "$build"
     # The command holds on after TERM: the signal after the first KILLs it at once, and the run ends
     # within what a user would wait, 4 s, scaled as every wait here. (Were the KILL missing, the
-    # command would be killed 5 s after the first signal: on a quiet machine, beyond those 4 s.)
+    # command would be killed once its grace after TERM is over: 5 s for a user, 20 s scaled here, so
+    # that the two stay five times apart at any load.)
     check "the command under way was not killed at the next signal" \
       eval '[ $(( ${ended_at/./} - ${burst_end/./} )) -lt $((4000000 * scale)) ]' 
     check "said more than once that the start is stopped" said_once "$log" '^The start is stopped'
