@@ -178,6 +178,7 @@ files_left() {
       { [ -n "$holder" ] && [ ! -e "/proc/$holder" ]; }; then echo "$d"; fi
   done
 }
+none_of_case() { [ -z "$(of_case "$1")" ]; }   # none_of_case TAG
 # kill_tree PID: as ctest ends a test at its time limit: PID stopped, every process below it so ended,
 # then PID killed
 kill_tree() {
@@ -197,21 +198,18 @@ start_case() {
 # up ENTRY: waits (30 s at most) until the stand-in's processes all run in the case's own run: its
 # folder's records are those of the case's test ($case_pid), so that a folder an earlier run left, its
 # stand-in.up with it, counts only once the case has cleared it.
-up() {
-  local i dir=$tree/build/$run_build/run-tests/$1 test_pid
-  for i in $(seq "$(ticks 30)"); do
-    read -r _ test_pid _ 2>/dev/null <"$dir/test.started"
-    [ "${test_pid:-}" = "$case_pid" ] && [ -e "$dir/stand-in.up" ] && return 0
-    nap 0.1
-  done
-  return 1
+up() { waits_for 30 up_in_own_run "$tree/build/$run_build/run-tests/$1"; }
+up_in_own_run() {   # up_in_own_run DIR
+  local test_pid=
+  read -r _ test_pid _ 2>/dev/null <"$1/test.started"
+  [ "$test_pid" = "$case_pid" ] && [ -e "$1/stand-in.up" ]
 }
 # left_of TAG DISPLAYS SERVER_FILES: what of the case is left (its processes with their parents and
 # command lines, the files in /tmp of its displays and its Wine server), in one line, once its
 # processes have had 2 s to end (the test's own subshells end once they see run.sh gone)
 left_of() {
-  local procs files i
-  for i in $(seq "$(ticks 2)"); do [ -z "$(of_case "$1")" ] && break; nap 0.1; done
+  local procs files
+  waits_for 2 none_of_case "$1"
   procs=$(of_case "$1" | while read -r pid _ comm; do
     echo "$comm ($pid, parent $(ps -o ppid= -p "$pid" | tr -d ' '): $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | cut -c1-160))"
   done | paste -sd';')
@@ -276,13 +274,13 @@ cp "$work/wine-bin/wine" "$work/wine-bin/Xvfb"
 chmod +x "$work/wine-bin/"*
 # held SCRIPT...: runs it until its stand-in holds, then kills it as ctest does; the files it left
 held() {
-  local pid i
+  local pid
   rm -rf "$work/held" "$work/tmp"; mkdir "$work/tmp"
   env -u CTEST_RESOURCE_GROUP_0_DESKTOP -u MORVANE_DESKTOP -u MORVANE_AUDIO_IN -u MORVANE_AUDIO_OUT \
     -u MORVANE_ARTIFACTS MORVANE_RUNS_32BIT=1 TMPDIR="$work/tmp" PATH="$work/wine-bin:$PATH" "$@" \
     </dev/null >/dev/null 2>&1 &
   pid=$!
-  for i in $(seq "$(ticks 30)"); do [ -e "$work/held" ] && break; nap 0.1; done
+  waits_for 30 test -e "$work/held"
   kill_tree "$pid"; wait "$pid" 2>/dev/null
   find "$work/tmp" "$work/wine-build" -mindepth 1 ! -path '*/audio*' ! -path '*/artifacts*'
 }
@@ -293,19 +291,20 @@ verdict AScriptKilledAsItsDisplayStartsLeavesNoFile $([ -z "$left" ] && echo 1 |
 
 # ---- Temporary folders of a suite killed at its time limit
 
+# temporary_made: the suite under way has made a temporary file or folder
+temporary_made() {
+  [ -n "$(find "$work/tmp" "$work/suites/test-work/suite" -mindepth 1 -maxdepth 1 ! -name audio \
+    ! -name test.started 2>/dev/null)" ]
+}
 # killed_suite COMMAND...: the suite COMMAND RESULTS (its results in $work/suites/test-results/), killed as
 # ctest does once it has made its first temporary file or folder (in TMPDIR, or in its work folder
 # $work/suites/test-work/suite); what it left in TMPDIR
 killed_suite() {
-  local pid i
+  local pid
   rm -rf "$work/tmp" "$work/suites"; mkdir "$work/tmp"
   TMPDIR="$work/tmp" "$@" "$work/suites/test-results/suite.xml" </dev/null >/dev/null 2>&1 &
   pid=$!
-  for i in $(seq "$(ticks 60)"); do
-    [ -n "$(find "$work/tmp" "$work/suites/test-work/suite" -mindepth 1 -maxdepth 1 ! -name audio \
-      ! -name test.started 2>/dev/null)" ] && break
-    nap 0.1
-  done
+  waits_for 60 temporary_made
   kill_tree "$pid"; wait "$pid" 2>/dev/null
   find "$work/tmp" -mindepth 1 -maxdepth 1
 }

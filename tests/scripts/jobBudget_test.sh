@@ -65,10 +65,8 @@ time.sleep(600)' </dev/null >"$work/child" &
 parent=$!
 waits_while "$parent" 10 test -s "$work/child"
 read -r zombie <"$work/child"
-for ((i = 0; i < $(ticks 5); i++)); do
-  state=$(_budget_stat "$zombie"); [ "${state%% *}" = Z ] && break
-  nap 0.1
-done
+a_zombie() { state=$(_budget_stat "$zombie"); [ "${state%% *}" = Z ]; }
+waits_for 5 a_zombie
 forget_runs; budget_wine_start "$zombie" 8
 got=$(budget_now)
 [ "${state%% *}" = Z ] && [ "$got" = "8|" ]

@@ -44,12 +44,7 @@ take_wine_folder "$template/wineprefix" "$run_dir/wineprefix" || fail "the Wine 
 slow_pid=$!
 record_started helper "$slow_pid"
 # run.sh starts once the stand-in sees every program that starts.
-for i in $(seq "$(ticks 30)"); do
-  grep -q '^watching$' "$run_dir/held.log" && break
-  kill -0 "$slow_pid" 2>/dev/null || break
-  nap 0.1
-done
-grep -q '^watching$' "$run_dir/held.log" || fail "the desktop's stand-in did not start: $(tail -3 "$run_dir/held.log")"
+waits_while "$slow_pid" 30 grep -q '^watching$' "$run_dir/held.log" || fail "the desktop's stand-in did not start: $(tail -3 "$run_dir/held.log")"
 # run.sh in a job of its own, with INT as a terminal's job gets it; no display, the sound into the file.
 set -m
 /usr/bin/python3 -c 'import os, signal as s, sys; [s.signal(n, s.SIG_DFL) for n in (s.SIGINT, s.SIGPIPE)]; os.execvp("env", ["env"] + sys.argv[1:])' \
@@ -58,12 +53,9 @@ set -m
 run_pid=$!
 record_started job "$run_pid"
 set +m
+playing() { [ -n "$(find "$run_dir/audio" -name 'out-*.raw' -size +8k 2>/dev/null)" ]; }
 plays=
-for i in $(seq "$(ticks 120)"); do
-  [ -n "$(find "$run_dir/audio" -name 'out-*.raw' -size +8k 2>/dev/null)" ] && { plays=1; break; }
-  kill -0 "$run_pid" 2>/dev/null || break
-  nap 0.1
-done
+waits_while "$run_pid" 120 playing && plays=1
 tail_of() { tail -3 "$log"; }
 grep -q '^held ' "$run_dir/held.log" || fail "no desktop process was held (the stand-in did not work): $(tail_of)"
 # (A desktop process first seen with Wine's libraries loaded may have made its window before it was held.)
@@ -71,8 +63,7 @@ grep -q '^late ' "$run_dir/held.log" && fail "a desktop process was held too lat
 grep -q 'could not start\|start failed' "$log" && fail "a failed start was said: $(tail_of)"
 [ -n "$plays" ] || fail "Morvane did not play: $(tail_of)"
 kill -INT -- "-$run_pid" 2>/dev/null
-for i in $(seq "$(ticks 60)"); do kill -0 "$run_pid" 2>/dev/null || break; nap 0.1; done
-kill -0 "$run_pid" 2>/dev/null && fail "run.sh did not end within 60 s of Ctrl+C: $(tail_of)"
+waits_for 60 has_ended "$run_pid" || fail "run.sh did not end within 60 s of Ctrl+C: $(tail_of)"
 wait "$run_pid"; status=$?
 [ "$status" = 0 ] || fail "run.sh ended with status $status after Ctrl+C: $(tail_of)"
 tail -1 "$log" | grep -qx "Morvane has closed; its settings are saved." || fail "the close was not said: $(tail_of)"

@@ -229,25 +229,14 @@ nothing_left() {
 }
 # start_run LOG [DISPLAY]: launch_run, then waits until Morvane plays into the sound file.
 start_run() { launch_run "$@" && plays; }
-plays() {   # waits until the run under way plays into the sound file
-  local i
-  for i in $(seq "$(ticks 60)"); do
-    compgen -G "$run_dir/audio/out-*.raw" >/dev/null && [ -n "$(find "$run_dir/audio" -name 'out-*.raw' -size +8k)" ] && return 0
-    kill -0 "$run_pid" 2>/dev/null || return 1
-    nap 0.1
-  done
-  return 1
-}
+plays() { waits_while "$run_pid" 60 playing; }   # waits until the run under way plays into the sound file
+playing() { compgen -G "$run_dir/audio/out-*.raw" >/dev/null && [ -n "$(find "$run_dir/audio" -name 'out-*.raw' -size +8k)" ]; }
 signal_run() {   # signal_run INT|TERM: Ctrl+C reaches the whole job, TERM run.sh alone (as kill sends it)
   if [ "$1" = INT ]; then kill -INT -- "-$run_pid"; else kill "-$1" "$run_pid"; fi 2>/dev/null
 }
 type_line() { echo "$1" >&7; } 2>/dev/null   # type_line TEXT: typed into run.sh's input
-end_run() {   # end_run [TENTHS]: the status of run.sh, or 124 when it did not end within 60 s (scaled) or TENTHS
-  local i
-  for i in $(seq "${1:-$(ticks 60)}"); do
-    kill -0 "$run_pid" 2>/dev/null || { ended_at=$EPOCHREALTIME; exec 7>&-; wait "$run_pid"; return $?; }
-    nap 0.1
-  done
+end_run() {   # end_run [SECONDS]: the status of run.sh, or 124 when it did not end within 60 s or SECONDS (scaled)
+  if waits_for "${1:-60}" has_ended "$run_pid"; then ended_at=$EPOCHREALTIME; exec 7>&-; wait "$run_pid"; return; fi
   kill -KILL -- "-$run_pid" 2>/dev/null; exec 7>&-; return 124
 }
 stop_run() { signal_run "$1"; end_run; }   # stop_run SIGNAL
@@ -272,17 +261,9 @@ state_entry() {   # its "PID START"
   while read -r kind rest; do [ "$kind" = "$1" ] && { echo "$rest"; return 0; }; done 2>/dev/null <"$run_dir/run.state"
   return 1
 }
-# said LOG PATTERN [COUNT [TENTHS]]: waits (60 s scaled, or TENTHS, at most, while run.sh runs) until
-# COUNT (1) lines match.
-said() {
-  local i
-  for i in $(seq "${4:-$(ticks 60)}"); do
-    [ "$(grep -cE -- "$2" "$1")" -ge "${3:-1}" ] && return 0
-    kill -0 "$run_pid" 2>/dev/null || break
-    nap 0.1
-  done
-  [ "$(grep -cE -- "$2" "$1")" -ge "${3:-1}" ]
-}
+# said LOG PATTERN [COUNT]: waits (60 s at most, while run.sh runs) until COUNT (1) lines match.
+said() { waits_while "$run_pid" 60 lines_match "$1" "$2" "${3:-1}"; }
+lines_match() { [ "$(grep -cE -- "$2" "$1")" -ge "$3" ]; }   # lines_match LOG PATTERN COUNT
 display_of() { sed -nE 's/.*virtual display \((:[0-9]+)\).*/\1/p' "$1" | head -1; }
 # A value Morvane can never save stands in its settings while it runs; its close writes the real ones.
 plant() {
@@ -364,18 +345,14 @@ own_tree() {
 }
 # a Wine folder that counts as set up (no real Wine needed until Morvane starts)
 ready_prefix() { mkdir -p "$run_dir/wineprefix/dosdevices"; touch "$run_dir/wineprefix/.morvane-ready"; }
-# waits (60 s at most) until FILE exists
-appears() { local i; for i in $(seq "$(ticks 60)"); do [ -e "$1" ] && return 0; kill -0 "$run_pid" 2>/dev/null || break; nap 0.1; done; [ -e "$1" ]; }
+appears() { waits_while "$run_pid" 60 test -e "$1"; }   # appears FILE: waits (60 s at most, while run.sh runs) until it exists
 stopped_line() { echo "^The start is stopped \(${1//+/\\+} $2\): Morvane was not started\.$"; }
 failed_line() { echo "^The start failed: $1; Morvane was not started\.$"; }
 no_sound() { ! compgen -G "$run_dir/audio/out-*.raw" >/dev/null; }
 gone() { gone_within 10 "$1"; }
-gone_within() { local i; for i in $(seq "$(ticks "$1")"); do kill -0 "$2" 2>/dev/null || return 0; nap 0.1; done; return 1; }
-either_gone_within() {   # either_gone_within SECONDS PID PID: one of the two has ended within that time
-  local i
-  for i in $(seq "$(ticks "$1")"); do kill -0 "$2" 2>/dev/null && kill -0 "$3" 2>/dev/null || return 0; nap 0.1; done
-  return 1
-}
+gone_within() { waits_for "$1" has_ended "$2"; }   # gone_within SECONDS PID
+either_gone_within() { waits_for "$1" either_ended "$2" "$3"; }   # either_gone_within SECONDS PID PID
+either_ended() { has_ended "$1" || has_ended "$2"; }
 last_line_is() { tail -1 "$log" | grep -qE -- "$1"; }
 no_half_made_prefix() { [ ! -e "$run_dir/wineprefix" ] || [ -e "$run_dir/wineprefix/.morvane-ready" ]; }
 # the start stopped (or failed): run.sh ended with STATUS, its last line LINE, no sound played, nothing
@@ -410,17 +387,12 @@ burst() { local sig first=1; for sig in $1; do ((first)) || sleep "$2"; first=0;
 
 # ---- Ctrl+C or TERM while Morvane starts (its window made, the start-up splash up, or not yet)
 
-# the wine process of Morvane that run.sh's supervisor started (waits 60 s at most)
-launched() {
-  local i sup pid
-  for i in $(seq "$(ticks 60)"); do
-    sup=$(state_of supervisor)
-    pid=${sup:+$(pgrep -P "$sup" -f 'Morvane\.exe' | head -1)}
-    [ -n "$pid" ] && return 0
-    kill -0 "$run_pid" 2>/dev/null || return 1
-    nap 0.1
-  done
-  return 1
+# launched: waits (60 s at most, while run.sh runs) until run.sh's supervisor has started Morvane's wine
+# process
+launched() { waits_while "$run_pid" 60 morvane_launched; }
+morvane_launched() {
+  local sup
+  sup=$(state_of supervisor) && [ -n "$(pgrep -P "$sup" -f 'Morvane\.exe' | head -1)" ]
 }
 
 # ---- Morvane asks before it closes
@@ -468,13 +440,15 @@ question_run() {
 # check WHAT COMMAND...: runs the command; when it fails, WHAT joins the case's list of faults ($why).
 check() { "${@:2}" || why+="${why:+; }$1"; }
 bank_is() { [ "$(bank_sum)" "$1" "$2" ]; }
-# close_limit_wait: in tenths, how long to wait for run.sh's close to reach its limit, taken just after
-# Ctrl+C: run.sh waits 40 s times the time factor as its close starts, and the machine may be busier
-# than at the test's start; so 100 s times the greater of that factor and the test's own.
+# close_limit_wait: how long to wait for run.sh's close to reach its limit, taken just after Ctrl+C, in
+# seconds before the test's factor: run.sh waits 40 s times the time factor as its close starts, and
+# the machine may be busier than at the test's start; so 100 s times the greater of that factor and the
+# test's own.
 close_limit_wait() {
   local now
   now=$(morvane_time_factor) || now=$scale
-  echo $((1000 * (now > scale ? now : scale)))
+  ((now > scale)) || now=$scale
+  echo $(((100 * now + scale - 1) / scale))
 }
 ends_with_status() { end_run "${@:2}"; status=$?; [ "$status" = "$1" ]; }   # STATUS [TENTHS]
 case_verdict() { [ -z "$why" ]; verdict "$1" $((! $?)) "$why (status ${status:-none}): $(tail_of "$2")"; }
@@ -969,17 +943,11 @@ debuggers_of_run() {
     grep -qsxzF -e "WINEPREFIX=$run_dir/wineprefix" "/proc/$pid/environ" && echo "$pid"
   done
 }
-# its_process_ends PID: waits (60 s scaled at most) until Morvane's process PID has ended; when in $crashed_at
-its_process_ends() {
-  local i
-  for i in $(seq "$(ticks 60)"); do
-    kill -0 "$1" 2>/dev/null || { crashed_at=$EPOCHREALTIME; return 0; }
-    nap 0.05
-  done
-  return 1
-}
+# its_process_ends PID: waits (60 s at most) until Morvane's process PID has ended; when in $crashed_at
+its_process_ends() { waits_for 60 has_ended "$1" && crashed_at=$EPOCHREALTIME; }
+morvane_seen() { morvane=$(morvanes | head -1); [ -n "$morvane" ]; }   # Morvane's process, in $morvane
 crash_case() {   # crash_case NAME MOMENT (window, close)
-  local name=$1 log=$run_dir/run-crash-$2.log why= status= morvane= crashed_at= i took
+  local name=$1 log=$run_dir/run-crash-$2.log why= status= morvane= crashed_at= took
   run_env=(MORVANE_TEST_CRASH_AT="$2")
   if [ "$2" = close ]; then
     if start_run "$log"; then
@@ -990,16 +958,11 @@ crash_case() {   # crash_case NAME MOMENT (window, close)
     fi
   else
     launch_run "$log"
-    for i in $(seq "$(ticks 60)"); do
-      morvane=$(morvanes | head -1)
-      [ -n "$morvane" ] || ! kill -0 "$run_pid" 2>/dev/null && break
-      nap 0.05
-    done
-    [ -n "$morvane" ] || why="Morvane's process was not seen"
+    waits_while "$run_pid" 60 morvane_seen || why="Morvane's process was not seen"
   fi
   if [ -z "$why" ]; then
     check "Morvane did not end (a crash debugger holds it?)" its_process_ends "$morvane"
-    check "no end with status 1 within $CRASH_END_S s (scaled) of the crash" ends_with_status 1 "$(ticks "$CRASH_END_S")"
+    check "no end with status 1 within $CRASH_END_S s (scaled) of the crash" ends_with_status 1 "$CRASH_END_S"
     if [ -n "$crashed_at" ] && [ -n "${ended_at:-}" ]; then
       took=$(((${ended_at/./} - ${crashed_at/./}) / 1000))
       echo "$name: the run ended $((took / 1000)).$(printf '%03d' $((took % 1000))) s after Morvane's crash"
@@ -1138,11 +1101,8 @@ case_ACloseStepThatCrashesLeavesTheQuestionInItsWindow() {
 }
 # yes_until_closed: Yes pressed in what Morvane asks (the store question, then the save question, as each
 # comes) until run.sh has ended (60 s at most, scaled)
-yes_until_closed() {
-  local i
-  for i in $(seq "$(ticks 60)"); do kill -0 "$run_pid" 2>/dev/null || return 0; in_window y; nap 0.1; done
-  return 1
-}
+yes_until_closed() { waits_for 60 closed_else_yes; }
+closed_else_yes() { has_ended "$run_pid" || { in_window y; false; }; }
 
 # The third Ctrl+C comes as the second one's close ends Morvane: the close has saved the settings and
 # Morvane is ending, held there by its sound (its sink stopped), and MorvaneClose --stopping (a stand-in)
@@ -1189,15 +1149,8 @@ sink_of_run() {
 }
 # waits (60 s at most) until the run's Morvane has saved its settings in its close and is leaving (as
 # MorvaneClose --stopping, the real one, tells)
-leaving() {
-  local i
-  for i in $(seq "$(ticks 60)"); do
-    run_wine "$build_dir/source/app/MorvaneClose.exe" --stopping | grep -q 'settings were saved already' && return 0
-    kill -0 "$run_pid" 2>/dev/null || return 1
-    nap 0.1
-  done
-  return 1
-}
+leaving() { waits_while "$run_pid" 60 said_leaving; }
+said_leaving() { run_wine "$build_dir/source/app/MorvaneClose.exe" --stopping | grep -q 'settings were saved already'; }
 
 # The run's folder on a small file system that fills up while Morvane plays: Ctrl+C closes it, and run.sh
 # says in one line that its settings could not be saved (never that they are), with no traceback.
@@ -1289,9 +1242,13 @@ END
     if [ "$mode" = apt-slow ]; then
       check "the installation did not start" appears "$run_dir/setsid.held"
       signal_run TERM
-      check "the installation not stopped within 3 s" eval 'gone_within 3 "$run_pid"'
-      check "its end was not asked before it had its session" eval '[ -e "$run_dir/setsid.asked" ]'
-      stopped_with 143 "$(stopped_line TERM "during python3's installation")" $(cat "$run_dir/apt.pids" 2>/dev/null)
+      check "its end was not asked before it had its session" waits_for 3 test -e "$run_dir/setsid.asked"
+      # (An installation that goes on holds run.sh until the test ends: the case ends here.)
+      if gone_within 3 "$run_pid"; then
+        stopped_with 143 "$(stopped_line TERM "during python3's installation")" $(cat "$run_dir/apt.pids" 2>/dev/null)
+      else
+        why+="${why:+; }the installation not stopped within 3 s"
+      fi
     else
       stopped_with 1 "$(failed_line 'the installation of python3 ended with status 100')"
     fi

@@ -64,7 +64,6 @@ settings() {
 }
 kept='enablePgm=0 oneWindow=1 brontavel 05=0'
 
-ends() { ! kill -0 "$1" 2>/dev/null; }   # ends PID: whether that child of the test has ended
 
 # one_run MOMENT WHEN: Morvane started with the user's settings, the session ended at the moment; one
 # line: "ok" or what went wrong, then the settings read back and the statuses.
@@ -80,9 +79,9 @@ one_run() {
   # (The watcher is stopped as soon as Morvane has ended: a start that failed never comes to the moment.)
   wine "$moment_tool" "$moment" $((30 * scale)) </dev/null >"$work/moment.log" 2>&1 &
   tool=$!
-  waits_while "$pid" 40 ends "$tool" || kill -KILL "$tool" 2>/dev/null
+  waits_while "$pid" 40 has_ended "$tool" || kill -KILL "$tool" 2>/dev/null
   if ! wait "$tool"; then
-    echo "the moment never came ($(tr '\n' ' ' <"$work/moment.log"))$(ends "$pid" && echo "; Morvane has ended: $(tr '\n' ' ' <"$work/morvane.log")")"
+    echo "the moment never came ($(tr '\n' ' ' <"$work/moment.log"))$(has_ended "$pid" && echo "; Morvane has ended: $(tr '\n' ' ' <"$work/morvane.log")")"
   else
     # (Its trace names the windows that answered the question whether the session may end with no.)
     WINEDEBUG=+wineboot timeout $((30 * scale)) wine wineboot --end-session </dev/null >"$work/wineboot.log" 2>&1

@@ -69,14 +69,7 @@ printf 'REGEDIT4\n\n[-%s]\n\n[%s]\n"enablePgm"=dword:00000000\n"oneWindow"=dword
 plant() { wine regedit /s "$(winepath -w "$work/planted.reg" 2>/dev/null)" </dev/null >/dev/null 2>&1; }
 saved() { wine reg query "$key" /v autoBalance </dev/null 2>/dev/null | grep -q 'REG_DWORD'; }
 
-# waits SECONDS COMMAND...: until the command succeeds (every 0.1 s), SECONDS times the factor at most
-waits() {
-  local i n; n=$(ticks "$1"); shift
-  for ((i = 0; i < n; i++)); do "$@" && return 0; nap 0.1; done
-  return 1
-}
-runs() { kill -0 "$1" 2>/dev/null; }
-ends() { ! runs "$1"; }
+runs() { ! has_ended "$1"; }
 said_in() { grep -qxF -- "$2" "$1"; }
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
@@ -84,7 +77,7 @@ now_ms() { echo $(($(date +%s%N) / 1000000)); }
 hold_desktop() {
   wine "$closer" --desktop </dev/null >"$work/desktop.out" 2>/dev/null &
   record_started desktop $!
-  waits 60 grep -q '^#desktop ready$' "$work/desktop.out"
+  waits_for 60 grep -q '^#desktop ready$' "$work/desktop.out"
 }
 
 # said_whole LINE STATUS: all MorvaneClose says when it says LINE and ends with STATUS: its line, for a
@@ -115,12 +108,12 @@ close_case() {
   # shellcheck disable=SC2086
   wine "$closer" --limit "$limit" --launched $args </dev/null >"$work/closer.out" 2>&1 &
   cpid=$!
-  waits "$LIMIT_S" said_in "$work/closer.out" "$line" && t_said=$(now_ms)
+  waits_for "$LIMIT_S" said_in "$work/closer.out" "$line" && t_said=$(now_ms)
   if [ "$first" = closer ]; then
     MORVANE_TEST_START_STEP_MS=$step_ms wine "$morvane" </dev/null >"$work/morvane.log" 2>&1 &
     mpid=$!
   fi
-  waits $((40 * LIMIT_S)) ends "$cpid"
+  waits_for $((40 * LIMIT_S)) has_ended "$cpid"
   t_end=$(now_ms)
   if runs "$cpid"; then
     echo "MorvaneClose$args did not end in $((40 * limit)) s: $(tr '\n' '|' <"$work/closer.out")"
@@ -129,7 +122,7 @@ close_case() {
   fi
   wait "$cpid"; status=$?
   if [ "$want" = 0 ] && [ "$status" = 0 ] && [ -s "$work/closer.out" ]; then   # (Morvane ends with its close)
-    waits 30 ends "$mpid" && { wait "$mpid"; mstatus=$?; }
+    waits_for 30 has_ended "$mpid" && { wait "$mpid"; mstatus=$?; }
   fi
   local said_s=- end_s=$(((t_end - t0) / 1000)) result
   [ -n "$t_said" ] && said_s=$(((t_said - t0) / 1000))
@@ -142,7 +135,7 @@ close_case() {
     echo "MorvaneClose$args said its line only after ${said_s} s (the limit: $limit s)"
   elif [ "$want" = 0 ] && [ "$mstatus" != 0 ]; then
     echo "Morvane ended with status $mstatus: $result"
-  elif [ "$want" = 4 ] && ends "$mpid"; then
+  elif [ "$want" = 4 ] && has_ended "$mpid"; then
     echo "Morvane had ended, no start that hangs: $result"
   elif [ "$want_saved" = 1 ] && ! saved; then
     echo "its settings were not saved: $result"
@@ -190,27 +183,27 @@ desktop_start() {
   stand_in=$recorded
   # (Morvane only once the stand-in watches: a desktop process it missed would come up at once. A
   # machine that gives no process events cannot hold one: the case fails, it cannot show its point.)
-  waits 60 grep -q '^watching$' "$work/held.log" || { echo "the stand-in did not start: $(tr '\n' '|' <"$work/held.log")"; return; }
+  waits_for 60 grep -q '^watching$' "$work/held.log" || { echo "the stand-in did not start: $(tr '\n' '|' <"$work/held.log")"; return; }
   wine "$morvane" </dev/null >"$work/morvane.log" 2>&1 &
   mpid=$!
   waits_while "$mpid" 60 grep -qE '^(held|late) ' "$work/held.log"
   if grep -q '^held ' "$work/held.log"; then
     wine "$moment_tool" window $((30 * scale)) </dev/null >"$work/moment.log" 2>&1 &
     tpid=$!
-    waits_while "$mpid" 40 ends "$tpid" || kill -KILL "$tpid" 2>/dev/null
+    waits_while "$mpid" 40 has_ended "$tpid" || kill -KILL "$tpid" 2>/dev/null
     wait "$tpid"; tstatus=$?
   fi
   if grep -q '^late ' "$work/held.log" && ! grep -q '^held ' "$work/held.log"; then
     echo "late: the stand-in saw the desktop process only once it had run: $(tr '\n' '|' <"$work/held.log")"
   elif ! grep -q '^held ' "$work/held.log"; then
-    echo "no desktop process was held (the stand-in did not work): $(tr '\n' '|' <"$work/morvane.log")$(ends "$mpid" && echo " (Morvane has ended)")"
+    echo "no desktop process was held (the stand-in did not work): $(tr '\n' '|' <"$work/morvane.log")$(has_ended "$mpid" && echo " (Morvane has ended)")"
   elif [ "$tstatus" != 0 ]; then
-    echo "Morvane's window did not come up: $(tr '\n' '|' <"$work/moment.log") Morvane: $(tr '\n' '|' <"$work/morvane.log")$(ends "$mpid" && echo " (it has ended)")"
+    echo "Morvane's window did not come up: $(tr '\n' '|' <"$work/moment.log") Morvane: $(tr '\n' '|' <"$work/morvane.log")$(has_ended "$mpid" && echo " (it has ended)")"
   elif grep -q 'could not start' "$work/morvane.log"; then
     echo "a failed start was said: $(tr '\n' '|' <"$work/morvane.log")"
   elif ! timeout $((120 * scale)) wine "$closer" </dev/null >"$work/closer.out" 2>&1; then
     echo "MorvaneClose did not close it: $(tr '\n' '|' <"$work/closer.out")"
-  elif ! waits 30 ends "$mpid"; then
+  elif ! waits_for 30 has_ended "$mpid"; then
     echo "Morvane did not end after its close"
   else
     wait "$mpid"; status=$?

@@ -3,8 +3,8 @@
 #   Test style XML; no case at all gives the empty file of a test that runs no case here);
 # - the time factor: $scale, from scripts/time-factor.sh as the test starts (the load now, with
 #   MORVANE_TIMEOUT_SCALE as its floor; a bad MORVANE_TIMEOUT_SCALE ends the test with its one line and
-#   status 2), ticks, nap (a pause without a process) and waits_while (a wait that ends with the
-#   process it waits on);
+#   status 2), ticks, nap (a pause without a process), and the one wait: waits_for, and waits_while (a
+#   wait that ends with the process it waits on);
 # - processes: a process is ended only while its number and start time are those recorded for it
 #   (end_recorded); a test records what it starts in its run folder (records_open, record_started),
 #   and end_leftovers ends what a run folder's case left running, also when the case was killed;
@@ -20,20 +20,25 @@ ticks() { echo $(($1 * 10 * scale)); }   # ticks SECONDS: that wait, scaled, in 
 exec {nap_fd}<> <(:)
 nap() { read -r -t "$1" -u "$nap_fd" _; }
 
-# waits_while PID SECONDS COMMAND...: COMMAND tried every tenth of a second until it succeeds, SECONDS
-# times the factor at most, while process PID runs: a wait for what PID would bring about ends with it
-# (COMMAND is tried once more then). True when COMMAND succeeded.
+# waits_for SECONDS COMMAND...: COMMAND tried every tenth of a second until it succeeds, SECONDS times
+# the factor at most (tried once more at the end). True when COMMAND succeeded. The shell tests' one
+# wait: none writes a loop of its own.
+# waits_while PID SECONDS COMMAND...: the same while process PID runs: a wait for what PID would bring
+# about ends with it (COMMAND is tried once more then).
+# has_ended PID: process PID has ended (or never ran: a PID that is no number has ended).
+waits_for() { waits_while - "$@"; }
 waits_while() {
-  local process i n
-  process="$1 $(proc_started "$1")"
+  local process='' i n
+  [ "$1" = - ] || process="$1 $(proc_started "$1")"
   n=$(ticks "$2"); shift 2
   for ((i = 0; i < n; i++)); do
     "$@" && return 0
-    proc_alive "$process" || { "$@"; return; }
+    [ -z "$process" ] || proc_alive "$process" || break
     nap 0.1
   done
-  return 1
+  "$@"
 }
+has_ended() { ! kill -0 "$1" 2>/dev/null; }
 
 # ---- Results
 

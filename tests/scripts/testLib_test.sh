@@ -75,18 +75,14 @@ ROWS
 # runs the copy (until its exec it is a copy of this shell, called bash).
 cp /bin/sleep "$work/a) b (c"
 "$work/a) b (c" 600 </dev/null &
-for ((i = 0; i < $(ticks 5); i++)); do
-  comm=; read -r comm 2>/dev/null <"/proc/$!/comm"
-  [ "$comm" = "a) b (c" ] && break
-  nap 0.1
-done
+runs_the_copy() { local comm=; read -r comm 2>/dev/null <"/proc/$1/comm"; [ "$comm" = "a) b (c" ]; }
+waits_for 5 runs_the_copy $!
 held="$! $(proc_started $!)"
 disown $!
 ! end_recorded "${held% *} $((${held#* } + 1))" && proc_alive "$held"
 verdict AProcessIsNotEndedByAnotherStartTime $((! $?)) "record '$held' ($(cat "/proc/${held% *}/stat" 2>/dev/null))"
 end_recorded "$held"
-for i in $(seq "$(ticks 5)"); do proc_alive "$held" || break; nap 0.1; done
-! proc_alive "$held"
+waits_for 5 eval '! proc_alive "$held"'
 verdict AProcessWithParenthesesInItsNameIsEndedByItsRecord $((! $?)) "record '$held' ($(cat "/proc/${held% *}/stat" 2>/dev/null))"
 
 # waits_while over a process that ends 1 s from now: a wait for what never comes ends with it (not at
@@ -107,6 +103,12 @@ wait_case() {
 wait_case AWaitWhileAProcessRunsEndsWithIt 1 'sleep 1' test -e "$work/made"
 wait_case AWaitWhileAProcessRunsSeesWhatItDidLast 0 "sleep 1; : >'$work/made'" test -e "$work/made"
 wait_case AWaitWhileAProcessRunsSeesWhatComesMeanwhile 0 "sleep 0.3; : >'$work/made'; exec sleep 600" test -e "$work/made"
+# waits_for (no process): a wait for what never comes ends once its time, scaled, is over, not before.
+t0=${EPOCHREALTIME/./}
+waits_for 1 false; got=$?
+took=$((${EPOCHREALTIME/./} - t0))
+[ "$got" = 1 ] && ((took >= 1000000 * scale))
+verdict AWaitForWhatNeverComesLastsItsWholeTime $((! $?)) "status $got after $took us (factor $scale)"
 
 # A display an earlier run recorded by its name alone (":N", as a test's records hold its own display)
 # whose number another program's server holds now: that server's socket and lock are left to it; once
