@@ -13,18 +13,39 @@ SRC_DIR=$PWD
 cleanup() { [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null; true; }
 trap cleanup EXIT
 # A TERM, HUP or Ctrl+C ends what the run started: every process below test.sh (the builds, the ctest
-# runs and their programs, the displays), then the Wine servers of the build folders' Wine folders (a
-# Wine server and its services leave the process that started them), said in one line. The long steps
-# run in the background and are waited for, so that the signal is taken at once, not after them.
-below() {   # below PID: the processes below PID, each before its own
-  local child
-  for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do echo "$child"; below "$child"; done
+# runs and their programs, the displays) and every other that carries the run's mark in its environment
+# (MORVANE_TEST_SH_RUN: one whose parent a Ctrl+C ended has left test.sh's tree), then the Wine servers
+# of the build folders' Wine folders, said in one line. The long steps run in the background and are
+# waited for, so that the signal is taken at once, not after them.
+# below PID SELF: the processes below PID, each before its own, from one look at all processes; SELF
+# (the subshell that asks) and what it runs are left out, so that a look finds only what test.sh started.
+below() {
+  ps -e -o pid=,ppid= 2>/dev/null | awk -v top="$1" -v self="$2" '
+    { below[$2] = below[$2] " " $1 }
+    function walk(p,   n, kids, i) {
+      n = split(below[p], kids, " ")
+      for (i = 1; i <= n; i++) if (kids[i] != self) { print kids[i]; walk(kids[i]) }
+    }
+    END { walk(top) }'
 }
 started_at() {   # started_at PID: when PID started (field 22 of its stat); nothing once it has ended
   local stat
   read -r stat 2>/dev/null <"/proc/$1/stat" || return 1
   set -- ${stat##*)}
   echo "${20}"
+}
+export MORVANE_TEST_SH_RUN="$$-$(started_at $$)"
+# marked: into $marked, the processes whose environment carries the run's mark (read here, in test.sh
+# itself: a process started to look would carry it too)
+marked() {
+  local file entry env
+  marked=
+  for file in /proc/[0-9]*/environ; do
+    mapfile -d '' -t env 2>/dev/null <"$file" || continue
+    for entry in "${env[@]}"; do
+      [ "$entry" = "MORVANE_TEST_SH_RUN=$MORVANE_TEST_SH_RUN" ] && { file=${file%/environ}; marked+=" ${file#/proc/}"; break; }
+    done
+  done
 }
 stopped() {   # stopped SIGNAL STATUS
   trap '' INT TERM HUP
@@ -34,7 +55,8 @@ stopped() {   # stopped SIGNAL STATUS
   pids=
   for i in $(seq 20); do
     local new=
-    for p in $(below $$); do [ -n "${began[$p]+x}" ] || new+=" $p"; done
+    marked
+    for p in $marked $(below $$ "$BASHPID"); do [ "$p" = $$ ] || [ -n "${began[$p]+x}" ] || new+=" $p"; done
     [ -z "$new" ] && break
     kill -STOP $new 2>/dev/null
     for p in $new; do began[$p]=$(started_at "$p"); done
