@@ -450,7 +450,7 @@ close_limit_wait() {
   ((now > scale)) || now=$scale
   echo $(((100 * now + scale - 1) / scale))
 }
-ends_with_status() { end_run "${@:2}"; status=$?; [ "$status" = "$1" ]; }   # STATUS [TENTHS]
+ends_with_status() { end_run "${@:2}"; status=$?; [ "$status" = "$1" ]; }   # STATUS [SECONDS]
 case_verdict() { [ -z "$why" ]; verdict "$1" $((! $?)) "$why (status ${status:-none}): $(tail_of "$2")"; }
 
 
