@@ -208,14 +208,7 @@ def ordinary_tables(img, faults):
         tables.append(table)
         # This toolchain never binds imports: a slot holds what its lookup table holds until the
         # loader writes the address there.
-        for i in range(MAX_SLOTS):
-            slot = img.pointer(iat + i * img.ptr)
-            entry = img.pointer(lookup + i * img.ptr) if lookup else slot
-            if slot is None or entry is None:
-                faults.append((dll, f"slot {i}", "its import table runs outside the image"))
-                break
-            if entry == 0:
-                break
+        for i, entry, slot in table_slots(img, lookup or iat, iat, "its import table", dll, faults):
             slots += 1
             name = img.lookup_entry(entry)
             shown = name or f"slot {i}"
@@ -226,6 +219,21 @@ def ordinary_tables(img, faults):
                 faults.append((dll, shown, f"its import address slot holds {hexa(slot)} where its lookup table "
                                f"holds {hexa(entry)}: the loader cannot find the function"))
     return tables, slots
+
+
+def table_slots(img, names, iat, what, dll, faults):
+    """Each slot of one DLL's table: (i, its name-table entry, its address slot), the names at RVA
+    `names` and the slots at RVA `iat`, up to the entry 0 that ends them. A table that runs outside the
+    image ends there, as a fault of `what`."""
+    for i in range(MAX_SLOTS):
+        entry = img.pointer(names + i * img.ptr)
+        slot = img.pointer(iat + i * img.ptr)
+        if entry is None or slot is None:
+            faults.append((dll, f"slot {i}", f"{what} runs outside the image"))
+            return
+        if entry == 0:
+            return
+        yield i, entry, slot
 
 
 def delay_descriptors(img):
@@ -283,14 +291,7 @@ def delay_tables(img, faults):
         dll = img.c_string(name - shift) or f"<DLL name at {name:#x} unreadable>"
         table = Table(dll)
         tables.append(table)
-        for i in range(MAX_SLOTS):
-            entry = img.pointer(names - shift + i * img.ptr)
-            slot = img.pointer(iat - shift + i * img.ptr)
-            if entry is None or slot is None:
-                faults.append((dll, f"slot {i}", "its delay-load table runs outside the image"))
-                break
-            if entry == 0:
-                break
+        for i, entry, slot in table_slots(img, names - shift, iat - shift, "its delay-load table", dll, faults):
             slots += 1
             fname = img.lookup_entry(entry if entry & img.ordinal_flag() else entry - shift)
             shown = fname or f"slot {i}"
