@@ -11,6 +11,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "engine/numeric.h"
+
 // The lane sets, narrowest first.
 enum LaneSet { laneSetScalar = 0, laneSetSse2 = 1, laneSetAvx = 2 };
 
@@ -207,8 +209,8 @@ struct Lanes<T, 1> {
     whole = t - (v < static_cast<T>(t));
     fraction = v - static_cast<T>(whole);
   }
-  static LANES_INLINE bool anyAbsAbove(const Value& v, T limit) { return std::fabs(v) > limit; }
-  static LANES_INLINE void zeroAbsBelow(Value& v, T limit) { v = std::fabs(v) < limit ? static_cast<T>(0) : v; }
+  static LANES_INLINE bool anyAbsAbove(const Value& v, T limit) { return numAbsAbove(v, limit); }
+  static LANES_INLINE void zeroAbsBelow(Value& v, T limit) { v = numAbsBelow(v, limit) ? static_cast<T>(0) : v; }
   static LANES_INLINE std::int32_t getInt(const Ints& v, int) { return v; }
   static LANES_INLINE T get(const Value& v, int) { return v; }
   static LANES_INLINE void set(Value& v, int, T x) { v = x; }

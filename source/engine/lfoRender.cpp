@@ -93,7 +93,7 @@ void lfoRenderVoice(Engine* engine, Lfo* lfo, LfoVoiceState* state, std::int16_t
   s = numClampStrictLo(s, -0.99999, 0.99999);  // NaN too
   const int k2 = (k + 256) & 1023;
   double q = (w[k2] + (w[(k2 + 1) & 1023] - w[k2]) * f) * a;
-  if (!std::isfinite(q)) q = 0.0;
+  q = numFiniteOr(q, 0.0);
 
   const double p = lfo->pitchPolarity ? s : -s;
   const double pitchDepth = numFiniteOr<double>(lfo->pitchDepth, 0.0);
@@ -194,7 +194,7 @@ static double fieldSum(Engine* engine, std::int16_t voice, bool y) {
     depths += lfo.fieldDepth;
   }
   if (depths > 1.0) sum *= 1.0 / depths;
-  return std::isfinite(sum) ? sum : 0.0;
+  return numFiniteOr(sum, 0.0);
 }
 
 double lfoSumFieldX(Engine* engine, std::int16_t voice) { return fieldSum(engine, voice, false); }

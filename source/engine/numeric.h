@@ -7,13 +7,82 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <type_traits>
 
 // The constant added against denormal numbers; magnitudes below it count as zero.
 const double numDenormalGuard = 1e-24;
 
+// A choice between two values by a comparison, worked out on the first lane of SSE vectors as a mask:
+// the 32-bit build makes a plain choice between doubles (c ? a : b) an x87 conditional move through
+// memory. Only lane 0 counts.
+template <typename T>
+struct NumMasked {
+  typedef typename std::conditional<sizeof(T) == 8, std::int64_t, std::int32_t>::type Bits;
+  typedef T Value __attribute__((vector_size(16)));
+  typedef Bits Mask __attribute__((vector_size(16)));
+  // x where keep is set, else otherwise, bit for bit.
+  static T choose(const Mask& keep, T x, T otherwise) {
+    const Value a{x}, b{otherwise};
+    return reinterpret_cast<Value>((reinterpret_cast<Mask>(a) & keep) | (reinterpret_cast<Mask>(b) & ~keep))[0];
+  }
+};
+
+// x when finite, else the fallback.
 template <typename T>
 inline T numFiniteOr(T x, T fallback) {
-  return std::isfinite(x) ? x : fallback;
+  typedef NumMasked<T> M;
+  const typename M::Value v{x}, limit{std::numeric_limits<T>::max()};
+  return M::choose((v <= limit) & (v >= -limit), x, fallback);
+}
+// x unless it is NaN, else the fallback (infinities stay).
+template <typename T>
+inline T numNaNOr(T x, T fallback) {
+  typedef NumMasked<T> M;
+  const typename M::Value v{x};
+  return M::choose(v == v, x, fallback);
+}
+
+// |x| below and above a limit as two comparisons (NaN passes neither), and |x| as the sign bit cleared:
+// the results of std::fabs, bit for bit. The 32-bit build works std::fabs of a value in memory out on
+// the x87 unit (a load, fabs and a store per value), which the sound path keeps out of its loops.
+template <typename T>
+inline bool numAbsBelow(T x, T limit) {
+  return x < limit && x > -limit;
+}
+template <typename T>
+inline bool numAbsAbove(T x, T limit) {
+  return x > limit || x < -limit;
+}
+template <typename T>
+inline T numAbs(T x) {
+  typedef typename std::conditional<sizeof(T) == 8, std::int64_t, std::int32_t>::type Bits;
+  typedef T Pair __attribute__((vector_size(2 * sizeof(T))));
+  typedef Bits PairBits __attribute__((vector_size(2 * sizeof(T))));
+  const Bits mask =
+      static_cast<Bits>(~(static_cast<typename std::make_unsigned<Bits>::type>(1) << (8 * sizeof(T) - 1)));
+  const Pair v{x, x};
+  return reinterpret_cast<Pair>(reinterpret_cast<PairBits>(v) & mask)[0];
+}
+
+// Conversions between doubles and integers wider than the range they are known to stay in, each exact
+// and in SSE registers: the 32-bit build's own conversions to and from 64-bit integers (and to 32-bit
+// unsigned ones) go through the x87 unit and change its control word twice.
+// floor(x) for x within the 32-bit range: truncation, then one less where it rounded up.
+inline std::int32_t numFloorToI32(double x) {
+  const std::int32_t t = static_cast<std::int32_t>(x);
+  return t - (x < static_cast<double>(t));
+}
+// x truncated, for 0 <= x < 2^32.
+inline std::uint32_t numTruncToU32(double x) {
+  return x < 2147483648.0 ? static_cast<std::uint32_t>(static_cast<std::int32_t>(x))
+                          : static_cast<std::uint32_t>(static_cast<std::int32_t>(x - 2147483648.0)) + 2147483648u;
+}
+// v as a double, for |v| < 2^53: its high word times 2^32 plus its low word, each converted exactly.
+inline double numI64ToDouble(std::int64_t v) {
+  const std::int32_t hi = static_cast<std::int32_t>(v >> 32);
+  const std::int32_t lo = static_cast<std::int32_t>(static_cast<std::uint32_t>(v) ^ 0x80000000u);  // low word - 2^31
+  return static_cast<double>(hi) * 4294967296.0 + (static_cast<double>(lo) + 2147483648.0);
 }
 
 // Magnitudes below the guard become exactly 0 (where a gain counts as silent and denormals live).

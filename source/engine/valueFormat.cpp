@@ -8,13 +8,13 @@ void formatValue(char* text, float value, std::uint16_t decimals) {
   if (decimals == 0) {
     // Truncated toward zero; a value outside the range of an int is limited to it.
     double v = std::trunc(static_cast<double>(value));
-    long long n = 0;
+    std::int32_t n = 0;
     if (v >= 2147483647.0)
-      n = 2147483647LL;
+      n = 2147483647;
     else if (v <= -2147483648.0)
-      n = -2147483648LL;
+      n = -2147483647 - 1;
     else if (v == v)
-      n = static_cast<long long>(v);
+      n = static_cast<std::int32_t>(v);
     std::snprintf(text, 48, "%d", static_cast<int>(n));
     return;
   }

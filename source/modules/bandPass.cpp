@@ -31,7 +31,7 @@ inline double lerp(const float* t, double x) {
 
 inline float settle(float v) {
   if (!std::isfinite(v)) return 0.0f;
-  if (std::fabs(v) < 1e-24f) return 0.0f;
+  if (numAbsBelow(v, 1e-24f)) return 0.0f;
   return numClampPassNaN(v, -bandPassStateLimit, bandPassStateLimit);
 }
 
@@ -42,7 +42,7 @@ struct Coefs {
 Coefs coefsAt(double x, double bw, double inputGain) {
   const BandPassTables& T = bandPassTables;
   const double A = lerp(T.a, x), B = lerp(T.b, x), C = lerp(T.c, x), D = lerp(T.d, x);
-  return {-A - bw * std::fabs(A + B), (1.0 + C) * bw - 1.0, inputGain / (1.0 + D / bw)};
+  return {-A - bw * numAbs(A + B), (1.0 + C) * bw - 1.0, inputGain / (1.0 + D / bw)};
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ void combProcess(Engine* engine, FilterRecord* record, FilterVoiceState* state, 
   double fb =
       record->feedback * static_cast<double>(filterModMultiplier(engine, record, state, modRowFilterRes)) + 1e-24;
   fb = numClamp<double>(fb, -combFeedbackLimit, combFeedbackLimit);
-  float G = static_cast<float>((1.0 - 0.5 * std::fabs(fb)) * record->combGain);
+  float G = static_cast<float>((1.0 - 0.5 * numAbs(fb)) * record->combGain);
   if (!(G >= 0.0001f) && !(G <= -0.0001f)) G = 0.0f;  // a gain below 0.0001 counts as 0 (NaN too)
   if (G < 0.0f) G = 0.0f;
   const float feedback = static_cast<float>(fb);

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/numeric.h"
+
 int delayLineInit(DelayLine* line, float initialDelay, float* buffer, std::uint32_t length) {
   if (!line) return 0;
   if (line->initialised) return 1;
@@ -43,8 +45,8 @@ void delayLineRelease(DelayLine* line) {
   line->initialised = 0;
 }
 
-// Keeps a delay value usable as a ring offset: finite and within a generous range, so the integer
-// part below cannot overflow (the modulo then folds it onto the ring).
+// Keeps a delay value usable as a ring offset: finite and within a generous range, so its whole part
+// fits 32 bits (the modulo then folds it onto the ring).
 static double delaySane(double d, double fallback) {
   if (!std::isfinite(d)) return fallback;
   if (d < -1.0e6) return -1.0e6;
@@ -55,8 +57,8 @@ static double delaySane(double d, double fallback) {
 void delayLineProcess(DelayLine* line, float* samples, std::int16_t frames, float factor) {
   if (!line || !line->buffer || !samples || frames <= 0 || line->lastIndex < 1) return;
   float* ring = line->buffer;
-  const std::int64_t n = line->lastIndex;  // the ring modulus
-  std::int64_t w = static_cast<std::int64_t>(delaySane(line->writePosition, 0.0));
+  const std::int32_t n = line->lastIndex;  // the ring modulus
+  std::int32_t w = static_cast<std::int32_t>(delaySane(line->writePosition, 0.0));
   w %= n;
   if (w < 0) w += n;
 
@@ -67,12 +69,13 @@ void delayLineProcess(DelayLine* line, float* samples, std::int16_t frames, floa
   float out = line->lastOutput;
   for (int i = 0; i < frames; ++i) {
     ring[w] = samples[i];
-    // Integer and fractional part of the delay held to 1/65,536 of a sample.
-    // (The offset keeps the argument positive, so truncation is the floor; |current| <= 1e6.)
-    const std::int64_t fixed = static_cast<std::int64_t>(current * 65536.0 + 0.5 + 68719476736.0) - 68719476736LL;
-    const std::int64_t whole = fixed >> 16;  // arithmetic shift: floor for negative delays too
+    // Integer and fractional part of the delay held to 1/65,536 of a sample: the whole samples of the
+    // delay rounded to the nearest 1/65,536, 2^36 added so that the sum is positive (|current| <= 1e6);
+    // the whole samples are that sum's 65,536ths, less the 2^20 that 2^36 added (exact: a power of two).
+    const double held = current * 65536.0 + 0.5 + 68719476736.0;
+    const std::int32_t whole = static_cast<std::int32_t>(held * (1.0 / 65536.0)) - 1048576;
     const double frac = current - static_cast<double>(whole);
-    std::int64_t r = w - whole;
+    std::int32_t r = w - whole;
     if (r < 0 || r >= n) {  // fold onto the ring (one step for any delay up to a turn)
       r %= n;
       if (r < 0) r += n;

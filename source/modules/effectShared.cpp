@@ -28,7 +28,9 @@ double effectTimeModFactor(Engine* engine, float amount, std::uint8_t invert, bo
   double a = static_cast<double>(amount) * cc.effectDepth;
   if (tempoScaled) a *= tempoGetRatio(engine);
   const double c = cc.effectLevel;
-  if (!std::isfinite(a) || !std::isfinite(c)) a = 0.0;
+  // A non-finite amount or level: no modulation (0 x a non-finite level is NaN). Only a zero amount's
+  // sign can change on the way, and a zero amount gives m = 1 with either sign.
+  a = numFiniteOr(a + 0.0 * c, 0.0);
   double m = invert ? 1.0 - c * a : (1.0 - a) + c * a;
   m *= effectModRow(engine)[effectModTime];
   for (const Lfo& lfo : engine->lfos) {

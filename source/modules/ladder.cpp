@@ -15,7 +15,7 @@ namespace {
 
 // A double rounded to float with values too small for a normal float (the deep stages of a closed
 // filter can reach 1e-50 while the coefficients ramp up from 0) flushed to 0.
-inline float toFloat(double x) { return static_cast<float>(std::fabs(x) < 1e-30 ? 0.0 : x); }
+inline float toFloat(double x) { return static_cast<float>(numAbsBelow(x, 1e-30) ? 0.0 : x); }
 
 // The allpass target for position q (20..480). Its table position costs a pow and a log per lane
 // and block and depends on q alone, so the lane keeps the last q and position: a steady cutoff looks

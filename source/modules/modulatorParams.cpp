@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "engine/engine.h"
+#include "engine/numeric.h"
 #include "engine/valueFormat.h"
 #include "modules/modulator.h"
 #include "preset/editBlock.h"
@@ -88,7 +89,7 @@ void modulatorSetFrequency(Engine* engine, std::int16_t channel, double value) {
       case 3: v = pitchHzToInc(value); break;
       default: return;
     }
-    if (!std::isfinite(v) || std::fabs(v) > 1e30) return;  // a value that is no number stores nothing
+    if (!std::isfinite(v) || numAbsAbove(v, 1e30)) return;  // a value that is no number stores nothing
     const int field = r.freqMode <= 1 ? modulatorFieldRatio : modulatorFieldIncrement;
     float* f = modulatorFieldOf(&r, field);
     *f = fieldSetFloat(modulatorFields[field], v, *f);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/engine.h"
+#include "engine/numeric.h"
 #include "engine/valueFormat.h"
 #include "modules/effectFrame.h"
 #include "modules/effectShared.h"
@@ -63,7 +64,7 @@ void effectCombProcess(Engine* engine, std::int16_t i, const float* input, float
   const double step = (target - offset) / n;
 
   double g = static_cast<double>(r.feedbackFactor[i]) * r.feedback * mod[effectModFeedback];
-  if (std::fabs(g) < 0.001) g = 0.0;
+  if (numAbsBelow(g, 0.001)) g = 0.0;
   // The loop gain stays below one whatever the feedback modulation asks, so the loop cannot run away.
   g = effectClampd(g, -0.999, 0.999, 0.0);
 
@@ -78,8 +79,8 @@ void effectCombProcess(Engine* engine, std::int16_t i, const float* input, float
   double y = cs.y;
   for (int j = 0; j < n; ++j) {
     // The read offset held to 1/65,536 of a sample (it stays within 0..32,767, so truncation is
-    // the floor).
-    const std::int64_t held = static_cast<std::int64_t>(offset * 65536.0);
+    // the floor, and the held value fits 32 bits).
+    const std::int32_t held = static_cast<std::int32_t>(offset * 65536.0);
     const double t = static_cast<double>(held & 0xFFFF) * (1.0 / 65536.0);
     const std::uint32_t p = (w + static_cast<std::uint32_t>(held >> 16)) & effectLineMask;
     const double a = line[p];

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/engine.h"
+#include "engine/numeric.h"
 #include "engine/valueFormat.h"
 #include "modules/effectFrame.h"
 #include "modules/effectShared.h"
@@ -48,8 +49,8 @@ void effectTapRender(Engine* engine, std::int16_t frames) {
   EffectRuntime* rt = effectRuntime(engine);
   float* ring = rt->lines[0];
   if (!ring || !rt->base) return;
-  // The ring is the whole delay memory from where it starts.
-  const std::int64_t size = rt->capacity - (ring - rt->base);
+  // The ring is the whole delay memory from where it starts (at most 481,024 floats).
+  const std::int32_t size = rt->capacity - static_cast<std::int32_t>(ring - rt->base);
   if (size < 2) return;
   const EffectTapRecord& r = engine->effectTap;
   EffectTapState& st = rt->tap;
@@ -80,7 +81,7 @@ void effectTapRender(Engine* engine, std::int16_t frames) {
   if (wet < 1e-24) wet = 0.0;
 
   double fb = r.feedback;
-  if (std::fabs(fb) < 0.001) fb = 0.0;
+  if (numAbsBelow(fb, 0.001)) fb = 0.0;
   fb *= mod[effectModFeedback];
   // The loop gain stays below one whatever the feedback modulation asks, so the loop cannot run away.
   fb = effectClampd(fb, -0.999, 0.999, 0.0);
@@ -88,14 +89,17 @@ void effectTapRender(Engine* engine, std::int16_t frames) {
   const double g = onePoleLowTable[k];
   const double p = onePoleFeedbackTable[k];
 
-  std::int64_t w = st.writeIndex;
+  std::int32_t w = st.writeIndex;
   if (w < 0 || w >= size) w = 0;
   double y = st.y;
   float* out[effectTapCount] = {rt->tapBlocks[0], rt->tapBlocks[1], rt->tapBlocks[2]};
+  // A tap's position stays within 1..size, so its whole part and the write index together lie below two
+  // turns of the ring: one subtraction wraps them.
   auto readTap = [&](double position) {
-    const double whole = std::trunc(position);
-    const std::int64_t i = (static_cast<std::int64_t>(whole) + w) % size;
-    const double fr = position - whole;
+    const std::int32_t whole = static_cast<std::int32_t>(position);  // truncated
+    std::int32_t i = whole + w;
+    if (i >= size) i -= size;
+    const double fr = position - static_cast<double>(whole);
     const double a = ring[i] + 1e-24;
     const double b = ring[i + 1 == size ? 0 : i + 1];
     return a + (b - a) * fr + 1e-24;

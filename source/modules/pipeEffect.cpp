@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/engine.h"
+#include "engine/numeric.h"
 #include "modules/effectFrame.h"
 #include "modules/effectShared.h"
 #include "modules/onePoleTables.h"
@@ -13,10 +14,10 @@
 static const double tiny = 1e-24;
 
 // Line read at a position with linear interpolation; indexes wrap on the 32,768-sample line.
-// Positions stay within a few turns of the line; the offset keeps the truncation a floor for any
-// position down to -2^36.
+// Positions stay within a few turns of the line. The read position is the position on the grid of
+// 1/65,536 that adding 2^36 gives it (exact to take back off), and its floor the sample read first.
 static inline double pipeInterp(const float* line, double x) {
-  const std::int64_t i = static_cast<std::int64_t>(x + 68719476736.0) - 68719476736LL;
+  const std::int32_t i = numFloorToI32((x + 68719476736.0) - 68719476736.0);
   const double t = x - static_cast<double>(i);
   const double a = line[i & effectLineMask];
   const double b = line[(i + 1) & effectLineMask];
@@ -106,13 +107,13 @@ void effectPipeRoutine(Engine* engine, std::int16_t frames) {
 
   double g = static_cast<double>(rt->prevWet) * r.levelA;
   double h = (static_cast<double>(r.levelA) * mod[effectModWet] - g) / n;
-  if (std::fabs(h) < tiny) h = 0.0;
+  if (numAbsBelow(h, tiny)) h = 0.0;
   rt->prevWet = mod[effectModWet];
 
   effectScaleDry(engine, r.levelB * mod[effectModDry], n);
 
   double fb = r.feedback;
-  if (std::fabs(fb) < 0.001) fb = 0.0;
+  if (numAbsBelow(fb, 0.001)) fb = 0.0;
   fb *= mod[effectModFeedback];
   // The loop gain stays below one whatever the feedback modulation asks, so the loop cannot run away.
   fb = effectClampd(fb, -0.999, 0.999, 0.0);
@@ -130,7 +131,7 @@ void effectPipeRoutine(Engine* engine, std::int16_t frames) {
   for (int j = 0; j < n; ++j) {
     const double x = input[j];
     // Reflection from the end of line 1 into the start of line 0, inverted by negative feedback.
-    const double v = line1[static_cast<std::int64_t>(reflect + w1) & effectLineMask] + tiny;
+    const double v = line1[static_cast<std::int32_t>(reflect + w1) & effectLineMask] + tiny;  // 0 .. 65,535
     line0[w0] = static_cast<float>(upright ? v : -v);
     // The end of line 0 through the loop filter into line 1.
     const double s = pipeInterp(line0, w0 + o) + tiny;

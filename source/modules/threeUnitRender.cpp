@@ -31,7 +31,7 @@ float revSaneFactor(double m) {
 
 // Controller source x row entry x every running LFO x the rate ratio (depth d, invert flag).
 float revMultiplier(Engine* engine, double depth, std::uint8_t invert, int entry) {
-  if (!(depth == depth)) depth = 0.0;
+  depth = numNaNOr(depth, 0.0);
   const ControllerSettings& cc = engine->controllers;
   auto factor = [invert](double amount, double d, double v) {
     const double m = amount * d;

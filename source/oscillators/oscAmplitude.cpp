@@ -6,6 +6,7 @@
 #include "engine/engine.h"
 #include "engine/envNote.h"
 #include "engine/lanes.h"
+#include "engine/numeric.h"
 #include "oscillators/oscAmpEnvelope.h"
 #include "oscillators/oscFrame.h"
 #include "oscillators/oscTableRead.h"
@@ -93,7 +94,7 @@ Real applyRamp(Engine* engine, const ChannelOscRecord* record, OscVoiceState* st
   if (!(e <= 1.0)) e = e > 1.0 ? 1.0 : 0.0;
   const double target = e * scale;
   Real v = static_cast<Real>(state->gain + oscGainGuard);
-  if (!std::isfinite(static_cast<double>(v))) v = 0;
+  v = numFiniteOr(v, Real(0));
   Real s = n == 0 ? Real(0) : static_cast<Real>((target - v) / n);
   const bool invert = record->auxSwitch != 0;
   if (invert) {
@@ -104,7 +105,7 @@ Real applyRamp(Engine* engine, const ChannelOscRecord* record, OscVoiceState* st
 
   if (n >= frames) {
     const double end = static_cast<double>(v) + static_cast<double>(s) * frames;
-    if (std::fabs(static_cast<double>(v)) < oscSilentGain && std::fabs(end) < oscSilentGain) {
+    if (numAbsBelow(static_cast<double>(v), oscSilentGain) && numAbsBelow(end, oscSilentGain)) {
       for (int i = 0; i < frames * lanes; ++i) buffer[i] = 0.0f;
     } else if (lane1) {
       for (int i = 0; i < frames; ++i) {
@@ -151,7 +152,7 @@ Real applyRamp(Engine* engine, const ChannelOscRecord* record, OscVoiceState* st
         c = frames;
       }
     }
-    if (std::fabs(static_cast<double>(v)) < oscSilentGain) {  // no denormal products near silence
+    if (numAbsBelow(static_cast<double>(v), oscSilentGain)) {  // no denormal products near silence
       buffer[i] = 0.0f;
       if (lane1) lane1[i] = 0.0f;
     } else {

@@ -173,7 +173,7 @@ void fractRenderLayer(FractalLevel& level, const LayerContext& c) {
   // The level at the start of each run: the gain the previous run ended with. Only the first run
   // can meet a stored gain out of range (later ones start from a level within it, or from a^k).
   double startLevel = layerGain;
-  if (!(std::fabs(startLevel) <= 1e12)) startLevel = c.gain;
+  if (!(startLevel <= 1e12 && startLevel >= -1e12)) startLevel = c.gain;  // NaN too
   int pos = 0;
   while (pos < frames) {
     const int remaining = frames - pos;
@@ -239,7 +239,7 @@ void fractRenderLayer(FractalLevel& level, const LayerContext& c) {
     }
     inc = numClamp(inc, 0.0, runIncMax);
     if (!steady) {
-      if (!(std::fabs(step) * n <= 1024.0)) step = 0.0;
+      if (!(numAbs(step) * n <= 1024.0)) step = 0.0;
       // With local < 1024, inc <= 512 and |n x step| <= 1024 the phase stays below 2048 + 512 n: the
       // test can only catch runs of more than 123 samples.
       if (n > 123 && local + n * inc + n * step >= 65536.0) step = 0.0;

@@ -88,7 +88,7 @@ void renderVoice(Engine* engine, const ChannelOscRecord* record, OscVoiceState* 
     }
     if (count < 1) count = 1;
 
-    const double first = static_cast<double>(runInc) / 65536.0;
+    const double first = numI64ToDouble(runInc) / 65536.0;
     double limit = L;
     if (looping && loopEnd < L) limit = loopEnd;
     if (!(base + first < std::fmin(limit, std::floor(base) + runSpanMax))) {
@@ -100,8 +100,8 @@ void renderVoice(Engine* engine, const ChannelOscRecord* record, OscVoiceState* 
 
     // A sample is read while the position after it stays below the limit, as at the run's start;
     // the first is read in any case. Counted in the readers' own 16.16 arithmetic.
-    const std::int64_t qLimit = static_cast<std::int64_t>((limit - whole) * 65536.0);
-    const std::uint32_t fraction = static_cast<std::uint32_t>((base - whole) * 65536.0);
+    const std::int64_t qLimit = numTruncToU32((limit - whole) * 65536.0);  // below 65,534 x 65,536
+    const std::uint32_t fraction = static_cast<std::uint32_t>(static_cast<std::int32_t>((base - whole) * 65536.0));
     std::int64_t q = fraction;
     std::int64_t i = runInc;
     int taken = 0;
@@ -111,14 +111,14 @@ void renderVoice(Engine* engine, const ChannelOscRecord* record, OscVoiceState* 
       ++taken;
     } while (taken < count && q + i < qLimit);
 
-    const std::size_t at = static_cast<std::size_t>(whole) * static_cast<std::size_t>(width);
+    const std::size_t at = static_cast<std::size_t>(static_cast<std::int32_t>(whole)) * static_cast<std::size_t>(width);
     const SampleRun run{job.info->data + at, fraction, static_cast<std::int32_t>(runInc), step, fadeOut};
     if (job.stereo)
       sampleReadStereo(&run, sv, job.left + offset, job.right + offset, static_cast<std::int16_t>(taken));
     else
       sampleReadMono(&run, sv, job.left + offset, static_cast<std::int16_t>(taken));
 
-    const double next = whole + static_cast<double>(q) / 65536.0;
+    const double next = whole + numI64ToDouble(q) / 65536.0;
     sv->position = next - L * st * m;
     base = next;
     runInc = i;

@@ -43,7 +43,7 @@ void sampleApplyAmplitudeLanes(Engine* engine, const ChannelOscRecord* record, O
   if (ramp >= n) {
     for (int i = 0; i < n; ++i) {
       const double gi = g + step * i;
-      if (std::fabs(gi) < oscSilentGain) {
+      if (numAbsBelow(gi, oscSilentGain)) {
         buffer[i] = 0.0f;
         if (lane1) lane1[i] = 0.0f;
       } else {
@@ -75,7 +75,7 @@ void sampleApplyAmplitudeLanes(Engine* engine, const ChannelOscRecord* record, O
           c = n;
         }
       }
-      if (std::fabs(g) < oscSilentGain) {
+      if (numAbsBelow(g, oscSilentGain)) {
         buffer[i] = 0.0f;
         if (lane1) lane1[i] = 0.0f;
       } else {
