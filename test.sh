@@ -183,7 +183,7 @@ order=${order/native-tests, /}
 ((run_i686)) || order=${order/win32,/win32 (its programs alone: its tests cannot run here),}
 step "builds, one at a time, each with the jobs the tests beside it leave: ${order%, } (in build/)$( ((side)) &&
   echo "; each build's tests as soon as it is built ($lanes desktop lane$( ((lanes > 1)) && echo s) per Windows build)")"
-rm -f build/native.counts build/win64.counts build/win32.counts build/fuzz.run.status build/fuzz.run.log build/imports.log
+rm -f build/native.counts build/win64.counts build/win32.counts build/fuzz.run.status build/fuzz.run.log build/imports.log build/x87.log
 build_failed=0; native_built=1; bench_built=1; fuzz_built=1; wine_runs=()
 windows_stage() {   # windows_stage CONFIG JOBS CMAKE_ARGS...: builds build/CONFIG, then starts its tests (where they run here) beside what follows
   local cfg=$1 jobs=$2 p_prep= status tests_here=0
@@ -244,6 +244,20 @@ if ! ((build_failed)); then
   imports_lines=$(wc -l <build/imports.log)
   ((imports_lines > 30)) && echo "  ($imports_lines lines in all: build/imports.log)"
 fi
+# The sound path of the i686 programs holds no x87 code (scripts/check-x87.py reads the programs alone,
+# on every machine): Morvane.exe and, where the i686 test programs were built, the benchmark program.
+# Its lines in build/x87.log.
+x87_status=
+if ! ((build_failed)); then
+  step "x87 code on the sound path of the i686 programs (scripts/check-x87.py)"
+  x87_programs=(build/win32/source/app/Morvane.exe)
+  [ -f build/win32/tests/morvane_bench.exe ] && x87_programs+=(build/win32/tests/morvane_bench.exe)
+  python3 scripts/check-x87.py "${x87_programs[@]}" >build/x87.log 2>&1
+  x87_status=$?
+  head -n 30 build/x87.log
+  x87_lines=$(wc -l <build/x87.log)
+  ((x87_lines > 30)) && echo "  ($x87_lines lines in all: build/x87.log)"
+fi
 ((${#wine_runs[@]})) && wait "${wine_runs[@]}"
 ((build_failed)) && exit 1
 if ! ((side)); then
@@ -272,6 +286,7 @@ if ! ((run_i686)); then
 fi
 
 if [ "$imports_status" = 0 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+if [ "$x87_status" = 0 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 if [ -x scripts/fuzz.sh ]; then
   step "fuzzing (bounded, at most ${fuzz_jobs:-$JOBS} targets at a time$( ((side)) && echo '; run after the native tests'))"
   if ((fuzz_built)) && ! ((side)); then FUZZ_JOBS=$JOBS waited scripts/fuzz.sh --no-build >build/fuzz.run.log 2>&1; echo $? >build/fuzz.run.status; fi
@@ -301,6 +316,10 @@ if [ "$failed" -gt 0 ]; then
     imports_lines=$(grep -vc '^import tables: ' build/imports.log 2>/dev/null)
     ((imports_lines > 12)) && echo "  imports: and $((imports_lines - 12)) more lines in build/imports.log"
     [ -s build/imports.log ] || echo "  imports: the check did not run (a build failed) or said nothing"
+  fi
+  if [ "$x87_status" != 0 ]; then   # (its first lines; all of them in build/x87.log)
+    head -n 12 build/x87.log | sed 's/^/  x87: /'
+    [ -s build/x87.log ] || echo "  x87: the check did not run (a build failed) or said nothing"
   fi
 fi
 echo
