@@ -95,42 +95,67 @@ settle() {   # settle MAX
 
 # Prints the goal verdicts from benchmark output: runs of the benchmark, each after a "LOAD ..." line
 # from load_end, with key=value counters (Google Benchmark's k/m/u suffixes). The best figure of a
-# case over the runs counts; its verdict line says what the machine did during that run.
-verdict() {   # verdict GOAL_NS < runs
-  awk -v goal="$1" -v ncpu="$(nproc)" '
+# case over the runs counts; its verdict line says the lane set its kernels ran (the "lanes" counter),
+# the processor ($cpu) and what the machine did during that run. With a figures file (FIGURES) the two
+# goal figures are written there ("typical NS" and "worst FRACTION" lines); with a reference (REF, the
+# figures file of another build's run, and REF_LABEL) each goal line gives its ratio to that build's.
+verdict() {   # verdict GOAL [FIGURES [REF REF_LABEL]] < runs
+  local ref_typical= ref_worst=
+  if [ -n "${3:-}" ] && [ -f "$3" ]; then
+    ref_typical=$(awk '$1 == "typical" { print $2 }' "$3")
+    ref_worst=$(awk '$1 == "worst" { print $2 }' "$3")
+  fi
+  awk -v goal="$1" -v ncpu="$(nproc)" -v cpu="${cpu:-an unknown processor}" -v save="${2:-}" \
+      -v refTypical="$ref_typical" -v refWorst="$ref_worst" -v refLabel="${4:-}" '
     function num(s) {
       m = 1
       if (s ~ /k$/) m = 1e3; else if (s ~ /M$/) m = 1e6; else if (s ~ /m$/) m = 1e-3; else if (s ~ /u$/) m = 1e-6
       sub(/[kMmu]$/, "", s)
       return s * m
     }
+    function ran(key) {   # the lane set and processor of the best run
+      return (key in bestLanes ? bestLanes[key] " lanes" : "lanes not said") " on " cpu
+    }
+    function against(fig, ref, fmt) {   # its ratio to the reference build figure, where there is one
+      if (ref == "" || ref + 0 <= 0) return ""
+      return sprintf("; %.2f times the %s figure (" fmt ")", fig / ref, refLabel, ref)
+    }
+    BEGIN { split("scalar sse2 avx", laneName, " ") }
     /^LOAD / {
       split($0, f, /[ =]/)
       load = sprintf("%s of %d cores busy (the benchmark about 1), %d other process%s at work%s, load average %s", f[3], ncpu, f[5], (f[5] == 1 ? "" : "es"), (f[7] == "-" ? "" : " (" f[7] ")"), f[9])
       next
     }
     /BM_BudgetTypical\/[0-9]+ |BM_BudgetWorstCase / {
-      ns = ""; bf = ""  # each line its own counters: one it lacks is no figure of the line before
+      ns = ""; bf = ""; lanes = ""  # each line its own counters: one it lacks is no figure of the line before
       for (i = 1; i <= NF; ++i) {
         split($i, kv, "=")
         if (kv[1] == "ns_per_voice_sample") ns = num(kv[2])
         if (kv[1] == "budget_fraction") bf = num(kv[2])
+        if (kv[1] == "lanes" && (kv[2] + 1) in laneName) lanes = laneName[kv[2] + 1]
       }
       key = $1
       fig = key ~ /WorstCase/ ? bf : ns
       if (!(key in count)) order[++cases] = key
       ++count[key]
       if (fig == "") next
-      if (!(key in best) || fig < best[key]) { best[key] = fig; bestNs[key] = ns; bestLoad[key] = load }
+      if (!(key in best) || fig < best[key]) {
+        best[key] = fig; bestNs[key] = ns; bestLoad[key] = load
+        if (lanes == "") delete bestLanes[key]; else bestLanes[key] = lanes
+      }
     }
     END {
       for (c = 1; c <= cases; ++c) {
         key = order[c]; of = count[key] > 1 ? sprintf(", best of %d runs", count[key]) : ""
         if (!(key in best)) { printf "  %s: no figure in its output: MISSED\n", key; continue }
-        if (key ~ /Typical\/64/)
-          printf "  typical voice, 64 voices: %.1f ns per voice per sample (goal %d): %s%s; the machine: %s\n", best[key], goal, (best[key] <= goal ? "met" : "MISSED"), of, bestLoad[key]
-        else if (key ~ /Typical/) { split(key, t, "/"); printf "  typical voice, %d voices: %.1f ns per voice per sample\n", t[2], best[key] }
-        else printf "  worst case: %.3f of the block budget, %s ns per voice per sample (goal under 0.5): %s%s; the machine: %s\n", best[key], (bestNs[key] == "" ? "no figure of" : sprintf("%.0f", bestNs[key])), (best[key] < 0.5 ? "met" : "MISSED"), of, bestLoad[key]
+        if (key ~ /Typical\/64/) {
+          printf "  typical voice, 64 voices: %.1f ns per voice per sample (goal %d): %s%s%s; %s; the machine: %s\n", best[key], goal, (best[key] <= goal ? "met" : "MISSED"), of, against(best[key], refTypical, "%.1f ns"), ran(key), bestLoad[key]
+          if (save != "") print "typical", best[key] > save
+        } else if (key ~ /Typical/) { split(key, t, "/"); printf "  typical voice, %d voices: %.1f ns per voice per sample\n", t[2], best[key] }
+        else {
+          printf "  worst case: %.3f of the block budget, %s ns per voice per sample (goal under 0.5): %s%s%s; %s; the machine: %s\n", best[key], (bestNs[key] == "" ? "no figure of" : sprintf("%.0f", bestNs[key])), (best[key] < 0.5 ? "met" : "MISSED"), of, against(best[key], refWorst, "%.3f"), ran(key), bestLoad[key]
+          if (save != "") print "worst", best[key] > save
+        }
       }
     }'
 }
@@ -153,6 +178,8 @@ bench_runs() {   # bench_runs COMMAND...: the command takes a filter as its last
   grep -v '^LOAD ' "$log" | grep -E 'BM_Budget|ERROR' | grep -vE '_(mean|median|stddev|cv) '
 }
 
+# The processor, as the figure lines name it (the Windows builds run on the same one under Wine).
+cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo 2>/dev/null | head -n 1)
 echo "== budget benchmark, native"
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
@@ -164,7 +191,10 @@ else
   echo "perf: the native benchmark failed"; status=1
 fi
 
-wine_bench() {   # wine_bench BUILD_FOLDER LABEL
+# The x86_64 build's goal figures of this run, for the i686 build's lines to compare with.
+x86_64_figures=$(mktemp)
+trap 'rm -f "$log" "$x86_64_figures"' EXIT
+wine_bench() {   # wine_bench BUILD_FOLDER LABEL [FIGURES [REF REF_LABEL]]: verdict's arguments after the goal
   if [ ! -f "$1/tests/morvane_bench.exe" ]; then
     echo "== (no $1/tests/morvane_bench.exe: the $2 run is left out)"
     return
@@ -176,7 +206,7 @@ wine_bench() {   # wine_bench BUILD_FOLDER LABEL
   # The prefix's services starting (briefly, where others' work kept the machine busy before).
   settle $((unsettled ? 3 : settle_max < 20 ? settle_max : 20))
   if MORVANE_BENCH_MIN_TIME=$min_time bench_runs wine "$1/tests/morvane_bench.exe"; then
-    verdict 25 <"$log"
+    verdict 25 "${@:3}" <"$log"
     grep -q "ERROR" "$log" && { echo "perf: a benchmark case under Wine reported an error"; status=1; }
   else
     echo "perf: the benchmark under Wine ($2) failed"; status=1
@@ -185,10 +215,10 @@ wine_bench() {   # wine_bench BUILD_FOLDER LABEL
 }
 source scripts/machine-32bit.sh
 morvane_32bit_decide
-wine_bench "$win64" "Windows x86_64 under 64-bit Wine"
+wine_bench "$win64" "Windows x86_64 under 64-bit Wine" "$x86_64_figures"
 i686_not_run=$(morvane_i686_not_run)
 if [ -z "$i686_not_run" ]; then
-  wine_bench "$win32" "Windows i686 (shipped build) under 32-bit Wine"
+  wine_bench "$win32" "Windows i686 (shipped build) under 32-bit Wine" "" "$x86_64_figures" x86_64
 else
   echo "== budget benchmark, Windows i686: NOT RUN, $i686_not_run"
 fi

@@ -29,4 +29,25 @@ out=$(printf '%s\n' "$load" 'BM_BudgetTypical/64 123 us 123 us 10 budget_fractio
 check ACaseWithoutItsFigureIsMissed "$out" '^  BM_BudgetTypical/64: no figure in its output: MISSED$'
 check AMissedGoalIsSaid "$out" '^  worst case: 0\.600 of the block budget, 201 ns per voice per sample \(goal under 0\.5\): MISSED;'
 
+# Each goal line names the lane set of its best run and the processor; the figures are saved for
+# another build's lines, which give their ratio to them.
+cpu="Test Processor 9000"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+out=$(printf '%s\n' "$load" \
+  'BM_BudgetTypical/64 123 us 123 us 10 budget_fraction=0.04 lanes=1 ns_per_voice_sample=14.7 sounding=64' \
+  'BM_BudgetWorstCase 1554 us 1553 us 10 budget_fraction=0.45 lanes=2 ns_per_voice_sample=189 sounding=64' |
+  goal_verdicts 25 "$work/x86_64")
+check EachGoalLineNamesItsLaneSetAndProcessor "$out" '^  typical voice, 64 voices: 14\.7 ns .*: met; sse2 lanes on Test Processor 9000; the machine: '
+check TheWorstCaseLineNamesItsOwnRunsLaneSet "$out" '^  worst case: 0\.450 of .*: met; avx lanes on Test Processor 9000; the machine: '
+out=$(printf '%s\n' "$load" \
+  'BM_BudgetTypical/64 123 us 123 us 10 budget_fraction=0.04 lanes=2 ns_per_voice_sample=29.4 sounding=64' \
+  'BM_BudgetWorstCase 1554 us 1553 us 10 budget_fraction=0.9 lanes=2 ns_per_voice_sample=389 sounding=64' |
+  goal_verdicts 25 "" "$work/x86_64" x86_64)
+check AnotherBuildsLineGivesItsRatioToTheSavedFigure "$out" '^  typical voice, 64 voices: 29\.4 ns .*: MISSED; 2\.00 times the x86_64 figure \(14\.7 ns\); avx lanes on'
+check TheWorstCasesRatioToo "$out" '^  worst case: 0\.900 of .*: MISSED; 2\.00 times the x86_64 figure \(0\.450\); avx lanes on'
+out=$(printf '%s\n' "$load" 'BM_BudgetTypical/64 123 us 123 us 10 budget_fraction=0.04 ns_per_voice_sample=14.7 sounding=64' |
+  goal_verdicts 25 "" "$work/none" x86_64)
+check WithoutLanesOrAReferenceItSaysSo "$out" '^  typical voice, 64 voices: 14\.7 ns .*: met; lanes not said on Test Processor 9000; the machine: '
+
 write_results "$results" perfVerdict PerfVerdict
