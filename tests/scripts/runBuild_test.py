@@ -3,7 +3,8 @@
 - the build's job count is nproc's, whatever limits it (CPU affinity, OMP_NUM_THREADS, OMP_THREAD_LIMIT);
 - a build folder that cannot be written is named in one line;
 - a build a killed run left running is waited for by a later start, which says so (and, stopped
-  meanwhile, says where); a process a build step left behind holds nothing;
+  meanwhile, says where), while its leader or any process of its group runs, and only that build (not
+  a process given its number later); a process a build step left behind holds nothing;
 - the build folder is configured only when its settings changed.
 Its waits and bounds are multiplied by the machine's time factor as the suite starts (F).
 
@@ -64,6 +65,28 @@ class UnwritableBuildFolder(unittest.TestCase):
             self.assertEqual(leave.exception.code, 1)
             self.assertEqual(said.getvalue(), "run.sh: cannot write the build folder %s/build (File exists); check "
                              "its permissions.\n" % source)
+
+
+class GroupRuns(unittest.TestCase):
+    def test_ARecordedBuildIsItsLeadersGroupAtItsStartTime(self):
+        """The build a killed run recorded (its leader's number and start time) runs while its leader does,
+        or once it has ended (its cmake killed) while any other of its group does (its compilers); a
+        process given that number at another time is a stranger, not waited for (events.group_runs over
+        real processes: a leader in a session of its own that starts a `sleep`, and ends when told)."""
+        leader = subprocess.Popen(["sh", "-c", "sleep 600 & echo $!; read _"], stdin=subprocess.PIPE,
+                                  stdout=subprocess.PIPE, start_new_session=True)
+        member = int(leader.stdout.readline())
+        member_started = events.start_time(member)
+        self.addCleanup(end_recorded, member, member_started)
+        started = events.start_time(leader.pid)
+        self.assertTrue(events.group_runs(leader.pid, started), "its leader runs")
+        self.assertFalse(events.group_runs(leader.pid, str(int(started) + 1)), "a stranger given its number")
+        leader.stdin.close()
+        leader.wait(BOUND)
+        self.assertTrue(events.group_runs(leader.pid, started), "its leader has ended, a compiler of its group runs")
+        end_recorded(member, member_started)
+        until("its compiler's end", lambda: not events.running(member, member_started))
+        self.assertFalse(events.group_runs(leader.pid, started), "none of its group runs")
 
 
 class KilledBuild(unittest.TestCase):

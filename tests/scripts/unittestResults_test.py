@@ -77,7 +77,7 @@ class ResultsFile(unittest.TestCase):
             with open(script, "w") as f:
                 f.write(PLANTED)
             done = subprocess.run([sys.executable, script, path, started], capture_output=True, text=True,
-                                  timeout=30 * factor)
+                                  timeout=15 * factor)
             root = ElementTree.parse(path).getroot()
             with open(started) as f:
                 child, start = f.read().split()
@@ -99,4 +99,4 @@ class ResultsFile(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    run_suite(unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__]), "UnittestResults")
+    run_suite(unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__]), "UnittestResults", case_limit=20)
