@@ -200,10 +200,13 @@ launch_run() {
   watch_run
 }
 # While run.sh runs, the processes of its run (its supervisor, its virtual display) are noted in
-# $run_dir/seen, so that a case can tell afterwards that none of them is left.
+# $run_dir/seen, so that a case can tell afterwards that none of them is left, and Morvane's, as the
+# supervisor records it in run.state once it has launched it, in $run_dir/morvane.seen ("PID START",
+# the first: a Morvane that lived a second is noted as well).
 # (It looks 50 times a second, so it starts no process: each would cost this machine a few ms.)
 watch_run() {
   : >"$run_dir/seen"
+  rm -f "$run_dir/morvane.seen"
   local test_record
   test_record="$$ $(proc_started $$)"
   # (None of the test's output or input: a watcher left behind by a killed test would hold ctest's pipe,
@@ -211,8 +214,11 @@ watch_run() {
   # entry's next run's, or the sweep's, to end; ending it from here would race that next run.)
   (
     while kill -0 "$run_pid" 2>/dev/null && proc_alive "$test_record"; do
-      while read -r kind pid _; do
-        case $kind in supervisor | xvfb) echo "$pid" ;; esac
+      while read -r kind pid start _; do
+        case $kind in
+          supervisor | xvfb) echo "$pid" ;;
+          morvane) [ -s "$run_dir/morvane.seen" ] || echo "$pid $start" >"$run_dir/morvane.seen" ;;
+        esac
       done 2>/dev/null <"$run_dir/run.state"
       nap 0.02
     done >>"$run_dir/seen"
@@ -357,11 +363,14 @@ last_line_is() { tail -1 "$log" | grep -qE -- "$1"; }
 no_half_made_prefix() { [ ! -e "$run_dir/wineprefix" ] || [ -e "$run_dir/wineprefix/.morvane-ready" ]; }
 # the start stopped (or failed): run.sh ended with STATUS, its last line LINE, no sound played, nothing
 # of the run left (PIDs: the stand-ins it ran)
-stopped_with() {
+stopped_with() {   # stopped_with STATUS LINE [PID...]: run.sh ends with STATUS, then stopped_said
   check "no end with status $1" ends_with_status "$1"
-  check "not said last that the start is stopped" last_line_is "$2"
+  stopped_said "${@:2}"
+}
+stopped_said() {   # stopped_said LINE [PID...]: its last line LINE, no sound, nothing of the run left
+  check "not said last that the start is stopped" last_line_is "$1"
   check "Morvane played" no_sound
-  check "a process of the run is left" nothing_left "${@:3}"
+  check "a process of the run is left" nothing_left "${@:2}"
 }
 # waits (10 s at most) until run.sh has run its first lines: it runs (its launcher has become the shell
 # that runs it) and catches TERM (its traps are set). No process is started meanwhile, so that the
@@ -438,7 +447,12 @@ question_run() {
 }
 
 # check WHAT COMMAND...: runs the command; when it fails, WHAT joins the case's list of faults ($why).
-check() { "${@:2}" || why+="${why:+; }$1"; }
+# Once the case has a fault, its verdict is known: a later check judges at once, its waits tried once
+# (the factor 0 for them), and the run is ended within seconds, not after every later bound.
+check() {
+  if [ -n "$why" ]; then local scale=0; fi
+  "${@:2}" || why+="${why:+; }$1"
+}
 bank_is() { [ "$(bank_sum)" "$1" "$2" ]; }
 # close_limit_wait: how long to wait for run.sh's close to reach its limit, taken just after Ctrl+C, in
 # seconds before the test's factor: run.sh waits 40 s times the time factor as its close starts, and
@@ -625,13 +639,13 @@ burst_case() {   # burst_case NAME MODE PIDFILE WHERE SIGNALS GAP
     sig=${signals%%,*}
     burst "${signals//,/ }" "$gap"
     burst_end=$EPOCHREALTIME
-    stopped_with "$(status_of "$sig")" "$(stopped_line "$(signal_name "$sig")" "${where//_/ }")" "$build"
     # The command holds on after TERM: the signal after the first KILLs it at once, and the run ends
-    # within what a user would wait, 4 s, scaled as every wait here. (Were the KILL missing, the
-    # command would be killed once its grace after TERM is over: 5 s for a user, 20 s scaled here, so
-    # that the two stay five times apart at any load.)
-    check "the command under way was not killed at the next signal" \
-      eval '[ $(( ${ended_at/./} - ${burst_end/./} )) -lt $((4000000 * scale)) ]' 
+    # within what a user would wait, 4 s, scaled as every wait here: judged then, not later. (Were the
+    # KILL missing, the command would be killed once its grace after TERM is over: 5 s for a user, 20 s
+    # scaled here, so that the two stay five times apart at any load.)
+    check "no end with status $(status_of "$sig") within 4 s (scaled) of the signals: the command under way was not killed at the next signal" \
+      ends_with_status "$(status_of "$sig")" 4
+    stopped_said "$(stopped_line "$(signal_name "$sig")" "${where//_/ }")" "$build"
     check "said more than once that the start is stopped" said_once "$log" '^The start is stopped'
     check "the half-made Wine folder is left" no_half_made_prefix
   else
@@ -945,7 +959,8 @@ debuggers_of_run() {
 }
 # its_process_ends PID: waits (60 s at most) until Morvane's process PID has ended; when in $crashed_at
 its_process_ends() { waits_for 60 has_ended "$1" && crashed_at=$EPOCHREALTIME; }
-morvane_seen() { morvane=$(morvanes | head -1); [ -n "$morvane" ]; }   # Morvane's process, in $morvane
+# morvane_seen: Morvane's process, as the run recorded it once launched (watch_run), in $morvane
+morvane_seen() { read -r morvane _ 2>/dev/null <"$run_dir/morvane.seen"; [ -n "$morvane" ]; }
 crash_case() {   # crash_case NAME MOMENT (window, close)
   local name=$1 log=$run_dir/run-crash-$2.log why= status= morvane= crashed_at= took
   run_env=(MORVANE_TEST_CRASH_AT="$2")
@@ -1019,9 +1034,11 @@ case_AStartWhileAKilledRunShsStartStopsIsToldSo() {
     build=$(cat "$run_dir/build.pid"); sup=$(state_of supervisor)
     kill -KILL "$run_pid"; wait "$run_pid" 2>/dev/null
     sleep 0.3
-    env -u DISPLAY MORVANE_RUN_DIR="$run_dir" "${run_env[@]}" "${run_sh[@]}" --audio-file </dev/null >"$second" 2>&1
+    # (bounded: a second start that is not refused would wait for the held build until the entry's limit)
+    timeout -k 5 $((10 * scale)) env -u DISPLAY MORVANE_RUN_DIR="$run_dir" "${run_env[@]}" "${run_sh[@]}" --audio-file \
+      </dev/null >"$second" 2>&1
     code=$?
-    check "the second start not refused (status $code)" eval '[ "$code" = 1 ]'
+    check "the second start not refused within 10 s, scaled (status $code)" eval '[ "$code" = 1 ]'
     refusal="A ./run.sh of this folder was killed before Morvane started, and its supervisor (process $sup) is"
     refusal+=$' still stopping that start.\nTry again in a few seconds.'
     check "the refusal did not say what holds the folder: $(tail_of "$second")" eval '[ "$(cat "$second")" = "$refusal" ]'
@@ -1220,7 +1237,8 @@ if os.environ.get("MORVANE_TEST_MODE") == "apt-slow":
     signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGTERM])
     signal.signal(signal.SIGTERM, signal.SIG_DFL)
     os.setpgid(0, 0)
-    open(os.path.join(test_dir, "setsid.held"), "w").close()
+    with open(os.path.join(test_dir, "setsid.held"), "w") as held:  # (its record, for the case to end it)
+        held.write("%d %s\n" % (os.getpid(), open("/proc/self/stat").read().rsplit(")", 1)[1].split()[19]))
     while not signal.sigtimedwait([signal.SIGTERM], 0.2):
         os.kill(int(os.environ["MORVANE_TEST_PID"]), 0)  # (the test has gone: so has this)
     open(os.path.join(test_dir, "setsid.asked"), "w").close()
@@ -1248,6 +1266,9 @@ END
         stopped_with 143 "$(stopped_line TERM "during python3's installation")" $(cat "$run_dir/apt.pids" 2>/dev/null)
       else
         why+="${why:+; }the installation not stopped within 3 s"
+        end_recorded "$(cat "$run_dir/setsid.held" 2>/dev/null)"   # (the verdict is known: it ends here)
+        end_case
+        break
       fi
     else
       stopped_with 1 "$(failed_line 'the installation of python3 ended with status 100')"
