@@ -22,7 +22,7 @@ import time
 import unittest
 from unittest import mock
 
-from runStandIns import AT_ONCE, BOUND, SCRIPTS, Held, end_recorded, stand_in, until, when
+from runStandIns import AT_ONCE, BOUND, SCRIPTS, Held, build_source, end_recorded, stand_in, until, when
 from runsup import events, start  # (runStandIns puts scripts/ on the path)
 from runsup.options import Options
 from unittestResults import run_suite
@@ -98,13 +98,10 @@ class KilledBuild(unittest.TestCase):
         self.source = tempfile.TemporaryDirectory(prefix="run-start-")
         self.addCleanup(self.source.cleanup)
         source = self.source.name
-        self.bin_dir = os.path.join(source, "bin")
-        os.makedirs(os.path.join(source, "scripts"))
-        os.makedirs(self.bin_dir)
-        stand_in(os.path.join(source, "scripts"), "deps.sh", "exit 0\n")
+        self.bin_dir, env = build_source(source)
         self.addCleanup(os.chdir, os.getcwd())
         os.chdir(source)
-        path = mock.patch.dict(os.environ, {"PATH": self.bin_dir + os.pathsep + os.environ["PATH"]})
+        path = mock.patch.dict(os.environ, env)
         path.start()
         self.addCleanup(path.stop)
 
@@ -218,10 +215,7 @@ class Configure(unittest.TestCase):
         toolchain, source folder), by the cmake on PATH, is built by `cmake --build` alone; any other, or one
         whose last configuration was not generated (its cache newer than build.ninja), is configured first."""
         with tempfile.TemporaryDirectory(prefix="run-start-") as source:
-            bin_dir = os.path.join(source, "bin")
-            os.makedirs(bin_dir)
-            os.makedirs(os.path.join(source, "scripts"))
-            stand_in(os.path.join(source, "scripts"), "deps.sh", "exit 0\n")
+            bin_dir, env = build_source(source)
             cmake = stand_in(bin_dir, "cmake", 'case " $* " in *" --build "*) echo build ;; *) echo configure ;; esac '
                                                '>>"$CALLS"\n')
             calls, build_dir = os.path.join(source, "calls"), os.path.join(source, "build", "win64")
@@ -256,8 +250,7 @@ class Configure(unittest.TestCase):
                     cwd = os.getcwd()
                     os.chdir(source)
                     try:
-                        with mock.patch.dict(os.environ, {"PATH": bin_dir + os.pathsep + os.environ["PATH"],
-                                                          "CALLS": calls}):
+                        with mock.patch.dict(os.environ, dict(env, CALLS=calls)):
                             run = start.Start(Options(run_pid=os.getpid()))
                             run.builder.build(os.path.join("build", "win64"), "x86_64")
                     finally:
