@@ -23,8 +23,12 @@ export MORVANE_TEST_SH_RUN="$$-${_stat[19]}"
 stopped() {   # stopped SIGNAL STATUS
   local prefix stopper
   trap '' INT TERM HUP
-  if command -v python3 >/dev/null; then
-    python3 scripts/run_processes.py stop --what test.sh --mark "MORVANE_TEST_SH_RUN=$MORVANE_TEST_SH_RUN" --top $$ &
+  # (the system's python3 when there is one: it starts at once, where a python3 on PATH may be a
+  # wrapper that starts a dozen processes first, seconds on a busy machine)
+  local python=/usr/bin/python3
+  [ -x "$python" ] || python=$(type -P python3)
+  if [ -n "$python" ]; then
+    "$python" scripts/run_processes.py stop --what test.sh --mark "MORVANE_TEST_SH_RUN=$MORVANE_TEST_SH_RUN" --top $$ &
     stopper=$!
     # (a further signal is handed on: it ends a dpkg left to finish its step)
     trap 'kill -USR1 "$stopper" 2>/dev/null' INT TERM HUP

@@ -24,6 +24,7 @@ import time
 
 GRACE = 5.0  # between TERM and KILL
 HOLDERS = ("apt-get", "apt")  # what starts dpkg and is left with it
+PRIORITY = -15  # the stop's niceness, where it may take one
 
 
 class Process:
@@ -144,6 +145,13 @@ def end_all(pids):
 
 
 def stop(what, mark=None, top=None, leave=()):
+    # Ahead of the machine's other work (as root: a stop beside a hundred busy processes would otherwise
+    # take a twelfth of a core and half a minute), and so is what asked for it, which ends the rest.
+    for pid in (0, os.getppid()):
+        try:
+            os.setpriority(os.PRIO_PROCESS, pid, PRIORITY)
+        except OSError:
+            pass
     further = []
     for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGUSR1):
         signal.signal(sig, lambda number, _: further.append(number))
