@@ -3,8 +3,8 @@
 
 A run's processes are those below its top process and those whose environment carries its mark (a
 NAME=VALUE that the run exports: a process whose parent was ended has left the run's tree, not its mark).
-One look reads each process's stat and environment once: at a thousand processes it takes a few
-hundredths of a second, where a look per process took seconds on a busy machine. A process is named by
+One look reads each process's stat and environment once: at a thousand processes it takes 0.1-0.3 s
+(load 22), where a bash loop over the environments took seconds on a busy machine. A process is named by
 its number and its start time (field 22 of its stat): one given the same number later is another.
 
   run_processes.py list [--mark NAME=VALUE] [--top PID] [--except PID]...
