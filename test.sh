@@ -15,64 +15,28 @@ trap cleanup EXIT
 # A TERM, HUP or Ctrl+C ends what the run started: every process below test.sh (the builds, the ctest
 # runs and their programs, the displays) and every other that carries the run's mark in its environment
 # (MORVANE_TEST_SH_RUN: one whose parent a Ctrl+C ended has left test.sh's tree), then the Wine servers
-# of the build folders' Wine folders, said in one line. The long steps run in the background and are
+# of the build folders' Wine folders, said in one line; a dpkg at work is left to finish its step
+# (scripts/run_processes.py: one look at /proc a round). The long steps run in the background and are
 # waited for, so that the signal is taken at once, not after them.
-# below PID SELF: the processes below PID, each before its own, from one look at all processes; SELF
-# (the subshell that asks) and what it runs are left out, so that a look finds only what test.sh started.
-below() {
-  ps -e -o pid=,ppid= 2>/dev/null | awk -v top="$1" -v self="$2" '
-    { below[$2] = below[$2] " " $1 }
-    function walk(p,   n, kids, i) {
-      n = split(below[p], kids, " ")
-      for (i = 1; i <= n; i++) if (kids[i] != self) { print kids[i]; walk(kids[i]) }
-    }
-    END { walk(top) }'
-}
-started_at() {   # started_at PID: when PID started (field 22 of its stat); nothing once it has ended
-  local stat
-  read -r stat 2>/dev/null <"/proc/$1/stat" || return 1
-  set -- ${stat##*)}
-  echo "${20}"
-}
-export MORVANE_TEST_SH_RUN="$$-$(started_at $$)"
-# marked: into $marked, the processes whose environment carries the run's mark (read here, in test.sh
-# itself: a process started to look would carry it too)
-marked() {
-  local file entry env
-  marked=
-  for file in /proc/[0-9]*/environ; do
-    mapfile -d '' -t env 2>/dev/null <"$file" || continue
-    for entry in "${env[@]}"; do
-      [ "$entry" = "MORVANE_TEST_SH_RUN=$MORVANE_TEST_SH_RUN" ] && { file=${file%/environ}; marked+=" ${file#/proc/}"; break; }
-    done
-  done
-}
+read -r -a _stat <<<"$(sed 's/.*) //' /proc/$$/stat)"
+export MORVANE_TEST_SH_RUN="$$-${_stat[19]}"
 stopped() {   # stopped SIGNAL STATUS
+  local prefix stopper
   trap '' INT TERM HUP
-  local pids prefix i p
-  local -A began=()
-  # Stopped as they are found, until a look finds none new: none starts another meanwhile.
-  pids=
-  for i in $(seq 20); do
-    local new=
-    marked
-    for p in $marked $(below $$ "$BASHPID"); do [ "$p" = $$ ] || [ -n "${began[$p]+x}" ] || new+=" $p"; done
-    [ -z "$new" ] && break
-    kill -STOP $new 2>/dev/null
-    for p in $new; do began[$p]=$(started_at "$p"); done
-    pids+=$new
-  done
-  if [ -n "$pids" ]; then
-    kill -TERM $pids 2>/dev/null
-    kill -CONT $pids 2>/dev/null
+  # (the system's python3 when there is one: it starts at once, where a python3 on PATH may be a
+  # wrapper that starts a dozen processes first, seconds on a busy machine)
+  local python=/usr/bin/python3
+  [ -x "$python" ] || python=$(type -P python3)
+  if [ -n "$python" ]; then
+    "$python" scripts/run_processes.py stop --what test.sh --mark "MORVANE_TEST_SH_RUN=$MORVANE_TEST_SH_RUN" --top $$ &
+    stopper=$!
+    # (a further signal is handed on: it ends a dpkg left to finish its step)
+    trap 'kill -USR1 "$stopper" 2>/dev/null' INT TERM HUP
+    while :; do wait "$stopper"; kill -0 "$stopper" 2>/dev/null || break; done
+    trap '' INT TERM HUP
+  else   # (no python3 yet: deps.sh installs it)
+    pkill -TERM -P $$
   fi
-  for i in $(seq 50); do
-    # (one still running is the process found, not another given its number since)
-    pids=$(for p in $pids; do [ -n "${began[$p]}" ] && [ "$(started_at "$p")" = "${began[$p]}" ] && echo "$p"; done)
-    [ -z "$pids" ] && break
-    sleep 0.1
-  done
-  [ -n "$pids" ] && kill -KILL $pids 2>/dev/null
   while read -r prefix; do
     WINEPREFIX=$SRC_DIR/$prefix timeout 20 wineserver -k </dev/null >/dev/null 2>&1
   done < <(find build -maxdepth 6 -type d -name wineprefix 2>/dev/null)

@@ -1,8 +1,8 @@
 """The start of Morvane, step by step: the run's folder, the 32-bit check, what an earlier run left
 running, the sound output, the build (with the display and the Wine server coming up beside it), the
 Wine folder, the launch; then its close (runsup.close). This part keeps their order; the build is
-runsup.build, the Wine server, folder, commands and desktop runsup.wine, and each command of the start
-runs through runsup.steps.
+runsup.build, the display runsup.display, the Wine server, folder, commands and desktop runsup.wine, and
+each command of the start runs through runsup.steps.
 
 Before Morvane runs, any signal stops the start: the step under way ends (TERM to its session, KILL
 after 5 s or at the next signal), a Wine folder that is not marked ready is removed, one line says so,
@@ -12,9 +12,7 @@ naming it.
 """
 import fcntl
 import os
-import signal
 import subprocess
-import sys
 from dataclasses import dataclass, field
 from typing import List, Optional
 
@@ -23,6 +21,7 @@ from runsup import FAULT_LINE, NOT_STARTED
 # start.READY_MARK, start.WHERE_BUILD, start.wine_words.)
 from runsup.build import WHERE_BUILD, Build  # noqa: F401
 from runsup.close import Close, CloseTools
+from runsup.display import Display
 from runsup.events import (SIGNAL_NAMES, STOP_STATUS, Child, Events, Found, is_terminal_or_pipe, proc_stat,
                            read_text, say, start_time)
 from runsup.options import Options
@@ -35,20 +34,6 @@ MACHINE_NOTE = "machine-32bit"  # in the run's folder: the 32-bit check's answer
 # What Morvane's process is called once Wine runs it in it (its program's name): a process run.state names
 # that is called otherwise is not the run's Morvane (not yet, or no more: its number was given again).
 MORVANE_PROCESS = "Morvane.exe"
-# Whether the display argv[1] opens: status 0 when it does, 1 when it does not, 2 without Xlib.
-DISPLAY_CHECK = """
-import ctypes, sys
-try:
-    xlib = ctypes.CDLL("libX11.so.6")
-except OSError:
-    sys.exit(2)
-xlib.XOpenDisplay.restype = ctypes.c_void_p
-xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
-display = xlib.XOpenDisplay(sys.argv[1].encode())
-if display:
-    xlib.XCloseDisplay(display)
-sys.exit(0 if display else 1)
-"""
 
 
 @dataclass
@@ -109,9 +94,8 @@ class Start:
         self.steps = Steps(self.ev, wine_words)  # (Wine's commands alone keep their error output)
         self.builder = Build(self.steps, self.run, SRC_DIR)
         self.wine = Wine(self.steps, self.run)
+        self.display = Display(self.steps, self.run, self.write_state)
         self.lock = None
-        self.xvfb: Optional[Child] = None
-        self.xvfb_number: Optional[int] = None  # the pipe on which the virtual display says its number
         self.morvane: Optional[Child] = None
         self.desktop: Optional[Child] = None  # the Wine desktop's holder: the Wine server's end ends it
         self.close: Optional[Close] = None   # the close of the run's Morvane, or of an earlier run's
@@ -121,14 +105,6 @@ class Start:
 
     def check_stop(self):
         self.steps.check_stop()
-
-    def step(self, *args, **kwargs):
-        """A command of the start, run and waited for (runsup.steps.Steps.step)."""
-        return self.steps.step(*args, **kwargs)
-
-    def end_server(self):
-        """The Wine server of the run's folder ends (runsup.wine.Wine.end_server)."""
-        return self.wine.end_server()
 
     # ---- the start
 
@@ -149,7 +125,7 @@ class Start:
         # What the launch needs and the build does not (the sound output, the display, the Wine server and
         # its services) comes up beside the build.
         self.choose_audio()
-        self.start_display()
+        self.display.start()
         self.wine.start()
         self.check_stop()
         if options.build:
@@ -158,13 +134,13 @@ class Start:
         if not os.path.isfile(run.exe):
             raise StartFailed("the build did not make %s" % run.exe)
         if arch == "i686":
-            _, out = self.step(["dpkg-query", "-W", "-f=${Status}", "wine32:i386"], capture=True, may_fail=True)
+            _, out = self.steps.step(["dpkg-query", "-W", "-f=${Status}", "wine32:i386"], capture=True, may_fail=True)
             if "install ok installed" not in out:
                 say("Morvane is built (%s), but 32-bit Wine (wine32:i386) is not installed here: see the message" % run.exe)
                 say("of scripts/deps.sh above.")
                 return 1
 
-        self.wait_display()
+        self.display.wait()
         self.set_up_prefix()
         return self.run_morvane()
 
@@ -253,7 +229,7 @@ class Start:
         else:
             script = ('source scripts/machine-32bit.sh && morvane_32bit_decide && '
                       'printf "%s\\n%s\\n%s\\n" "$MORVANE_RUNS_32BIT" "$MORVANE_32BIT_NOTE" "$PATH"')
-            _, out = self.step(["bash", "-c", script], "the 32-bit check (scripts/machine-32bit.sh)", capture=True)
+            _, out = self.steps.step(["bash", "-c", script], "the 32-bit check (scripts/machine-32bit.sh)", capture=True)
             runs, note, path = (out.split("\n") + ["", "", ""])[:3]
             before = os.environ.get("PATH", "").split(os.pathsep)
             added = os.pathsep.join(entry for entry in path.split(os.pathsep) if entry not in before)
@@ -290,7 +266,7 @@ class Start:
         if morvane is not None:
             self.close_leftover(morvane, left)  # (its end ends its Wine server too)
         ended = []
-        if (os.path.isdir(self.run.prefix) and self.end_server()) or morvane is not None:
+        if (os.path.isdir(self.run.prefix) and self.wine.end_server()) or morvane is not None:
             ended.append("its Wine server")
         if desktop is not None and not desktop.done:  # (ended with the Wine server, unless that hung)
             self.ev.stop_process(desktop)
@@ -329,7 +305,7 @@ class Start:
         killed outright."""
         display = os.environ.get("DISPLAY", "")
         RunState(supervisor="%d %s" % (os.getpid(), start_time(os.getpid())),
-                 xvfb="%d %s" % (self.xvfb.pid, self.xvfb.started) if self.xvfb is not None else "",
+                 xvfb="%d %s" % (self.display.xvfb.pid, self.display.xvfb.started) if self.display.xvfb else "",
                  display=display, managed=self.run.managed if display else "",
                  morvane="%d %s" % (self.morvane.pid, self.morvane.started) if self.morvane is not None else "",
                  savemark=self.save_mark,
@@ -342,7 +318,7 @@ class Start:
             mode, note = "file", ""
         else:
             script = 'source scripts/run-audio.sh && morvane_audio_choice && printf "%s\\n" "$MORVANE_AUDIO_NOTE"'
-            _, out = self.step(["bash", "-c", script], "the choice of the sound output (scripts/run-audio.sh)",
+            _, out = self.steps.step(["bash", "-c", script], "the choice of the sound output (scripts/run-audio.sh)",
                                capture=True)
             mode, note = (out.split("\n") + ["", ""])[:2]
         self.check_stop()
@@ -366,72 +342,6 @@ class Start:
             say(note)
         say("No sound card or sound server here: Morvane's sound goes to %s/out-*.raw (the last 2 to 4 minutes)."
             % audio_dir)
-
-    def choose_display(self):
-        """The display Morvane runs on: start_display, then wait_display."""
-        self.start_display()
-        self.wait_display()
-
-    def start_display(self):
-        """Without a display, a virtual one (Xvfb) that the run ends: started here, its number taken by
-        wait_display; Morvane's questions are then typed here when this run has an input to type them
-        into."""
-        self.run.managed = "Y"
-        if os.environ.get("DISPLAY"):
-            return
-        what = "the virtual display (Xvfb)"
-        read_end, write_end = os.pipe()
-        try:
-            self.xvfb = Child(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten",
-                               "tcp"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL, pass_fds=(write_end,))
-        except OSError as error:
-            os.close(read_end)
-            raise StartFailed("%s could not be started: %s" % (what, error.strerror or error))
-        finally:
-            os.close(write_end)
-        self.xvfb_number = read_end
-        self.run.managed = "N"  # (no window manager on the virtual display)
-        self.write_state()
-        self.ev.watch(self.xvfb)
-
-    def wait_display(self):
-        """The display given is checked; the virtual one is waited for until it says its number."""
-        if self.xvfb_number is None:
-            if os.environ.get("DISPLAY"):
-                self.check_display(os.environ["DISPLAY"])
-            return
-        what = "the virtual display (Xvfb)"
-        number, read_end = b"", self.xvfb_number
-        try:
-            while not number.endswith(b"\n"):
-                self.check_stop()
-                if self.xvfb.done:
-                    raise StartFailed("%s ended with status %d" % (what, self.xvfb.status))
-                if self.ev.poll(None, [read_end]):
-                    chunk = os.read(read_end, 64)
-                    if not chunk:
-                        self.xvfb.process.wait()
-                        raise StartFailed("%s ended with status %d" % (what, self.xvfb.process.returncode))
-                    number += chunk
-        finally:
-            os.close(read_end)
-            self.xvfb_number = None
-        os.environ["DISPLAY"] = ":" + number.decode().strip()
-        display = os.environ["DISPLAY"]
-        say("No display here: Morvane runs on a virtual display (%s) that nothing shows." % display)
-        say("  To see it, point a VNC server at it (for example: x11vnc -display %s); Ctrl+C here closes Morvane."
-            % display)
-        self.write_state()
-
-    def check_display(self, display):
-        """The display given opens as Wine will open it (Xlib's XOpenDisplay, in a command of its own: a
-        display that does not answer may keep it waiting, and a signal ends it); one that does not ends
-        the start, named. Without Xlib here nothing is decided."""
-        status = self.step([sys.executable, "-c", DISPLAY_CHECK, display], "the check of the display %s" % display,
-                           quiet=True, may_fail=True)
-        if status == 1:
-            raise StartFailed("the display %s could not be opened" % display)
 
     # ---- the Wine folder and Wine's desktop (runsup.wine)
 
@@ -490,16 +400,11 @@ class Start:
         elif self.morvane is not None and not self.morvane.done:
             self.ev.stop_process(self.morvane)
         self.wine.stop_command()
-        if self.xvfb_number is not None:
-            os.close(self.xvfb_number)
-            self.xvfb_number = None
         if self.run.server_up:
-            self.end_server()
+            self.wine.end_server()
         if self.desktop is not None and not self.desktop.done:
             self.ev.stop_process(self.desktop)
-        if self.xvfb is not None:
-            self.xvfb.signal_group(signal.SIGTERM)
-            self.ev.wait_child(self.xvfb, 5)
+        self.display.finish()
         if self.run.run_dir and self.lock:
             for name in ("run.pid", "run.state"):
                 try:

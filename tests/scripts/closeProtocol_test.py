@@ -10,11 +10,11 @@ steps, to the end's commands) and the status; the KILL of a process that TERM do
 comes after the grace, or at once at the next signal. A case may run in the folder of an earlier one (a
 later run of the same folder). Beside the table, the command a close step is started with: its limit
 times the machine's time factor, and --launched for a Morvane this run launched. Its waits and bounds are
-multiplied by the machine's time factor as the suite starts (F).
+multiplied by the machine's time factor as the suite starts (F); each case is bounded by twice the driver's wait
+(a hung case is failed as such, and the suite goes on).
 
   closeProtocol_test.py [RESULTS]   Google Test style results go to RESULTS when named
 """
-import faulthandler
 import os
 import signal
 import subprocess
@@ -660,5 +660,6 @@ for row_ in CASES + MENDED_CASES:
 
 
 if __name__ == "__main__":
-    faulthandler.dump_traceback_later(100 * F, exit=True)  # (a hang shows where it waits)
-    run_suite(unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__]), "CloseProtocol")
+    # (a case that hangs is failed at twice the driver's bound, and the suite goes on)
+    run_suite(unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__]), "CloseProtocol",
+              case_limit=2 * LIMIT / F)

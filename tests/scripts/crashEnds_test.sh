@@ -11,12 +11,7 @@
 # results go to RESULTS. Waits scale with the load as it starts (MORVANE_TIMEOUT_SCALE, the factor of its
 # time limit, is their floor). What it starts is recorded in its folder (BUILD/crash-test), and ended
 # there by its next run should it be killed.
-set -uo pipefail
-cd "$(dirname "$0")/../.." || exit 1
-SRC_DIR=$PWD
-results=$1
-BUILD_DIR=$(cd "$2" && pwd)
-source tests/scripts/testLib.sh
+source "$(dirname "$0")/windowsTest.sh"
 
 CRASH_LIMIT_S=20   # how long the crashed program may take to end, on a quiet machine (it takes well under 1 s)
 work=$BUILD_DIR/crash-test

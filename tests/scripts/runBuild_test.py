@@ -3,7 +3,8 @@
 - the build's job count is nproc's, whatever limits it (CPU affinity, OMP_NUM_THREADS, OMP_THREAD_LIMIT);
 - a build folder that cannot be written is named in one line;
 - a build a killed run left running is waited for by a later start, which says so (and, stopped
-  meanwhile, says where); a process a build step left behind holds nothing;
+  meanwhile, says where), while its leader or any process of its group runs, and only that build (not
+  a process given its number later); a process a build step left behind holds nothing;
 - the build folder is configured only when its settings changed.
 Its waits and bounds are multiplied by the machine's time factor as the suite starts (F).
 
@@ -21,7 +22,7 @@ import time
 import unittest
 from unittest import mock
 
-from runStandIns import AT_ONCE, BOUND, SCRIPTS, Held, end_recorded, stand_in, until, when
+from runStandIns import AT_ONCE, BOUND, SCRIPTS, Held, build_source, end_recorded, stand_in, until, when
 from runsup import events, start  # (runStandIns puts scripts/ on the path)
 from runsup.options import Options
 from unittestResults import run_suite
@@ -66,6 +67,28 @@ class UnwritableBuildFolder(unittest.TestCase):
                              "its permissions.\n" % source)
 
 
+class GroupRuns(unittest.TestCase):
+    def test_ARecordedBuildIsItsLeadersGroupAtItsStartTime(self):
+        """The build a killed run recorded (its leader's number and start time) runs while its leader does,
+        or once it has ended (its cmake killed) while any other of its group does (its compilers); a
+        process given that number at another time is a stranger, not waited for (events.group_runs over
+        real processes: a leader in a session of its own that starts a `sleep`, and ends when told)."""
+        leader = subprocess.Popen(["sh", "-c", "sleep 600 & echo $!; read _"], stdin=subprocess.PIPE,
+                                  stdout=subprocess.PIPE, start_new_session=True)
+        member = int(leader.stdout.readline())
+        member_started = events.start_time(member)
+        self.addCleanup(end_recorded, member, member_started)
+        started = events.start_time(leader.pid)
+        self.assertTrue(events.group_runs(leader.pid, started), "its leader runs")
+        self.assertFalse(events.group_runs(leader.pid, str(int(started) + 1)), "a stranger given its number")
+        leader.stdin.close()
+        leader.wait(BOUND)
+        self.assertTrue(events.group_runs(leader.pid, started), "its leader has ended, a compiler of its group runs")
+        end_recorded(member, member_started)
+        until("its compiler's end", lambda: not events.running(member, member_started))
+        self.assertFalse(events.group_runs(leader.pid, started), "none of its group runs")
+
+
 class KilledBuild(unittest.TestCase):
     """The build folder's lock, as a later start finds it (its build, in this process) after an earlier
     supervisor ran the build (a process of its own), each with a cmake stand-in (in `source`, the case's
@@ -75,13 +98,10 @@ class KilledBuild(unittest.TestCase):
         self.source = tempfile.TemporaryDirectory(prefix="run-start-")
         self.addCleanup(self.source.cleanup)
         source = self.source.name
-        self.bin_dir = os.path.join(source, "bin")
-        os.makedirs(os.path.join(source, "scripts"))
-        os.makedirs(self.bin_dir)
-        stand_in(os.path.join(source, "scripts"), "deps.sh", "exit 0\n")
+        self.bin_dir, env = build_source(source)
         self.addCleanup(os.chdir, os.getcwd())
         os.chdir(source)
-        path = mock.patch.dict(os.environ, {"PATH": self.bin_dir + os.pathsep + os.environ["PATH"]})
+        path = mock.patch.dict(os.environ, env)
         path.start()
         self.addCleanup(path.stop)
 
@@ -195,10 +215,7 @@ class Configure(unittest.TestCase):
         toolchain, source folder), by the cmake on PATH, is built by `cmake --build` alone; any other, or one
         whose last configuration was not generated (its cache newer than build.ninja), is configured first."""
         with tempfile.TemporaryDirectory(prefix="run-start-") as source:
-            bin_dir = os.path.join(source, "bin")
-            os.makedirs(bin_dir)
-            os.makedirs(os.path.join(source, "scripts"))
-            stand_in(os.path.join(source, "scripts"), "deps.sh", "exit 0\n")
+            bin_dir, env = build_source(source)
             cmake = stand_in(bin_dir, "cmake", 'case " $* " in *" --build "*) echo build ;; *) echo configure ;; esac '
                                                '>>"$CALLS"\n')
             calls, build_dir = os.path.join(source, "calls"), os.path.join(source, "build", "win64")
@@ -233,8 +250,7 @@ class Configure(unittest.TestCase):
                     cwd = os.getcwd()
                     os.chdir(source)
                     try:
-                        with mock.patch.dict(os.environ, {"PATH": bin_dir + os.pathsep + os.environ["PATH"],
-                                                          "CALLS": calls}):
+                        with mock.patch.dict(os.environ, dict(env, CALLS=calls)):
                             run = start.Start(Options(run_pid=os.getpid()))
                             run.builder.build(os.path.join("build", "win64"), "x86_64")
                     finally:

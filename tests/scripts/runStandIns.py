@@ -1,7 +1,9 @@
 """What run.sh's Python suites share (runStart_test.py, runBuild_test.py, runWine_test.py): the time
 factor and the bounds it scales, waits, and stand-ins of the commands the start runs (shell scripts, a
 command held until the case releases it, Morvane's process as run.state records it, Wine's commands as
-the folder's set-up runs them). Importing it puts scripts/ first on the path, for runsup."""
+the folder's set-up runs them) and the folders they work in (a source folder for the build, a Wine run).
+Importing it puts scripts/ first on the path, for runsup."""
+import contextlib
 import errno
 import os
 import shutil
@@ -10,10 +12,12 @@ import subprocess
 import sys
 import threading
 import time
+from unittest import mock
 
 SCRIPTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts")
 sys.path.insert(0, SCRIPTS)
 from runsup import events, start  # noqa: E402
+from runsup.options import Options  # noqa: E402
 from unittestResults import time_factor  # noqa: E402
 
 SOURCE = os.path.dirname(SCRIPTS)
@@ -88,3 +92,41 @@ WINE_STAND_INS = {
     "wineboot": 'echo "wineboot $*" >>"$LOG"; mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"',
     "wine": 'echo "wine $*" >>"$LOG"',
 }
+
+
+def build_source(folder):
+    """FOLDER made a source folder for the build: its scripts/deps.sh finds everything installed, and its
+    bin/ (for the cmake stand-in) comes first on PATH in the environment returned: (bin, that env)."""
+    bin_dir = os.path.join(folder, "bin")
+    os.makedirs(bin_dir)
+    os.makedirs(os.path.join(folder, "scripts"))
+    stand_in(os.path.join(folder, "scripts"), "deps.sh", "exit 0\n")
+    return bin_dir, {"PATH": bin_dir + os.pathsep + os.environ["PATH"]}
+
+
+def wine_run(run_dir, ready=True, wine=None):
+    """Wine's commands as stand-ins (WINE_STAND_INS; `wine`: another script for wine) in RUN_DIR/bin, its
+    folder RUN_DIR/wineprefix (marked set up when `ready`) and the stand-ins' log RUN_DIR/log: (the Wine
+    folder, the log, the environment that runs them)."""
+    tools, prefix, log = (os.path.join(run_dir, name) for name in ("bin", "wineprefix", "log"))
+    os.makedirs(tools)
+    for tool, script in WINE_STAND_INS.items():
+        stand_in(tools, tool, script + "\n")
+    if wine:
+        stand_in(tools, "wine", wine)
+    os.makedirs(prefix, exist_ok=True)
+    if ready:
+        open(os.path.join(prefix, start.READY_MARK), "w").close()
+    return prefix, log, {"PATH": tools + os.pathsep + os.environ["PATH"], "WINEPREFIX": prefix, "LOG": log,
+                         "WINEDLLOVERRIDES": "mscoree,mshtml="}
+
+
+@contextlib.contextmanager
+def wine_start(env, lines):
+    """A start (runsup.start.Start) in the environment ENV of wine_run, its lines into LINES and Wine's
+    desktop not held; its run's Wine folder, close program and sound driver (alsa) set."""
+    with mock.patch.dict(os.environ, env), mock.patch.object(start.Start, "hold_desktop"), \
+            contextlib.redirect_stdout(lines):
+        run = start.Start(Options(run_pid=os.getpid()))
+        run.run.prefix, run.run.closer_exe, run.run.wine_audio = env["WINEPREFIX"], "MorvaneClose.exe", "alsa"
+        yield run

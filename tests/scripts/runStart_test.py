@@ -26,6 +26,7 @@ Its waits and bounds are multiplied by the machine's time factor as the suite st
 import contextlib
 import io
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -38,7 +39,7 @@ from unittest import mock
 
 from runStandIns import (AT_ONCE, BOUND, F, SCRIPTS, SOURCE, Held, end_recorded, morvane_stand_in, stand_in,
                          until, when)
-from runsup import events, start  # (runStandIns puts scripts/ on the path)
+from runsup import display, events, start, steps  # (runStandIns puts scripts/ on the path)
 from runsup.options import Options
 from unittestResults import run_suite
 
@@ -102,7 +103,7 @@ class StoppedStep(unittest.TestCase):
                 guard.start()
                 try:
                     with self.assertRaises(start.StartStopped):
-                        run.step(["sh", "-c", script, "step", out, ready], quiet=True)
+                        run.steps.step(["sh", "-c", script, "step", out, ready], quiet=True)
                 finally:
                     guard.cancel()
                 took = time.monotonic() - began
@@ -267,7 +268,7 @@ class RunShKilled(unittest.TestCase):
             run.run.where = start.WHERE_BUILD
             threading.Timer(0.3, os.close, (run_sh,)).start()
             with self.assertRaises(start.StartStopped):
-                run.step(["sh", "-c", "exec sleep 600"])
+                run.steps.step(["sh", "-c", "exec sleep 600"])
             said = io.StringIO()
             with contextlib.redirect_stdout(said):
                 status = run.stopped_start()
@@ -362,7 +363,7 @@ class KeptMachineAnswer(unittest.TestCase):
                                                                                 "MORVANE_32BIT_PROBE")}
                     environ.update({"MORVANE_RUNS_32BIT": given} if given else {})
                     with mock.patch.dict(os.environ, environ, clear=True), mock.patch.object(start, "BOOT_ID", boot), \
-                            mock.patch.object(start.Start, "step", autospec=True, side_effect=start.Start.step) as step:
+                            mock.patch.object(steps.Steps, "step", autospec=True, side_effect=steps.Steps.step) as step:
                         run = start.Start(Options(run_pid=os.getpid()))
                         run.run.run_dir = run_dir
                         run.decide_machine()
@@ -476,41 +477,82 @@ class LaterStart(unittest.TestCase):
                 self.end(supervisor, log, held, shown)
 
 
+def xvfb(number=None):
+    """A virtual display of the test's own (on display `number`, else the first free one): (its process,
+    its name)."""
+    read_end, write_end = os.pipe()
+    where = [":%d" % number] if number is not None else ["-displayfd", str(write_end)]
+    server = subprocess.Popen(["Xvfb", *where, "-screen", "0", "320x200x24", "-nolisten", "tcp"],
+                              pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                              start_new_session=True)
+    os.close(write_end)
+    said = b""
+    end = time.monotonic() + BOUND
+    while number is None and not said.endswith(b"\n") and time.monotonic() < end:
+        chunk = os.read(read_end, 16)
+        if not chunk:
+            break
+        said += chunk
+    os.close(read_end)
+    return server, ":%s" % (number if number is not None else said.decode().strip())
+
+
 class DisplayCheck(unittest.TestCase):
-    def test_ADisplayThatCannotBeOpenedIsNamed(self):
-        """A display that does not open (no server at it, no such screen, no display name at all) ends the
-        start with a line that names it; one that opens is taken."""
+    """The display given (runsup.display), its check's limit 1 s times the factor."""
+
+    def setUp(self):
         if not shutil.which("Xvfb"):
             self.skipTest("no Xvfb here")
-        read_end, write_end = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "320x200x24", "-nolisten",
-                                 "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                start_new_session=True)
-        os.close(write_end)
+        limit = mock.patch.object(display, "CHECK_LIMIT_S", 1)
+        limit.start()
+        self.addCleanup(limit.stop)
+
+    def check(self, name):
+        run = start.Start(Options(run_pid=os.getpid()))
+        with mock.patch.dict(os.environ, {"DISPLAY": name}):
+            run.display.start()
+            run.display.wait()
+
+    def test_ADisplayThatCannotBeOpenedIsNamed(self):
+        """A display that does not open (no server at it, no such screen, no display name at all) ends the
+        start once its limit is over, with a line that names it with Xlib's or the server's words; one
+        that opens is taken."""
+        server, name = xvfb()
         try:
-            number = b""
-            end = time.monotonic() + BOUND
-            while not number.endswith(b"\n") and time.monotonic() < end:
-                chunk = os.read(read_end, 16)
-                if not chunk:
-                    break
-                number += chunk
             free = next(n for n in range(90, 200) if not os.path.exists("/tmp/.X11-unix/X%d" % n))
-            for display, opens in ((":" + number.decode().strip(), True), (":%s.5" % number.decode().strip(), False),
-                                   (":%d" % free, False), ("garbage", False)):
-                with self.subTest(display=display):
-                    run = start.Start(Options(run_pid=os.getpid()))
-                    with mock.patch.dict(os.environ, {"DISPLAY": display}):
-                        if opens:
-                            run.choose_display()
-                        else:
-                            with self.assertRaises(start.StartFailed) as failed:
-                                run.choose_display()
-                            self.assertEqual(str(failed.exception), "the display %s could not be opened" % display)
+            for shown, words in ((name, None),
+                                 (name + ".5", "its server at /tmp/.X11-unix/X%s took the connection but not the "
+                                               "display" % name[1:]),
+                                 (":%d" % free, "no server answers at /tmp/.X11-unix/X%d (No such file or directory)"
+                                  % free),
+                                 ("garbage", "garbage is no display name of this machine")):
+                with self.subTest(display=shown):
+                    if words is None:
+                        self.check(shown)
+                        continue
+                    with self.assertRaises(start.StartFailed) as failed:
+                        self.check(shown)
+                    self.assertRegex(str(failed.exception), r"^the display %s could not be opened \(%s; tried "
+                                     r"\d+ times in %d s\)$" % (re.escape(shown), re.escape(words), F))
         finally:
-            os.close(read_end)
-            xvfb.kill()
-            xvfb.wait()
+            server.kill()
+            server.wait()
+
+    def test_ADisplayThatOpensWithinTheLimitIsTaken(self):
+        """A display whose server comes up half a second after the check began is taken: the check is
+        tried again."""
+        free = next(n for n in range(90, 200) if not os.path.exists("/tmp/.X11-unix/X%d" % n)
+                    and not os.path.exists("/tmp/.X%d-lock" % n))
+        servers = []
+        late = threading.Timer(0.5, lambda: servers.append(xvfb(free)[0]))
+        late.start()
+        try:
+            self.check(":%d" % free)
+        finally:
+            late.join()
+            for server in servers:
+                server.kill()
+                server.wait()
 
 
 class MachineNote(unittest.TestCase):
@@ -579,8 +621,8 @@ class SupervisorFault(unittest.TestCase):
             display = []
 
             def fails_after_a_display(run):
-                run.xvfb = events.Child(["sh", "-c", "exec sleep 600"])
-                display.append(run.xvfb)
+                run.display.xvfb = events.Child(["sh", "-c", "exec sleep 600"])
+                display.append(run.display.xvfb)
                 run.write_state()
                 raise start.StartFailed("planted")
 

@@ -18,7 +18,7 @@ import tempfile
 import unittest
 from unittest import mock
 
-from runStandIns import WINE_STAND_INS, Held, end_recorded, stand_in
+from runStandIns import Held, end_recorded, stand_in, wine_run, wine_start
 from runsup import events, start  # (runStandIns puts scripts/ on the path)
 from runsup.options import Options
 from unittestResults import run_suite
@@ -30,24 +30,14 @@ class WineFolder(unittest.TestCase):
         removed and set up anew, and one line says so; one marked ready is kept as it is."""
         for marked in (False, True):
             with self.subTest(marked=marked), tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
-                tools, prefix, log = (os.path.join(run_dir, name) for name in ("bin", "wineprefix", "log"))
-                os.makedirs(tools)
-                for name, script in WINE_STAND_INS.items():
-                    with open(os.path.join(tools, name), "w") as f:
-                        f.write("#!/bin/sh\n%s\n" % script)
-                    os.chmod(os.path.join(tools, name), 0o755)
+                prefix, log, env = wine_run(run_dir, ready=False)
                 os.makedirs(os.path.join(prefix, "drive_c"))
                 left = os.path.join(prefix, "system.reg")  # (what the earlier start left half written)
                 open(left, "w").close()
                 if marked:
                     open(os.path.join(prefix, start.READY_MARK), "w").close()
                 said = io.StringIO()
-                env = {"PATH": tools + os.pathsep + os.environ["PATH"], "WINEPREFIX": prefix, "LOG": log,
-                       "WINEDLLOVERRIDES": "mscoree,mshtml="}
-                with mock.patch.dict(os.environ, env), mock.patch.object(start.Start, "hold_desktop"), \
-                        contextlib.redirect_stdout(said):
-                    run = start.Start(Options(run_pid=os.getpid()))
-                    run.run.prefix, run.run.closer_exe, run.run.wine_audio = prefix, "MorvaneClose.exe", "alsa"
+                with wine_start(env, said) as run:
                     run.set_up_prefix()
                 lines = said.getvalue().splitlines()
                 anew = "An earlier start left Wine's folder %s half set up: it is made anew." % prefix
@@ -174,20 +164,10 @@ class WineSettings(unittest.TestCase):
                  machine_file().replace("AeDebug", "aedebug").replace('"Debugger"', '"DEBUGGER"')),
                 ("no machine registry file yet", kept, "file", [audio, debugger % 64, debugger % 32], None)):
             with self.subTest(registry=name), tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
-                tools, prefix, log = (os.path.join(run_dir, name) for name in ("bin", "wineprefix", "log"))
-                os.makedirs(tools)
-                for tool, script in WINE_STAND_INS.items():
-                    stand_in(tools, tool, script + "\n")
-                os.makedirs(prefix)
-                open(os.path.join(prefix, start.READY_MARK), "w").close()
+                prefix, log, env = wine_run(run_dir)
                 write_registry(prefix, text, *machine)
-                env = {"PATH": tools + os.pathsep + os.environ["PATH"], "WINEPREFIX": prefix, "LOG": log,
-                       "WINEDLLOVERRIDES": "mscoree,mshtml="}
-                with mock.patch.dict(os.environ, env), mock.patch.object(start.Start, "hold_desktop"), \
-                        contextlib.redirect_stdout(io.StringIO()):
-                    run = start.Start(Options(run_pid=os.getpid()))
-                    run.run.prefix, run.run.closer_exe = prefix, "MorvaneClose.exe"
-                    run.run.wine_audio, run.run.audio_mode, run.run.managed = "alsa", mode, "N"
+                with wine_start(env, io.StringIO()) as run:
+                    run.run.audio_mode, run.run.managed = mode, "N"
                     run.set_up_prefix()
                 done = [line[len("wine "):].split(" /d ")[0].split(" /t ")[0]
                         for line in events.read_text(log).splitlines() if line.startswith("wine reg")]
@@ -209,26 +189,16 @@ class FailingWineCommand(unittest.TestCase):
                  'the Wine command \'wine reg add HKCU\\Software\\Wine\\Drivers /v Audio /d alsa /f\' ended with '
                  'status 1 (Wine said: "reg: no key 2")')):
             with self.subTest(fails=fails), tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
-                tools, prefix, log = (os.path.join(run_dir, name) for name in ("bin", "wineprefix", "log"))
-                os.makedirs(tools)
-                for tool, script in WINE_STAND_INS.items():
-                    stand_in(tools, tool, script + "\n")
                 # (Wine's last words after a line of its own and before the note: the note is passed over
                 # wherever it comes.)
-                stand_in(tools, "wine", 'echo "wine $*" >>"$LOG"; n=$(grep -c "^wine reg" "$LOG"); '
-                         '[ "$n" -gt %d ] || { echo "reg: opening the key $n" >&2; echo "reg: no key $n" >&2; %s '
-                         'exit 1; }\n' % (fails, note))
-                os.makedirs(prefix)
-                open(os.path.join(prefix, start.READY_MARK), "w").close()
+                prefix, log, env = wine_run(
+                    run_dir, wine='echo "wine $*" >>"$LOG"; n=$(grep -c "^wine reg" "$LOG"); [ "$n" -gt %d ] || '
+                                  '{ echo "reg: opening the key $n" >&2; echo "reg: no key $n" >&2; %s exit 1; }\n'
+                                  % (fails, note))
                 write_registry(prefix)  # (its crash debugger off already: no command for it)
-                env = {"PATH": tools + os.pathsep + os.environ["PATH"], "WINEPREFIX": prefix, "LOG": log,
-                       "WINEDLLOVERRIDES": "mscoree,mshtml="}
                 lines = io.StringIO()
-                with mock.patch.dict(os.environ, env), mock.patch.object(start.Start, "hold_desktop"), \
-                        contextlib.redirect_stdout(lines):
-                    run = start.Start(Options(run_pid=os.getpid()))
-                    run.run.prefix, run.run.closer_exe = prefix, "MorvaneClose.exe"
-                    run.run.wine_audio, run.run.audio_mode, run.run.managed = "alsa", "card", "N"
+                with wine_start(env, lines) as run:
+                    run.run.audio_mode, run.run.managed = "card", "N"
                     if failure:
                         with self.assertRaises(start.StartFailed) as failed:
                             run.set_up_prefix()

@@ -13,12 +13,7 @@
 # with the load as it starts (MORVANE_TIMEOUT_SCALE, the factor of its time limit, is their floor).
 # What it starts is recorded in its folder (BUILD/session-end-test), and ended there by its next run
 # should it be killed.
-set -uo pipefail
-cd "$(dirname "$0")/../.." || exit 1
-SRC_DIR=$PWD
-results=$1
-BUILD_DIR=$(cd "$2" && pwd)
-source tests/scripts/testLib.sh
+source "$(dirname "$0")/windowsTest.sh"
 
 # The moments: NAME, what morvane_startmoment waits for, how many runs, and whether the session end
 # comes after the settings are read (saved) or before (nothing written).
@@ -32,27 +27,14 @@ LIST
 }
 
 key='HKCU\Software\Veltrano\Morvane'
-work=$BUILD_DIR/session-end-test
 morvane=$BUILD_DIR/source/app/Morvane.exe
 moment_tool=$BUILD_DIR/tests/morvane_startmoment.exe
 
-source scripts/machine-32bit.sh
-morvane_32bit_decide
-export WINEPREFIX=$work/wineprefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-export ALSA_CONFIG_PATH=$SRC_DIR/scripts/asound.conf
-export MORVANE_AUDIO_OUT="$work/audio/out-%r-%c-%f.raw" MORVANE_AUDIO_IN=$work/audio/in.raw
-
-# What an earlier run that was killed left ends first; nothing of this one outlives it.
-run_folder_open "$work"
-: >"$MORVANE_AUDIO_IN"
-
-own_display_and_wine_folder
+own_wine_run "$BUILD_DIR/session-end-test" "mscoree,mshtml="
 
 # The user's settings, and nothing else of Morvane's: no sound device, so the start holds in its Audio
 # Setup dialog until it is closed.
-printf 'REGEDIT4\n\n[-%s]\n\n[%s]\n"enablePgm"=dword:00000000\n"oneWindow"=dword:00000001\n"brontavel 05"=dword:00000000\n' \
-  "${key/HKCU/HKEY_CURRENT_USER}" "${key/HKCU/HKEY_CURRENT_USER}" >"$work/planted.reg"
-plant() { wine regedit /s "$(winepath -w "$work/planted.reg" 2>/dev/null)" </dev/null >/dev/null 2>&1; }
+planted_settings "$key" '"enablePgm"=dword:00000000' '"oneWindow"=dword:00000001' '"brontavel 05"=dword:00000000'
 # settings: the four values the quit-time save writes, "name=value" ("-" for a missing one).
 settings() {
   local out name value

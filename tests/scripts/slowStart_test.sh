@@ -21,13 +21,8 @@
 # BUILD: the Windows build folder (its Morvane.exe, MorvaneClose.exe and tests/morvane_startmoment.exe);
 # its Wine folder is copied when it is set up, else one is made. Google Test style results go to RESULTS.
 # CASE: that case alone.
-set -uo pipefail
-cd "$(dirname "$0")/../.." || exit 1
-SRC_DIR=$PWD
-results=$1
-BUILD_DIR=$(cd "$2" && pwd)
+source "$(dirname "$0")/windowsTest.sh"
 only=${3:-}
-source tests/scripts/testLib.sh
 LIMIT_S=6                     # the close's limit on a quiet machine (run.sh's is 40 s)
 # take_factor: the time factor as the machine is now (each case takes it as it starts: a machine that
 # was quiet as the test started may be busy by its third case), and the limit and moments it sets
@@ -40,33 +35,20 @@ take_factor() {
 }
 DESKTOP_HOLD_S=15             # longer than Wine's own 10 s wait for a desktop
 
-work=$BUILD_DIR/slow-start-test
 morvane=$BUILD_DIR/source/app/Morvane.exe
 closer=$BUILD_DIR/source/app/MorvaneClose.exe
 moment_tool=$BUILD_DIR/tests/morvane_startmoment.exe
 key='HKCU\Software\Veltrano\Morvane'
 
-source scripts/machine-32bit.sh
-morvane_32bit_decide
+unset MORVANE_TEST_START_STEP_MS
 # (Wine's menu builder, which every new Wine server starts, would ask for the desktop with Wine's own
 # limit before Morvane runs: run.sh turns it off as well.)
-export WINEPREFIX=$work/wineprefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-export ALSA_CONFIG_PATH=$SRC_DIR/scripts/asound.conf
-export MORVANE_AUDIO_OUT="$work/audio/out-%r-%c-%f.raw" MORVANE_AUDIO_IN=$work/audio/in.raw
-unset MORVANE_TEST_START_STEP_MS
-
-# What an earlier run that was killed left ends first; nothing of this one outlives it.
-run_folder_open "$work"
-: >"$MORVANE_AUDIO_IN"
+own_wine_run "$BUILD_DIR/slow-start-test" "mscoree,mshtml=;winemenubuilder.exe=d"
 end_server() { end_wine_server "$WINEPREFIX"; }
-
-own_display_and_wine_folder
 
 # A user's settings and no sound device: the start holds in its Audio Setup dialog, which the close
 # closes as its close box does. The quit-time save writes autoBalance, which is not planted.
-printf 'REGEDIT4\n\n[-%s]\n\n[%s]\n"enablePgm"=dword:00000000\n"oneWindow"=dword:00000001\n' \
-  "${key/HKCU/HKEY_CURRENT_USER}" "${key/HKCU/HKEY_CURRENT_USER}" >"$work/planted.reg"
-plant() { wine regedit /s "$(winepath -w "$work/planted.reg" 2>/dev/null)" </dev/null >/dev/null 2>&1; }
+planted_settings "$key" '"enablePgm"=dword:00000000' '"oneWindow"=dword:00000001'
 saved() { wine reg query "$key" /v autoBalance </dev/null 2>/dev/null | grep -q 'REG_DWORD'; }
 
 runs() { ! has_ended "$1"; }

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # A TERM, a Ctrl+C or a closed terminal stops test.sh at once and ends what it started: test.sh, in a
 # copy of the tree, is signalled while its first build runs. The build is a stand-in (cmake on PATH)
-# that keeps starting compilers (a process each 5 ms, as ninja starts them); its display is a real
-# Xvfb; a Wine server of one of its build folders runs apart from it, as Wine's do (a stand-in
-# `wineserver` ends it with -k). test.sh ends with the signal's status and its one line, and none of
-# those processes is left.
+# that keeps starting compilers (a process each 5 ms, as ninja starts them), one of which ignores TERM,
+# and a process that has left test.sh's tree and its process group (its parent ended: only the run's
+# mark names it); its display is a real Xvfb; a Wine server of one of its build folders runs apart from
+# it, as Wine's do (a stand-in `wineserver` ends it with -k). test.sh ends with the signal's status and
+# its one line, and none of those processes is left. And a stop during the installation leaves dpkg
+# (a stand-in, started by a stand-in apt-get) to finish its step, says so, and ends the rest; a
+# further signal ends dpkg too, said.
 #   testStop_test.sh RESULTS     (its work folder: test-work/NAME beside the folder of RESULTS, NAME.xml)
 set -uo pipefail
 cd "$(dirname "$0")/../.."
@@ -19,13 +22,16 @@ tree=$work/tree
 mkdir -p "$tree/build/win64/wineprefix" "$work/bin"
 cp -p test.sh "$tree/"
 cp -pR scripts "$tree/"
-printf '#!/bin/sh\nexit 0\n' >"$tree/scripts/deps.sh"
+# (with STOP_TEST_DPKG set, the installation: apt-get, which runs dpkg)
+printf '#!/bin/sh\n[ -z "$STOP_TEST_DPKG" ] || apt-get install -y stand-in\nexit 0\n' >"$tree/scripts/deps.sh"
 cat >"$work/bin/cmake" <<'EOF'
 #!/bin/sh
 # configure: done at once; --build: starts a compiler every 5 ms until it is ended
 case " $* " in
   *" --build "*)
     echo $$ >"$STOP_TEST_DIR/build.pid"
+    sh -c 'trap "" TERM; exec sleep 600' &
+    (setsid sleep 600 </dev/null >/dev/null 2>&1 &)
     while :; do sleep 600 & sleep 0.005; done ;;
 esac
 exit 0
@@ -34,6 +40,19 @@ cat >"$work/bin/wineserver" <<'EOF'
 #!/bin/sh
 # -k: ends the Wine server of $WINEPREFIX (its number in server.pid there); fails without one
 [ "$1" = -k ] && [ -f "$WINEPREFIX/server.pid" ] && kill "$(cat "$WINEPREFIX/server.pid")" 2>/dev/null
+EOF
+cat >"$work/bin/apt-get" <<'EOF'
+#!/bin/sh
+# runs dpkg (its step), then waits as if for the next
+dpkg --unpack stand-in.deb
+exec sleep 600
+EOF
+cat >"$work/bin/dpkg" <<'EOF'
+#!/bin/sh
+# a step of $STOP_TEST_STEP seconds (what it runs with it), then dpkg.done
+echo $$ >"$STOP_TEST_DIR/dpkg.pid"
+sleep "$STOP_TEST_STEP"
+touch "$STOP_TEST_DIR/dpkg.done"
 EOF
 chmod +x "$work/bin/"*
 prefix=$tree/build/win64/wineprefix
@@ -45,48 +64,86 @@ described() {
     echo "$(cat "/proc/$p/comm" 2>/dev/null) ($p: $(tr '\0' ' ' <"/proc/$p/cmdline" 2>/dev/null | cut -c1-80))"
   done <<<"$1" | paste -sd';'
 }
-# stop_case NAME SIGNAL HOW STATUS WORDS: test.sh started in a job of its own (INT reaches it as a
-# terminal's Ctrl+C does), signalled once its build runs (HOW: job, the whole job as Ctrl+C; alone,
-# test.sh alone); it ends within 30 s with STATUS, its last line naming WORDS, and nothing is left.
-stop_case() {
-  local name=$1 sig=$2 how=$3 want=$4 words=$5 log=$work/$1.log server pid status='' why='' seen left
-  rm -f "$work/build.pid"
+# launch [VAR=VALUE...]: test.sh started in a job of its own (INT reaches it as a terminal's Ctrl+C
+# does), with a Wine server of its build folder running apart; $pid its job, its output in $log
+launch() {
+  local server
+  rm -f "$work/build.pid" "$work/dpkg.pid" "$work/dpkg.done"
   setsid sleep 600 </dev/null & server=$!
   disown "$server"
   echo "$server" >"$prefix/server.pid"
   record_started wineserver "$server"
   set -m
   /usr/bin/python3 -c 'import os, signal as s, sys; [s.signal(n, s.SIG_DFL) for n in (s.SIGINT, s.SIGHUP)]; os.execvp("env", ["env"] + sys.argv[1:])' \
-    -u DISPLAY PATH="$work/bin:$PATH" STOP_TEST_DIR="$work" MORVANE_RUNS_32BIT=0 \
+    -u DISPLAY PATH="$work/bin:$PATH" STOP_TEST_DIR="$work" MORVANE_RUNS_32BIT=0 "$@" \
     bash "$tree/test.sh" </dev/null >"$log" 2>&1 &
   pid=$!
   set +m
   record_started job "$pid"
+}
+# ended STATUS WORDS: test.sh ends within 30 s with STATUS, its last line the stop's (naming WORDS), and
+# nothing is left; what is wrong added to $why
+ended() {
+  local status left
+  if waits_for 30 has_ended "$pid"; then
+    wait "$pid"; status=$?
+    [ "$status" = "$1" ] || why+="${why:+; }status $status, not $1"
+    tail -1 "$log" | grep -qxF "test.sh: stopped by $2: its builds, test runs, Wine servers and displays are ended." ||
+      why+="${why:+; }its last line is not the stop's"
+  else
+    why+="${why:+; }test.sh did not end within 30 s of the signal"
+  fi
+  waits_for 2 eval '[ -z "$(run_processes "$work" "$floor")" ]'
+  left=$(run_processes "$work" "$floor")
+  [ -z "$left" ] || why+="${why:+; }left running: $(described "$left")${seen:+ (of those seen before the signal: $seen)}"
+}
+# stop_case NAME SIGNAL HOW STATUS WORDS: test.sh signalled once its build runs (HOW: job, the whole job
+# as Ctrl+C; alone, test.sh alone); it ends (ended STATUS WORDS).
+stop_case() {
+  local name=$1 sig=$2 how=$3 log=$work/$1.log pid why='' seen=''
+  launch
   if waits_while "$pid" 60 test -s "$work/build.pid"; then
     nap 0.3   # (a few compilers under way)
     seen=$(run_processes "$work" "$floor")
     seen=$(while read -r p _; do cat "/proc/$p/comm" 2>/dev/null; done <<<"$seen" | sort | uniq -c | tr -s ' \n' ' ')
     if [ "$how" = job ]; then kill "-$sig" -- "-$pid"; else kill "-$sig" "$pid"; fi
-    if waits_for 30 has_ended "$pid"; then
-      wait "$pid"; status=$?
-      [ "$status" = "$want" ] || why+="${why:+; }status $status, not $want"
-      tail -1 "$log" | grep -qxF "test.sh: stopped by $words: its builds, test runs, Wine servers and displays are ended." ||
-        why+="${why:+; }its last line is not the stop's"
-    else
-      why="test.sh did not end within 30 s of the signal"
-    fi
-    waits_for 2 eval '[ -z "$(run_processes "$work" "$floor")" ]'
-    left=$(run_processes "$work" "$floor")
-    [ -z "$left" ] || why+="${why:+; }left running: $(described "$left") (of those seen before the signal: $seen)"
+    ended "$4" "$5"
   else
     why="test.sh never reached its first build"
   fi
   end_all "$(run_processes "$work" "$floor")" >/dev/null   # (what a failed case left)
-  [ -z "$why" ]
-  verdict "$name" $((! $?)) "$why: $(tail -3 "$log" | tr '\n' '|')"
+  verdict "$name" "$([ -z "$why" ] && echo 1 || echo 0)" "$why: $(tail -3 "$log" | tr '\n' '|')"
+}
+# dpkg_case NAME AGAIN: test.sh TERMed while dpkg is in its step (3 s); it says that dpkg is left to
+# finish it, ends the rest, and (AGAIN: 0) dpkg finishes its step, or (AGAIN: 1) a second TERM once
+# that is said stops dpkg too, said; either way it ends with the stop's line and nothing is left.
+dpkg_case() {
+  local name=$1 again=$2 log=$work/$1.log pid why='' seen='' dpkg
+  launch STOP_TEST_DPKG=1 STOP_TEST_STEP=$((3 * scale))
+  if waits_while "$pid" 60 test -s "$work/dpkg.pid"; then
+    kill -TERM "$pid"
+    if waits_while "$pid" 10 grep -q 'dpkg ([0-9, ]*) is installing packages: it and its apt-get are left to finish this step' "$log"; then
+      [ "$again" = 0 ] || kill -TERM "$pid"
+    else
+      why="it did not say that dpkg is left to finish its step"
+    fi
+    ended 143 TERM
+    if [ "$again" = 0 ]; then
+      [ -e "$work/dpkg.done" ] || why+="${why:+; }dpkg was cut in its step"
+    else
+      [ ! -e "$work/dpkg.done" ] || why+="${why:+; }dpkg was not stopped at the second signal"
+      grep -qF "test.sh: dpkg is stopped in its step, as asked" "$log" || why+="${why:+; }the second stop is not said"
+    fi
+  else
+    why="test.sh never reached dpkg"
+  fi
+  end_all "$(run_processes "$work" "$floor")" >/dev/null   # (what a failed case left)
+  verdict "$name" "$([ -z "$why" ] && echo 1 || echo 0)" "$why: $(tail -3 "$log" | tr '\n' '|')"
 }
 stop_case TermStopsTheRunAndEndsWhatItStarted TERM alone 143 TERM
 stop_case CtrlCStopsTheRunAndEndsWhatItStarted INT job 130 Ctrl+C
 stop_case AClosedTerminalStopsTheRunAndEndsWhatItStarted HUP alone 129 HUP
+dpkg_case AStopLeavesDpkgToFinishItsStep 0
+dpkg_case ASecondSignalStopsDpkgToo 1
 
 write_results "$results" testStop TestStop

@@ -2,16 +2,28 @@
 command's summary reads as it reads the C++ tests' (scripts/test-summary.py); and the factor a suite's
 waits take from the machine as it is when the suite starts (scripts/time-factor.sh). A suite's temporary
 files and folders (tempfile's, and TMPDIR's for what it starts) live in a work folder of its own in the
-build folder, never in /tmp (work_folder)."""
+build folder, never in /tmp (work_folder).
+
+Each case runs in a process of its own under its own bound (run_suite's case_limit times the time
+factor): a case that outlives it is failed as "hung", every process of its run is ended (those below
+it and those that carry its mark, MORVANE_CASE_RUN, in their environment), and the suite goes on: a hung
+case costs only its own verdict."""
+import json
 import os
+import select
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 from xml.sax.saxutils import quoteattr
 
-TIME_FACTOR_SH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "time-factor.sh")
+SCRIPTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts")
+TIME_FACTOR_SH = os.path.join(SCRIPTS, "time-factor.sh")
+sys.path.insert(0, SCRIPTS)
+import run_processes  # noqa: E402
 
 
 def time_factor():
@@ -63,6 +75,7 @@ def case_name(test):
 
 
 def write_results(path, suite_name, verdicts):
+    """VERDICTS: (case, why) each, the case a test or its name."""
     failed = sum(1 for _, why in verdicts if why)
     os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
     with open(path, "w") as f:
@@ -72,7 +85,7 @@ def write_results(path, suite_name, verdicts):
         f.write('<testsuite name="%s" tests="%d" failures="%d" disabled="0" errors="0">\n'
                 % (suite_name, len(verdicts), failed))
         for test, why in verdicts:
-            name = quoteattr(case_name(test))
+            name = quoteattr(test if isinstance(test, str) else case_name(test))
             if why:
                 f.write('<testcase name=%s classname="%s"><failure message=%s/></testcase>\n'
                         % (name, suite_name, quoteattr(why[-600:])))
@@ -94,11 +107,142 @@ def work_folder(results):
     return os.path.normpath(os.path.join(build, "test-work", os.path.splitext(name)[0]))
 
 
-def run_suite(suite, suite_name):
-    """Runs `suite`; its results go to the file named as the first argument, when one is. Exits with
-    0 when every case passed, else 1. Its temporary folders are made in its work folder, cleared as it
-    starts (what a run killed at its limit left) and removed at its end: a KILL, which skips every
-    clean-up of the suite's own, leaves nothing in /tmp."""
+def cases_of(suite):
+    for test in suite:
+        if isinstance(test, unittest.TestSuite):
+            yield from cases_of(test)
+        else:
+            yield test
+
+
+def end_run(pid, mark):
+    """Ends process PID and every process of its run (below it, or carrying MARK), look after look until
+    none is left."""
+    for _ in range(50):
+        found = run_processes.look(mark)
+        run = run_processes.of_run(found, mark, pid)
+        if pid in found and found[pid].state not in ("Z", "X"):
+            run.append(found[pid])
+        if not run:
+            return
+        run_processes.send([(p.pid, p.start) for p in run], signal.SIGKILL)
+        time.sleep(0.02)
+
+
+def run_case(test, limit, factor, stream):
+    """Runs TEST in a process of its own, bounded by LIMIT seconds: its verdicts ((name, why) each; a
+    subTest's its own), a hung one's "hung" and one for a case that ended without its verdict."""
+    reader, writer = os.pipe()
+    mark = "MORVANE_CASE_RUN=%d-%s" % (os.getpid(), test.id())
+    sys.stdout.flush()
+    sys.stderr.flush()
+    pid = os.fork()
+    if pid == 0:  # the case: each verdict goes to the suite as a line as soon as it is known
+        status = 1
+        try:
+            os.close(reader)
+            os.environ["MORVANE_CASE_RUN"] = mark.split("=", 1)[1]
+            out = os.fdopen(writer, "w")
+
+            class Told(Noted):
+                def __init__(self, *args, **kwargs):
+                    super().__init__(*args, **kwargs)
+                    self.verdicts = Told.Said(self.verdicts)
+
+                class Said(list):
+                    def append(self, verdict):
+                        super().append(verdict)
+                        out.write(json.dumps([case_name(verdict[0]), verdict[1]]) + "\n")
+                        out.flush()
+            result = Told(unittest.runner._WritelnDecorator(stream), True, 2)
+            test(result)
+            result.printErrors()
+            stream.flush()
+            out.write("null\n")  # (its end: a skipped case has no verdict)
+            out.flush()
+            status = 0
+        finally:
+            os._exit(status)
+    os.close(writer)
+    verdicts, pending, end, hung, done = [], b"", time.monotonic() + limit, False, False
+    while True:
+        left = end - time.monotonic()
+        if left <= 0:
+            hung = True
+            break
+        if not select.select([reader], [], [], left)[0]:
+            continue
+        data = os.read(reader, 65536)
+        if not data:
+            break
+        pending += data
+        *lines, pending = pending.split(b"\n")
+        for said in (json.loads(line) for line in lines if line):
+            if said is None:
+                done = True
+            else:
+                verdicts.append(tuple(said))
+    if hung:
+        end_run(pid, mark)
+    os.close(reader)
+    _, status = os.waitpid(pid, 0)
+    name = case_name(test)
+    if hung:
+        why = ("hung: still running after its bound of %g s (%g s times the time factor %d); its run is ended"
+               % (limit, limit / factor, factor))
+        stream.write("%s ... HUNG\n%s\n" % (name, why))
+        verdicts.append((name, why))
+    elif not done:
+        why = "ended without its verdict (%s)" % (
+            "signal %d" % os.WTERMSIG(status) if os.WIFSIGNALED(status) else "status %d" % os.WEXITSTATUS(status))
+        stream.write("%s ... %s\n" % (name, why))
+        verdicts.append((name, why))
+    return verdicts
+
+
+def run_cases(suite, case_limit, stream=sys.stderr):
+    """Runs each case of SUITE (run_case), its class's set-up and tear-down in this process (the cases
+    inherit what they set up); returns every verdict."""
+    factor = time_factor()
+    limit = case_limit * factor
+    verdicts, cls, cls_fault = [], None, None
+
+    def class_step(name):
+        step = getattr(cls, name, None)
+        if cls is None or step is None or getattr(cls, "__unittest_skip__", False):
+            return None
+        try:
+            step()
+        except Exception as error:  # noqa: BLE001 (said as the verdict of each of its cases)
+            return "%s.%s failed: %r" % (cls.__name__, name, error)
+        return None
+    began = time.monotonic()
+    for test in cases_of(suite):
+        if type(test) is not cls:
+            fault = class_step("tearDownClass")
+            if fault:
+                verdicts.append((cls.__name__ + ".tearDownClass", fault))
+            cls = type(test)
+            cls_fault = class_step("setUpClass")
+        if cls_fault:
+            verdicts.append((case_name(test), cls_fault))
+            continue
+        verdicts += run_case(test, limit, factor, stream)
+    fault = class_step("tearDownClass")
+    if fault:
+        verdicts.append((cls.__name__ + ".tearDownClass", fault))
+    failed = sum(1 for _, why in verdicts if why)
+    stream.write("\n%s\nRan %d cases in %.3fs\n\n%s\n" % ("-" * 70, len(verdicts), time.monotonic() - began,
+                                                            "FAILED (failures=%d)" % failed if failed else "OK"))
+    return verdicts
+
+
+def run_suite(suite, suite_name, case_limit=60):
+    """Runs `suite`, each case bounded by CASE_LIMIT seconds times the time factor (run_cases); its
+    results go to the file named as the first argument, when one is. Exits with 0 when every case
+    passed, else 1. Its temporary folders are made in its work folder, cleared as it starts (what a run
+    killed at its limit left) and removed at its end: a KILL, which skips every clean-up of the suite's
+    own, leaves nothing in /tmp."""
     cwd = os.getcwd()
     work = work_folder(sys.argv[1] if len(sys.argv) > 1 else None)
     shutil.rmtree(work, ignore_errors=True)
@@ -106,10 +250,10 @@ def run_suite(suite, suite_name):
     tempfile.tempdir = work
     os.environ["TMPDIR"] = work
     try:
-        result = unittest.TextTestRunner(verbosity=2, resultclass=Noted).run(suite)
+        verdicts = run_cases(suite, case_limit)
     finally:
         os.chdir(cwd)  # (a case may leave another folder current)
         shutil.rmtree(work, ignore_errors=True)
     if len(sys.argv) > 1:
-        write_results(sys.argv[1], suite_name, result.verdicts)
-    sys.exit(0 if result.wasSuccessful() else 1)
+        write_results(sys.argv[1], suite_name, verdicts)
+    sys.exit(1 if any(why for _, why in verdicts) else 0)

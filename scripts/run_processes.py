@@ -1,0 +1,203 @@
+#!/usr/bin/env python3
+"""A run's processes, found in one pass over /proc, and their end.
+
+A run's processes are those below its top process and those whose environment carries its mark (a
+NAME=VALUE that the run exports: a process whose parent was ended has left the run's tree, not its mark).
+One look reads each process's stat and environment once: at a thousand processes it takes 0.1-0.3 s
+(load 22), where a bash loop over the environments took seconds on a busy machine. A process is named by
+its number and its start time (field 22 of its stat): one given the same number later is another.
+
+  run_processes.py list [--mark NAME=VALUE] [--top PID] [--except PID]...
+      prints "PID START" of each of the run's processes (the top and the exceptions left out)
+  run_processes.py stop --what WORDS [--mark NAME=VALUE] [--top PID] [--except PID]...
+      ends them: stopped (STOP) as they are found, look after look until one finds none new, then TERM,
+      and KILL for those left after the grace. A dpkg at work below the run (unpacking or configuring a
+      package) is not cut in half: it, what it runs and its apt-get are left to finish that step (said in
+      one line), and ended once it is done; a further INT, TERM, HUP or USR1 ends them at once (said).
+      WORDS: what the run is, for those lines ("test.sh").
+"""
+import argparse
+import os
+import signal
+import sys
+import time
+
+GRACE = 5.0  # between TERM and KILL
+HOLDERS = ("apt-get", "apt")  # what starts dpkg and is left with it
+PRIORITY = -15  # the stop's niceness, where it may take one
+
+
+class Process:
+    __slots__ = ("pid", "ppid", "start", "state", "comm", "marked")
+
+    def __init__(self, pid, ppid, start, state, comm, marked):
+        self.pid, self.ppid, self.start, self.state, self.comm, self.marked = pid, ppid, start, state, comm, marked
+
+
+def stat_of(pid):
+    """(ppid, start, state, comm) of process PID from its stat; None once it has ended."""
+    try:
+        with open("/proc/%d/stat" % pid, "rb") as f:
+            stat = f.read()
+    except OSError:
+        return None
+    close = stat.rfind(b")")
+    fields = stat[close + 2:].split()
+    if len(fields) < 20:
+        return None
+    return int(fields[1]), int(fields[19]), fields[0].decode(), stat[stat.find(b"(") + 1:close].decode(errors="replace")
+
+
+def look(mark=None):
+    """Every process now: {pid: Process}, each with whether its environment carries MARK (NAME=VALUE)."""
+    wanted = mark and mark.encode()
+    found = {}
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        pid = int(name)
+        stat = stat_of(pid)
+        if stat is None:
+            continue
+        marked = False
+        if wanted:
+            try:
+                with open("/proc/%d/environ" % pid, "rb") as f:
+                    marked = wanted in f.read().split(b"\0")
+            except OSError:
+                pass
+        found[pid] = Process(pid, *stat, marked)
+    return found
+
+
+def of_run(found, mark=None, top=None, leave=()):
+    """The run's processes among FOUND (a look): below TOP, or marked; TOP and LEAVE left out (and
+    zombies, which are ended already). Each before those below it."""
+    below = {}
+    for p in found.values():
+        below.setdefault(p.ppid, []).append(p.pid)
+    picked, order = set(), []
+
+    def walk(pid):
+        for kid in below.get(pid, ()):
+            if kid not in picked:
+                picked.add(kid)
+                order.append(kid)
+                walk(kid)
+    if top is not None:
+        walk(top)
+    if mark:
+        for p in found.values():
+            if p.marked and p.pid not in picked:
+                picked.add(p.pid)
+                order.append(p.pid)
+    skip = set(leave) | {top, os.getpid()}
+    return [found[pid] for pid in order if pid not in skip and found[pid].state not in ("Z", "X")]
+
+
+def alive(pid, start):
+    stat = stat_of(pid)
+    return stat is not None and stat[1] == start and stat[2] not in ("Z", "X")
+
+
+def send(pids, sig):
+    for pid, start in pids:
+        if alive(pid, start):
+            try:
+                os.kill(pid, sig)
+            except OSError:
+                pass
+
+
+def held_by_dpkg(found, run):
+    """The run's dpkg processes at work, what they run, and the apt-get that started each."""
+    below = {}
+    for p in found.values():
+        below.setdefault(p.ppid, []).append(p.pid)
+    ours = {p.pid for p in run}
+    held = set()
+
+    def walk(pid):
+        held.add(pid)
+        for kid in below.get(pid, ()):
+            if kid not in held:
+                walk(kid)
+    for p in run:
+        if p.comm == "dpkg" and p.pid not in held:
+            walk(p.pid)
+            parent = found.get(p.ppid)
+            if parent is not None and parent.comm in HOLDERS and parent.pid in ours:
+                held.add(parent.pid)
+    return held
+
+
+def end_all(pids):
+    """TERM (with CONT, for those stopped) to PIDS ((pid, start) each), KILL to those left after the
+    grace; returns once none is left."""
+    send(pids, signal.SIGTERM)
+    send(pids, signal.SIGCONT)
+    end = time.monotonic() + GRACE
+    left = pids
+    while left and time.monotonic() < end:
+        time.sleep(0.05)
+        left = [p for p in left if alive(*p)]
+    send(left, signal.SIGKILL)
+
+
+def stop(what, mark=None, top=None, leave=()):
+    # Ahead of the machine's other work (as root: a stop beside a hundred busy processes would otherwise
+    # take a twelfth of a core and half a minute), and so is what asked for it, which ends the rest.
+    for pid in (0, os.getppid()):
+        try:
+            os.setpriority(os.PRIO_PROCESS, pid, PRIORITY)
+        except OSError:
+            pass
+    further = []
+    for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGUSR1):
+        signal.signal(sig, lambda number, _: further.append(number))
+    stopped = {}  # pid -> start
+    held = {}
+    for _ in range(50):  # (until a look finds none new: none of them starts another meanwhile)
+        found = look(mark)
+        run = of_run(found, mark, top, leave)
+        keep = held_by_dpkg(found, run)
+        held.update((p.pid, p.start) for p in run if p.pid in keep and p.pid not in stopped)
+        new = [p for p in run if p.pid not in keep and stopped.get(p.pid) != p.start]
+        if not new:
+            break
+        send([(p.pid, p.start) for p in new], signal.SIGSTOP)
+        stopped.update((p.pid, p.start) for p in new)
+    end_all(list(stopped.items()))
+    if not held:
+        return
+    dpkg = sorted(pid for pid, _ in held.items() if (stat_of(pid) or (0, 0, "", ""))[3] == "dpkg")
+    print("%s: dpkg (%s) is installing packages: it and its apt-get are left to finish this step; a further "
+          "Ctrl+C or TERM stops them at once." % (what, ", ".join(map(str, dpkg))), flush=True)
+    while not further and any(alive(pid, held[pid]) for pid in dpkg):
+        time.sleep(0.1)
+    if further:
+        print("%s: dpkg is stopped in its step, as asked: `dpkg --configure -a` finishes what it left." % what,
+              flush=True)
+    # Its step done (or cut, as asked): the apt-get that would start the next one, and what is left.
+    found = look(mark)
+    rest = [(p.pid, p.start) for p in of_run(found, mark, top, leave)]
+    end_all(list(held.items()) + rest)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("action", choices=("list", "stop"))
+    parser.add_argument("--mark")
+    parser.add_argument("--top", type=int)
+    parser.add_argument("--except", dest="leave", type=int, action="append", default=[])
+    parser.add_argument("--what", default="the run")
+    args = parser.parse_args()
+    if args.action == "list":
+        for p in of_run(look(args.mark), args.mark, args.top, args.leave):
+            print(p.pid, p.start)
+    else:
+        stop(args.what, args.mark, args.top, args.leave)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,140 @@
+"""The display Morvane runs on: the one given (DISPLAY), checked as Wine will open it, or without one a
+virtual display (Xvfb) that the run starts and ends. The check is tried again within its limit (times
+the machine's time factor) before the start fails: a display that serves other programs may refuse one
+connection in a busy moment. A failure says Xlib's words, or the server's (its socket's) when Xlib says
+none.
+"""
+import os
+import signal
+import subprocess
+import sys
+import time
+from typing import Optional
+
+from runsup.close import time_factor
+from runsup.events import Child, say
+from runsup.steps import StartFailed, Steps
+
+# How long a display given is tried on a quiet machine, times the machine's time factor, and how often.
+CHECK_LIMIT_S = 10
+CHECK_PAUSE_S = 1.0
+# Whether the display argv[1] opens: status 0 when it does, 1 when it does not (what Xlib said, and
+# without its words the server's socket's, on the output), 2 without Xlib.
+DISPLAY_CHECK = """
+import ctypes, os, re, socket, sys
+os.dup2(1, 2)  # (Xlib writes its words on the error output: they are the check's output)
+try:
+    xlib = ctypes.CDLL("libX11.so.6")
+except OSError:
+    sys.exit(2)
+xlib.XOpenDisplay.restype = ctypes.c_void_p
+xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+display = xlib.XOpenDisplay(sys.argv[1].encode())
+if display:
+    xlib.XCloseDisplay(display)
+    sys.exit(0)
+local = re.fullmatch(r"(?:unix)?:(\\d+)(\\.\\d+)?", sys.argv[1])
+if local:
+    path = "/tmp/.X11-unix/X" + local.group(1)
+    try:
+        socket.socket(socket.AF_UNIX).connect(path)
+        print("its server at %s took the connection but not the display" % path)
+    except OSError as error:
+        print("no server answers at %s (%s)" % (path, error.strerror))
+else:
+    print("%s is no display name of this machine" % sys.argv[1])
+sys.exit(1)
+"""
+VIRTUAL = "the virtual display (Xvfb)"
+
+
+class Display:
+    """The run's display; `run.managed` says whether a window manager shows it (N: the virtual one).
+    `write_state()`: run.state written anew (the virtual display's process is recorded there)."""
+
+    def __init__(self, steps: Steps, run, write_state):
+        self.steps = steps
+        self.run = run
+        self.write_state = write_state
+        self.xvfb: Optional[Child] = None
+        self.number_pipe: Optional[int] = None  # the pipe on which the virtual display says its number
+
+    def start(self):
+        """Without a display, a virtual one that the run ends: started here, its number taken by wait()."""
+        self.run.managed = "Y"
+        if os.environ.get("DISPLAY"):
+            return
+        read_end, write_end = os.pipe()
+        try:
+            self.xvfb = Child(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten",
+                               "tcp"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, pass_fds=(write_end,))
+        except OSError as error:
+            os.close(read_end)
+            raise StartFailed("%s could not be started: %s" % (VIRTUAL, error.strerror or error))
+        finally:
+            os.close(write_end)
+        self.number_pipe = read_end
+        self.run.managed = "N"
+        self.write_state()
+        self.steps.ev.watch(self.xvfb)
+
+    def wait(self):
+        """The display given is checked (check); the virtual one is waited for until it says its number."""
+        if self.number_pipe is None:
+            if os.environ.get("DISPLAY"):
+                self.check(os.environ["DISPLAY"])
+            return
+        ev, number, read_end = self.steps.ev, b"", self.number_pipe
+        try:
+            while not number.endswith(b"\n"):
+                self.steps.check_stop()
+                if self.xvfb.done:
+                    raise StartFailed("%s ended with status %d" % (VIRTUAL, self.xvfb.status))
+                if ev.poll(None, [read_end]):
+                    chunk = os.read(read_end, 64)
+                    if not chunk:
+                        self.xvfb.process.wait()
+                        raise StartFailed("%s ended with status %d" % (VIRTUAL, self.xvfb.process.returncode))
+                    number += chunk
+        finally:
+            os.close(read_end)
+            self.number_pipe = None
+        os.environ["DISPLAY"] = ":" + number.decode().strip()
+        display = os.environ["DISPLAY"]
+        say("No display here: Morvane runs on a virtual display (%s) that nothing shows." % display)
+        say("  To see it, point a VNC server at it (for example: x11vnc -display %s); Ctrl+C here closes Morvane."
+            % display)
+        self.write_state()
+
+    def check(self, display):
+        """The display given opens as Wine will open it (Xlib's XOpenDisplay, in a command of its own: a
+        display that does not answer may keep it waiting, and a signal ends it), tried again every second
+        until it opens or its limit is over; then the start ends, its line naming the display with Xlib's
+        or the server's words. Without Xlib here nothing is decided."""
+        limit = CHECK_LIMIT_S * time_factor()
+        end, tries = time.monotonic() + limit, 0
+        while True:
+            tries += 1
+            status, words = self.steps.step([sys.executable, "-c", DISPLAY_CHECK, display],
+                                            "the check of the display %s" % display, quiet=True, capture=True,
+                                            may_fail=True)
+            if status != 1:
+                return
+            left = end - time.monotonic()
+            if left <= 0:
+                break
+            self.steps.ev.poll(min(CHECK_PAUSE_S, left))
+            self.steps.check_stop()
+        words = "; ".join(line.strip() for line in words.splitlines() if line.strip()) or "Xlib said nothing"
+        raise StartFailed("the display %s could not be opened (%s; tried %s in %g s)"
+                          % (display, words, "once" if tries == 1 else "%d times" % tries, limit))
+
+    def finish(self):
+        """The virtual display ended, with its number's pipe."""
+        if self.number_pipe is not None:
+            os.close(self.number_pipe)
+            self.number_pipe = None
+        if self.xvfb is not None:
+            self.xvfb.signal_group(signal.SIGTERM)
+            self.steps.ev.wait_child(self.xvfb, 5)

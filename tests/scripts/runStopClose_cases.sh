@@ -1,0 +1,445 @@
+# run.sh's own tests (runStop_test.sh), the cases of closes: the Wine folder the others copy (Folder),
+# Ctrl+C or TERM closing Morvane as its close box does, at the launch and after it, run.sh or its
+# supervisor killed, Morvane's questions answered in its window or typed here, second and third
+# signals, a held sound sink, a stopped Morvane, a crashing close step, a closed terminal, a full disk.
+# Sourced by runStop_test.sh after its run library (runStopLib.sh).
+
+# The Wine folder the other entries copy: a first start sets it up and plays, and Ctrl+C closes it.
+case_Folder() {
+  local log=$run_dir/run-first.log why= status=
+  if start_run "$log"; then
+    signal_run INT
+    check "no end with status 0" ends_with_status 0
+    check "not said once, last, that the settings are saved" settings_said "$log"
+  else
+    why="no sound in $run_dir/audio"
+  fi
+  case_verdict FirstStartSetsUpItsFolderAndPlays "$log"
+  end_case
+  WINEPREFIX=$run_dir/wineprefix wineserver -k </dev/null >/dev/null 2>&1
+  WINEPREFIX=$run_dir/wineprefix wineserver -w </dev/null >/dev/null 2>&1
+  if [ -z "$why" ]; then
+    rm -rf "$run_dir/audio" "$run_dir"/*.log "$run_dir/input"
+    touch "$run_dir/.folder-ready"; folder_ready=1
+  fi
+}
+
+# INT or TERM: Morvane closes as its close box does, saves its settings, says so and ends its display.
+close_case() {   # close_case INT|TERM
+  local sig=$1 log=$run_dir/run-$1.log display status xvfb second code
+  if ! start_run "$log"; then
+    verdict "${sig}StartsAndPlaysIntoTheFile" 0 "no sound in $run_dir/audio: $(tail_of "$log")"
+    return
+  fi
+  verdict "${sig}StartsAndPlaysIntoTheFile" 1 ""
+  if [ "$sig" = INT ]; then
+    grep -q "No display here: Morvane runs on a virtual display" "$log"; verdict SaysItRunsOnAVirtualDisplay $((! $?)) "no display note"
+    grep -q "sound goes to $run_dir/audio/out-\*.raw" "$log"; verdict SaysWhereTheSoundGoes $((! $?)) "no sound-file note"
+    if [ "$(morvane_run_build)" = win64 ]; then
+      grep -qxF "Morvane starts its 64-bit build under 64-bit Wine: $MORVANE_32BIT_NOTE." "$log"
+      verdict SaysItStartsThe64BitBuild $((! $?)) "no line on the 64-bit build with the run's reason ($MORVANE_32BIT_NOTE)"
+    else
+      grep -qxF "Morvane starts its 32-bit build, the shipped one, under 32-bit Wine: $MORVANE_32BIT_NOTE." "$log"
+      verdict SaysItStartsThe32BitBuild $((! $?)) "no line on the 32-bit build with the run's reason ($MORVANE_32BIT_NOTE)"
+    fi
+    second=$(env -u DISPLAY MORVANE_RUN_DIR="$run_dir" timeout $((30 * scale)) ./run.sh --no-build --audio-file 2>&1 </dev/null); code=$?
+    [ "$code" = 1 ] && grep -q "already running" <<<"$second"; verdict ASecondRunOfTheSameFolderIsRefused $((! $?)) "status $code: $second"
+  fi
+  plant enablePgm; plant oneWindow
+  display=$(display_of "$log")
+  xvfb=$(state_of xvfb)
+  stop_run "$sig"; status=$?
+  [ "$status" = 0 ]; verdict "${sig}EndsRunShWithStatusZero" $((! $?)) "run.sh status $status: $(tail_of "$log")"
+  settings_saved; verdict "${sig}SavesTheQuitTimeSettings" $((! $?)) "enablePgm or oneWindow not written at the close"
+  ! grep -q "^Morvane asks" "$log" && settings_said "$log"
+  verdict "${sig}ClosesAtOnceAndSaysTheSettingsAreSaved" $((! $?)) "$(tail_of "$log")"
+  # The virtual display's server is gone (its display number may serve another program soon after).
+  [ -n "$xvfb" ] && gone_within 30 "$xvfb"
+  verdict "${sig}EndsTheVirtualDisplay" $((! $?)) "the server of display $display (process ${xvfb:-none found}) still there"
+}
+case_IntClosesAsTheCloseBoxDoes() { close_case INT; }
+case_TermClosesAsTheCloseBoxDoes() { close_case TERM; }
+
+# Two Ctrl+C at once: the first starts the close as the close box does, the second closes without
+# asking; each is said at most once, nothing is asked, and the settings are saved.
+case_TwoQuickCtrlCCloseWithoutAskingOnce() {
+  local log=$run_dir/run-int-int-quick.log status
+  if start_run "$log"; then
+    plant enablePgm; plant oneWindow
+    signal_run INT; sleep 0.1; signal_run INT
+    end_run; status=$?
+    # (While Morvane still starts, its own close may end it before the second step has looked: that
+    # step then has nothing to say.)
+    [ "$status" = 0 ] && [ "$(grep -c '^Closing Morvane as its close box does\.\.\.$' "$log")" = 1 ] &&
+      [ "$(grep -c '^Closing Morvane without asking: it has nothing unsaved\.$' "$log")" -le 1 ] &&
+      ! grep -qE '^(Morvane (asks|says|shows)|Closing Morvane without saving)' "$log" &&
+      settings_saved && settings_said "$log"
+    verdict TwoQuickCtrlCCloseWithoutAskingOnce $((! $?)) "status $status: $(tail_of "$log")"
+  else
+    verdict TwoQuickCtrlCCloseWithoutAskingOnce 0 "no sound in $run_dir/audio: $(tail_of "$log")"
+  fi
+}
+
+# A start right after a Wine command of its folder (whose server lingers a few seconds, with a desktop
+# made for no display): Morvane's window opens on the run's display and it plays.
+case_AStartRightAfterAWineCommandOfItsFolderPlays() {
+  local log=$run_dir/run-after-wine-command.log
+  plant enablePgm
+  if start_run "$log"; then
+    verdict AStartRightAfterAWineCommandOfItsFolderPlays 1 ""
+    stop_run INT >/dev/null
+  else
+    verdict AStartRightAfterAWineCommandOfItsFolderPlays 0 "no sound in $run_dir/audio: $(tail_of "$log")"
+  fi
+}
+
+# run.sh killed outright (no trap runs): its supervisor, left without it, closes Morvane as a closed
+# terminal does (as its close box does; never a second close signal), and nothing of the run is left.
+case_KillingRunShClosesMorvaneAsAClosedTerminalDoes() {
+  local log=$run_dir/run-killed.log why= status= sup
+  if start_run "$log"; then
+    plant enablePgm; plant oneWindow
+    sup=$(state_of supervisor)
+    kill -KILL "$run_pid"
+    check "the supervisor did not end" gone_within 60 "$sup"
+    check "not said that Morvane has closed" said "$log" "$closed_line"
+    check "settings not saved" settings_saved
+    check "a process of the run is left" nothing_left
+  else
+    why="no sound in $run_dir/audio"
+  fi
+  case_verdict KillingRunShClosesMorvaneAsAClosedTerminalDoes "$log"
+}
+
+# The supervisor killed outright as well, while Morvane has an edit not stored: the next start closes
+# the Morvane it left as its close box does (asking here, as the earlier run would have), ends its Wine
+# server and virtual display, says so, and plays. Nothing is killed unasked: the settings are saved.
+case_TheNextStartClosesTheMorvaneAKilledRunLeft() {
+  local log=$run_dir/run-orphaned.log why= status= sup xvfb
+  question_run TheNextStartClosesTheMorvaneAKilledRunLeft "$log" || return
+  sup=$(state_of supervisor); xvfb=$(state_of xvfb)
+  kill -KILL "$run_pid" "$sup"
+  log=$run_dir/run-after-orphaned.log
+  launch_run "$log"
+  check "not said that the earlier Morvane closes as its close box does" said "$log" \
+    '^An earlier run of this folder was stopped outright and left Morvane running: it closes as its close box does\.$'
+  check "its question not asked here" said "$log" "$store_question$typed_here_no_ctrl_c_yet"
+  type_line n
+  check "not said that the earlier Morvane has closed" said "$log" "^The earlier run's Morvane has closed; its settings are saved\.$"
+  check "its settings not saved" settings_saved
+  check "not said what else the killed run left" said "$log" \
+    '^An earlier run of this folder was stopped outright and left its Wine server and its virtual display running: ended now\.$'
+  check "the earlier virtual display is left" gone "${xvfb:-none}"
+  check "the next start did not play" plays
+  plant enablePgm; plant oneWindow
+  signal_run INT
+  check "the second run did not close" ends_with_status 0
+  check "not said last that the settings are saved" last_line_is "$closed_line"
+  case_verdict TheNextStartClosesTheMorvaneAKilledRunLeft "$log"
+}
+
+# Ctrl+C or TERM while Morvane starts (its window made, the start-up splash up, or not yet): it closes
+# once started, saves its settings, asks nothing, and nothing of the run is left.
+launch_case() {   # launch_case INT|TERM DELAY
+  local sig=$1 delay=$2 log=$run_dir/run-launch-$1-$2.log why= status=
+  plant enablePgm; plant oneWindow
+  launch_run "$log"
+  if launched; then
+    sleep "$delay"
+    signal_run "$sig"
+    check "no end with status 0" ends_with_status 0
+    check "not said once, last, that the settings are saved" settings_said "$log"
+    check "asked or showed something" not_said "$log" '^Morvane (asks|says|shows)'
+    check "settings not saved" settings_saved
+    check "a process of the run is left" nothing_left
+  else
+    why="Morvane was not launched"
+  fi
+  case_verdict "${sig}At${delay/./_}SecondsAfterTheLaunchClosesOnceStarted" "$log"
+}
+case_IntAt0_1SecondsAfterTheLaunchClosesOnceStarted() { launch_case INT 0.1; }
+case_TermAt0_5SecondsAfterTheLaunchClosesOnceStarted() { launch_case TERM 0.5; }
+case_IntAt1SecondsAfterTheLaunchClosesOnceStarted() { launch_case INT 1; }
+case_IntAt2SecondsAfterTheLaunchClosesOnceStarted() { launch_case INT 2; }
+case_TermAt2_5SecondsAfterTheLaunchClosesOnceStarted() { launch_case TERM 2.5; }
+
+# Morvane's sound into the file is held (its sink stopped): its close saves the settings, then waits
+# on its audio. After 40 s run.sh stops it and says that its settings are saved, which they are.
+case_AHangingCloseAfterTheSettingsSaysTheyAreSaved() {
+  local log=$run_dir/run-slow.log why= status= sink
+  if start_run "$log"; then
+    plant enablePgm; plant oneWindow
+    sink=$(pgrep -f "audio-sink\.py .*$run_dir/audio" | head -1)
+    if [ -n "$sink" ]; then
+      kill -STOP "$sink"; held_sink=$sink
+      signal_run INT
+      check "no end with status 1" ends_with_status 1 "$(close_limit_wait)"
+      check "not said last that the settings are saved" last_line_is \
+        '^Morvane has saved its settings but has not ended for [0-9]+ seconds: it is stopped; its settings are saved\.$'
+      check "settings not saved" settings_saved
+      kill -CONT "$sink"; held_sink=
+      check "a process of the run is left" nothing_left "$sink"
+    else
+      why="no sound sink found"
+    fi
+  else
+    why="no sound in $run_dir/audio"
+  fi
+  case_verdict AHangingCloseAfterTheSettingsSaysTheyAreSaved "$log"
+}
+
+# TERM, and TERM again while Morvane asks: it closes without saving, and says that the sound's edits
+# are lost.
+case_TermTwiceClosesWithoutSaving() {
+  local log=$run_dir/run-term-term.log why= status=
+  question_run TermTwiceClosesWithoutSaving "$log" || return
+  signal_run TERM
+  check "no question" said "$log" "$store_question$typed_here"
+  signal_run TERM
+  check "no words on what is lost" \
+    said "$log" '^Closing Morvane without saving\. Not saved: the edits of its sound that were not stored into its preset\.$'
+  check "no end with status 0" ends_with_status 0
+  check "settings not saved" settings_saved
+  check "not said once, last, that the settings are saved" settings_said "$log"
+  case_verdict TermTwiceClosesWithoutSaving "$log"
+}
+
+# The test's bank: written by Morvane's own code into a file of the run, and named as the first
+# recent file, so that the File menu opens it.
+write_bank() {
+  mkdir -p "$(dirname "$bank")"
+  input bank "Z:${bank//\//\\}"
+  WINEPREFIX=$run_dir/wineprefix WINEDEBUG=-all wine reg add 'HKCU\Software\Veltrano\Morvane' /v "bankPath 0" \
+    /d "Z:${bank//\//\\}" /f </dev/null >/dev/null 2>&1
+  [ -s "$bank" ]
+}
+
+# Ctrl+C: Morvane asks whether to store the edits, then whether to save the bank; y typed into run.sh's
+# input answers each, and the bank file is written.
+case_TypedYesStoresAndSavesTheBank() {
+  local log=$run_dir/run-yes.log why= status= before
+  question_run TypedYesStoresAndSavesTheBank "$log" "" bank || return
+  before=$(bank_sum)
+  signal_run INT
+  check "no store question" said "$log" "$store_question$typed_here"
+  type_line y
+  check "no save question" said "$log" "$save_question$typed_here"
+  type_line y
+  check "no end with status 0" ends_with_status 0
+  check "the bank file unchanged" bank_is != "$before"
+  check "not said once, last, that the settings are saved" settings_said "$log"
+  case_verdict TypedYesStoresAndSavesTheBank "$log"
+}
+
+# On a display: the question is answered in Morvane's window. Cancel keeps Morvane running and the
+# next Ctrl+C asks again; No then closes it with the bank file as it was.
+case_CancelKeepsRunningAndNoLeavesTheBank() {
+  local log=$run_dir/run-cancel-no.log why= status= before seen
+  own_display
+  question_run CancelKeepsRunningAndNoLeavesTheBank "$log" "$seen" bank || return
+  before=$(bank_sum)
+  signal_run INT
+  check "no store question" said "$log" "$store_question$in_its_window"
+  in_window c
+  check "not said that Morvane keeps running" said "$log" "Morvane keeps running"
+  check "run.sh ended at Cancel" kill -0 "$run_pid"
+  signal_run INT
+  check "not asked again" said "$log" "$store_question$in_its_window" 2
+  in_window n
+  check "no end with status 0" ends_with_status 0
+  check "the bank file changed" bank_is = "$before"
+  check "asked to save the bank" not_said "$log" "$save_question"
+  check "settings not saved" settings_saved
+  check "not said once, last, that the settings are saved" settings_said "$log"
+  case_verdict CancelKeepsRunningAndNoLeavesTheBank "$log"
+}
+
+# The edits stored (y), then Ctrl+C again while Morvane asks to save the bank: it closes without
+# saving, says that the bank's changes are lost, and the file is as it was.
+case_SecondCtrlCClosesWithoutSaving() {
+  local log=$run_dir/run-int-int.log why= status= before
+  question_run SecondCtrlCClosesWithoutSaving "$log" "" bank || return
+  before=$(bank_sum)
+  signal_run INT
+  check "no store question" said "$log" "$store_question$typed_here"
+  type_line y
+  check "no save question" said "$log" "$save_question$typed_here"
+  signal_run INT
+  check "no words on what is lost" \
+    said "$log" '^Closing Morvane without saving\. Not saved: the changes to its bank since it was last saved\.$'
+  check "no end with status 0" ends_with_status 0
+  check "the bank file changed" bank_is = "$before"
+  check "settings not saved" settings_saved
+  check "not said once, last, that the settings are saved" settings_said "$log"
+  case_verdict SecondCtrlCClosesWithoutSaving "$log"
+}
+
+# Three Ctrl+C at once: Morvane is stopped, and the line says what is lost: the sound's edits, and its
+# settings unless its close had saved them already (a busy machine may let it get so far meanwhile), or
+# saves them as it is stopped (a last line then says they were saved after all).
+case_ThirdCtrlCNamesWhatIsLost() {
+  local log=$run_dir/run-int-3.log why= status=
+  question_run ThirdCtrlCNamesWhatIsLost "$log" || return
+  signal_run INT; sleep 0.2; signal_run INT; sleep 0.2; signal_run INT
+  check "no end with status 1" ends_with_status 1
+  check "not said once what is lost" said_once "$log" \
+    '^Morvane is stopped at once(\. Not saved: its settings; |; its settings were saved already\. Not saved: )the edits of its sound that were not stored into its preset\.$'
+  check "said that the settings are saved as a close saves them" not_said "$log" 'settings are saved'
+  if grep -qE 'settings were saved (already|after all)' "$log"; then
+    check "the settings not saved" settings_saved
+  else
+    check "the settings saved" eval '! settings_saved'
+  fi
+  case_verdict ThirdCtrlCNamesWhatIsLost "$log"
+}
+
+# The terminal closes (HUP to run.sh, its input gone) while Morvane asks, on the virtual display: that is
+# no second Ctrl+C. Nothing is thrown away; the question stays in Morvane's window, and answered there
+# Morvane closes and its settings are saved.
+case_ClosingTheTerminalWhileMorvaneAsksKeepsTheEdits() {
+  local log=$run_dir/run-hup.log why= status=
+  question_run ClosingTheTerminalWhileMorvaneAsksKeepsTheEdits "$log" || return
+  signal_run INT
+  check "no question" said "$log" "$store_question$typed_here"
+  kill -HUP "$run_pid"; exec 7>&-
+  sleep 3
+  check "run.sh ended at the terminal's close" kill -0 "$run_pid"
+  check "closed without saving" not_said "$log" 'Closing Morvane without saving'
+  check "Morvane ended" eval '[ -n "$(morvanes)" ]'
+  in_window n
+  check "no end with status 0" ends_with_status 0
+  check "settings not saved" settings_saved
+  check "not said once, last, that the settings are saved" settings_said "$log"
+  case_verdict ClosingTheTerminalWhileMorvaneAsksKeepsTheEdits "$log"
+}
+
+# Morvane stopped (kill -STOP) before Ctrl+C: its close gives up after 40 s and says so, and run.sh then
+# ends it (KILL after TERM) instead of waiting for it for ever.
+case_AStoppedMorvaneIsKilledOnceItsCloseGivesUp() {
+  local log=$run_dir/run-stopped.log why= status=
+  if start_run "$log"; then
+    held_morvane=$(morvanes | head -1)
+    kill -STOP "$held_morvane"
+    signal_run INT
+    check "not said that the close gave up" said "$log" \
+      '^Morvane has neither closed nor asked anything for [0-9]+ seconds: it is stopped\. Not saved: its settings, and any edits of its bank or its sound that it had not saved\.$' \
+      1 "$(close_limit_wait)"
+    check "no end with status 1" ends_with_status 1
+    check "a process of the run is left" nothing_left "$held_morvane"
+  else
+    why="no sound in $run_dir/audio"
+  fi
+  case_verdict AStoppedMorvaneIsKilledOnceItsCloseGivesUp "$log"
+}
+
+# The close step crashes (MORVANE_TEST_CLOSE_CRASH, closeRequest.cpp: an access violation; by hand,
+# MORVANE_TEST_CLOSE_CRASH_KIND=breakpoint or stack) where it would give its answer or wait for the
+# user's, on every run, as Morvane asks whether to store its sound's edits (on a display: in its window).
+# A crash's status is no answer: the step runs again, three runs in all, then one line says that Morvane
+# runs on with its question in its window. Morvane still runs, and answered there (Yes, and Yes to save
+# the bank) it stores the edits, saves the bank and closes, its settings saved.
+case_ACloseStepThatCrashesLeavesTheQuestionInItsWindow() {
+  local log=$run_dir/run-close-crash.log why= status= before seen
+  run_env=(MORVANE_TEST_CLOSE_CRASH="${MORVANE_TEST_CLOSE_CRASH_KIND:-av}")
+  own_display
+  question_run "$entry" "$log" "$seen" bank || return
+  before=$(bank_sum)
+  signal_run INT
+  check "no store question" said "$log" "$store_question$in_its_window"
+  check "not said that Morvane runs on with its question" said "$log" \
+    "^The close step failed 3 times \(MorvaneClose's status [0-9]+\): Morvane runs on, and what it asks stays in its window: answer it there, or press Ctrl\+C again to close it without saving\.$" \
+    1 "$(close_limit_wait)"
+  check "said more than once" said_once "$log" "$store_question"
+  check "Morvane was stopped" eval '[ -n "$(morvanes)" ]'
+  check "run.sh ended" kill -0 "$run_pid"
+  check "Yes in its window did not close it" yes_until_closed
+  check "no end with status 0" ends_with_status 0
+  check "the bank file unchanged" bank_is != "$before"
+  check "not said once, last, that the settings are saved" settings_said "$log"
+  case_verdict "$entry" "$log"
+}
+# yes_until_closed: Yes pressed in what Morvane asks (the store question, then the save question, as each
+# comes) until run.sh has ended (60 s at most, scaled)
+yes_until_closed() { waits_for 60 closed_else_yes; }
+closed_else_yes() { has_ended "$run_pid" || { in_window y; false; }; }
+
+# The third Ctrl+C comes as the second one's close ends Morvane: the close has saved the settings and
+# Morvane is ending, held there by its sound (its sink stopped), and MorvaneClose --stopping (a stand-in)
+# answers as it does once Morvane has gone from Windows' view: it has nothing to say. Morvane is given
+# a grace to end; the sink goes on once the close has taken that answer, Morvane ends, and the line says
+# that the settings are saved.
+case_ThirdCtrlCAsTheCloseEndsSaysTheSettingsAreSaved() {
+  local log=$run_dir/run-int-3-late.log why= status= sink stopping
+  fake_tools
+  cat >"$run_dir/bin/wine" <<'END'
+#!/bin/sh
+case " $* " in
+  *" --stopping "*) echo $$ >"$MORVANE_TEST_DIR/stopping.pid"; exit 0 ;;
+esac
+PATH=${PATH#*:} exec wine "$@"
+END
+  chmod +x "$run_dir/bin/wine"
+  with_tools none
+  question_run ThirdCtrlCAsTheCloseEndsSaysTheSettingsAreSaved "$log" || return
+  signal_run INT
+  check "no question" said "$log" "$store_question$typed_here"
+  sink=$(sink_of_run)
+  check "no sound sink found" eval '[ -n "$sink" ] && kill -STOP "$sink"' && held_sink=$sink
+  signal_run INT
+  check "no words on what is lost" said "$log" '^Closing Morvane without saving\. Not saved: the edits'
+  check "its close did not save the settings and leave" leaving
+  signal_run INT
+  check "MorvaneClose --stopping not started" appears "$run_dir/stopping.pid"
+  stopping=$(cat "$run_dir/stopping.pid" 2>/dev/null)
+  check "MorvaneClose --stopping's end not taken" gone_within 60 "${stopping:-none}"
+  [ -n "$held_sink" ] && kill -CONT "$held_sink"; held_sink=
+  check "no end with status 0" ends_with_status 0
+  check "said that the settings are not saved" not_said "$log" 'settings are not saved'
+  check "settings not saved" settings_saved
+  check "not said once, last, that the settings are saved" settings_said "$log"
+  case_verdict ThirdCtrlCAsTheCloseEndsSaysTheSettingsAreSaved "$log"
+}
+# the run's sound sink: the python that reads Morvane's sound (not a shell on its way to start one)
+sink_of_run() {
+  local pid
+  for pid in $(pgrep -f "audio-sink\.py .*$run_dir/audio"); do
+    [[ $(cat "/proc/$pid/comm" 2>/dev/null) == python* ]] && { echo "$pid"; return; }
+  done
+}
+# waits (60 s at most) until the run's Morvane has saved its settings in its close and is leaving (as
+# MorvaneClose --stopping, the real one, tells)
+leaving() { waits_while "$run_pid" 60 said_leaving; }
+said_leaving() { run_wine "$build_dir/source/app/MorvaneClose.exe" --stopping | grep -q 'settings were saved already'; }
+
+# The run's folder on a small file system that fills up while Morvane plays: Ctrl+C closes it, and run.sh
+# says in one line that its settings could not be saved (never that they are), with no traceback.
+case_AFullDiskIsSaidAndNotCalledSaved() {
+  local log=$runs/$entry-run.log why= status= big   # (outside the full disk, so that it can be written)
+  if ! mount -t tmpfs -o size=96m tmpfs "$run_dir" 2>/dev/null; then
+    verdict AFullDiskIsSaidAndNotCalledSaved 1 ""
+    echo "(not run: this machine lets no small file system be mounted)"
+    return
+  fi
+  # The Wine folder: Wine's own libraries and fonts (never written) stay where they are, linked.
+  mkdir -p "$run_dir/wineprefix"
+  (cd "$template/wineprefix" && find . -mindepth 1 \( -path '*/system32' -o -path '*/syswow64' -o -path '*/winsxs' \
+    -o -path '*/Fonts' \) -prune -o \( -type d -printf '%P\n' \) ) | (cd "$run_dir/wineprefix" && xargs -r -d '\n' mkdir -p)
+  (cd "$template/wineprefix" && find . -mindepth 1 \( -path '*/system32' -o -path '*/syswow64' -o -path '*/winsxs' \
+    -o -path '*/Fonts' \) -printf '%P\n' -prune) | while read -r big; do ln -s "$template/wineprefix/$big" "$run_dir/wineprefix/$big"; done
+  (cd "$template/wineprefix" && find . \( -path '*/system32' -o -path '*/syswow64' -o -path '*/winsxs' -o -path '*/Fonts' \) \
+    -prune -o \( ! -type d -print0 \)) | (cd "$template/wineprefix" && xargs -r -0 cp -P --parents -t "$run_dir/wineprefix")
+  if start_run "$log"; then
+    plant enablePgm; plant oneWindow
+    dd if=/dev/zero of="$run_dir/filler" bs=1M status=none 2>/dev/null
+    signal_run INT
+    check "no end with status 1" ends_with_status 1
+    check "not said that the settings could not be saved" said_once "$log" \
+      "^Morvane has closed, but its settings could not be saved: the disk that holds $run_dir/wineprefix is full\.$"
+    check "said that the settings are saved" not_said "$log" 'settings are saved'
+    check "a traceback" not_said "$log" 'Traceback|Error'
+  else
+    why="no sound in $run_dir/audio"
+  fi
+  case_verdict AFullDiskIsSaidAndNotCalledSaved "$log"
+  rm -f "$log"
+}

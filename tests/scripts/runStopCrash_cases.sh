@@ -1,0 +1,53 @@
+# run.sh's own tests (runStop_test.sh), the cases of crashes: a Morvane that crashes once its window is
+# up, or as a close begins. Sourced by runStop_test.sh after its run library (runStopLib.sh).
+
+# Morvane crashes (MORVANE_TEST_CRASH_AT, source/app/appTestCrash.h): once its window is up, or as the
+# close that Ctrl+C begins reaches it (once it plays). run.sh ends within seconds of the crash (its process
+# gone), with status 1 and one last line that says so, with Wine's words on the crash and what is lost;
+# Wine's own line and a crash debugger's dump are not shown, and no crash debugger, nor anything else of
+# the run, is left. (Left on, Wine's winedbg holds the crashed Morvane behind a window nobody sees.)
+CRASH_END_S=15   # how long the run may take to end once Morvane has crashed, on a quiet machine
+crashed_line='^Morvane crashed \(Wine: Unhandled page fault on execute access to 0+ at address 0+\): its settings are not saved; any edits of its bank or its sound that it had not saved are lost\.$'
+# debuggers_of_run: the crash debuggers (winedbg) running in the run's Wine folder
+debuggers_of_run() {
+  local pid
+  for pid in $(pgrep -x winedbg); do
+    grep -qsxzF -e "WINEPREFIX=$run_dir/wineprefix" "/proc/$pid/environ" && echo "$pid"
+  done
+}
+# its_process_ends PID: waits (60 s at most) until Morvane's process PID has ended; when in $crashed_at
+its_process_ends() { waits_for 60 has_ended "$1" && crashed_at=$EPOCHREALTIME; }
+# morvane_seen: Morvane's process, as the run recorded it once launched (watch_run), in $morvane
+morvane_seen() { read -r morvane _ 2>/dev/null <"$run_dir/morvane.seen"; [ -n "$morvane" ]; }
+crash_case() {   # crash_case NAME MOMENT (window, close)
+  local name=$1 log=$run_dir/run-crash-$2.log why= status= morvane= crashed_at= took
+  run_env=(MORVANE_TEST_CRASH_AT="$2")
+  if [ "$2" = close ]; then
+    if start_run "$log"; then
+      morvane=$(morvanes | head -1)
+      signal_run INT
+    else
+      why="no sound in $run_dir/audio"
+    fi
+  else
+    launch_run "$log"
+    waits_while "$run_pid" 60 morvane_seen || why="Morvane's process was not seen"
+  fi
+  if [ -z "$why" ]; then
+    check "Morvane did not end (a crash debugger holds it?)" its_process_ends "$morvane"
+    check "no end with status 1 within $CRASH_END_S s (scaled) of the crash" ends_with_status 1 "$CRASH_END_S"
+    if [ -n "$crashed_at" ] && [ -n "${ended_at:-}" ]; then
+      took=$(((${ended_at/./} - ${crashed_at/./}) / 1000))
+      echo "$name: the run ended $((took / 1000)).$(printf '%03d' $((took % 1000))) s after Morvane's crash"
+    fi
+    check "not said last that Morvane crashed, with Wine's words" last_line_is "$crashed_line"
+    check "Morvane's crash said other than once" said_once "$log" '^Morvane crashed'
+    check "Wine's line or a crash debugger's dump shown" not_said "$log" '^wine: |^(Register dump|Backtrace):'
+    [ "$2" = close ] && check "not said that Morvane closes" said_once "$log" '^Closing Morvane as its close box does\.\.\.$'
+    check "a crash debugger is left" eval '[ -z "$(debuggers_of_run)" ]'
+    check "a process of the run is left" nothing_left
+  fi
+  case_verdict "$name" "$log"
+}
+case_ACrashOnceItsWindowIsUpEndsTheRunAtOnce() { crash_case "$entry" window; }
+case_ACrashAsACloseBeginsIsSaidAsACrash() { crash_case "$entry" close; }
