@@ -76,6 +76,8 @@ CtrlCWhileRunShHandsOverIsSaid 240 none
 APython3InstallIsStoppedAtOnceOrSaidToFail 120 none
 ARefusingSoundServerIsSaid 120 none
 CtrlCWhileWineSetsUpStopsTheStart 180 none
+ThreeCtrlCWhileWineSetsUpLeaveNoWineServer 180 none
+AStartEndsAWineServerOfItsFolderThatNoRecordNames 240 none
 CtrlCBeforeMorvaneStartsStopsTheStart 180 none
 IntAt0_1SecondsAfterTheLaunchClosesOnceStarted 240 folder
 TermAt0_5SecondsAfterTheLaunchClosesOnceStarted 240 folder
@@ -225,8 +227,22 @@ nothing_left() {
   wait "$watcher" 2>/dev/null
   local pid
   for pid in $(sort -u "$run_dir/seen") "$@"; do gone "$pid" || return 1; done
-  ! WINEPREFIX=$run_dir/wineprefix wineserver -k </dev/null >/dev/null 2>&1
+  ! WINEPREFIX=$run_dir/wineprefix wineserver -k </dev/null >/dev/null 2>&1 && waits_for 10 no_wine_of_folder
 }
+# wine_of_folder: the processes of Wine's programs (by their executables' names: wineserver64,
+# wine64-preloader) whose environment names the run's Wine folder, "PID NAME" each: a Wine server that
+# `wineserver -k` no longer reaches, its folder removed, is one of them
+wine_of_folder() {
+  local file pid exe
+  for file in $(grep -lsxzF -e "WINEPREFIX=$run_dir/wineprefix" /proc/[0-9]*/environ); do
+    pid=${file#/proc/}; pid=${pid%/environ}
+    exe=$(readlink "/proc/$pid/exe" 2>/dev/null) || continue
+    [[ ${exe##*/} = wine* ]] && [[ $(cat "/proc/$pid/stat" 2>/dev/null) != *") Z "* ]] &&
+      echo "$pid $(cat "/proc/$pid/comm" 2>/dev/null)"
+  done
+}
+no_wine_of_folder() { [ -z "$(wine_of_folder)" ]; }
+services_up() { wine_of_folder | grep -q ' services\.exe$'; }
 # start_run LOG [DISPLAY]: launch_run, then waits until Morvane plays into the sound file.
 start_run() { launch_run "$@" && plays; }
 plays() { waits_while "$run_pid" 60 playing; }   # waits until the run under way plays into the sound file
@@ -753,6 +769,61 @@ case_CtrlCWhileWineSetsUpStopsTheStart() {
     why="no set-up said"
   fi
   case_verdict CtrlCWhileWineSetsUpStopsTheStart "$log"
+}
+
+# Three Ctrl+C 0.2 s apart while Wine sets up its folder, its services started, on a machine busy enough
+# that the Wine server's end (wineserver -k, held 1 s here) is still under way at the third: that
+# folder's Wine server and its services end all the same, as at a single Ctrl+C.
+case_ThreeCtrlCWhileWineSetsUpLeaveNoWineServer() {
+  local log=$run_dir/run-setup-burst.log why= status=
+  mkdir -p "$run_dir/bin"
+  printf '#!/bin/sh\n[ "$1" != -k ] || sleep 1\nPATH=${PATH#*:} exec wineserver "$@"\n' >"$run_dir/bin/wineserver"
+  chmod +x "$run_dir/bin/wineserver"
+  run_env=(PATH="$run_dir/bin:$PATH")
+  launch_run "$log"
+  if said "$log" '^First start: Wine is setting up its folder'; then
+    sleep 2   # (its services start meanwhile)
+    burst "INT INT INT" 0.2
+    stopped_with 130 "$(stopped_line Ctrl+C 'while Wine set up its folder')"
+    check "the half-made Wine folder is left" eval '[ ! -e "$run_dir/wineprefix" ]'
+    check "processes of the folder's Wine server are left: $(wine_of_folder | paste -sd,)" no_wine_of_folder
+  else
+    why="no set-up said"
+  fi
+  case_verdict ThreeCtrlCWhileWineSetsUpLeaveNoWineServer "$log"
+}
+
+# A Wine server of the run's folder that no record names, out of wineserver -k's reach (the folder was
+# removed under it, as a stopped set-up's undoing did when a burst of signals cut the server's end
+# short): the next start ends it and its services, and says so in one line.
+case_AStartEndsAWineServerOfItsFolderThatNoRecordNames() {
+  local log=$run_dir/run-left-server.log why= status= prefix=$run_dir/wineprefix planted left pid
+  run_pid=
+  mkdir -p "$prefix"
+  (export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="; wineserver -p && exec wineboot -i) \
+    </dev/null >/dev/null 2>&1 &
+  planted=$!
+  if waits_for 120 services_up; then
+    left=$(wine_of_folder)
+    rm -rf "$prefix"
+    launch_run "$log"
+    if said "$log" '^Processes of the Wine server of .*/wineprefix that no run recorded were running \(.*wineserver64.*\): ended now\.$'; then
+      for pid in $(cut -d' ' -f1 <<<"$left"); do
+        check "the planted $(grep "^$pid " <<<"$left") is left" gone "$pid"
+      done
+    else
+      why="the Wine server left running was not said"
+    fi
+    # (ended at any moment of its start: by then it may play, and closes as its close box does)
+    signal_run INT
+    end_run; status=$?
+    check "no end with status 0 or 130" eval '[ "$status" = 0 ] || [ "$status" = 130 ]'
+    check "a process of the run is left" nothing_left
+  else
+    why="the planted Wine server's services never started"
+  fi
+  kill -KILL "$planted" 2>/dev/null; wait "$planted" 2>/dev/null
+  case_verdict AStartEndsAWineServerOfItsFolderThatNoRecordNames "$log"
 }
 
 # Before Morvane is started (on a display, after the sound's line, while Wine's commands set the
