@@ -18,6 +18,7 @@ WHERE_SETUP = "while Wine set up its folder"
 # Morvane's own limit for Wine's desktop on a quiet machine (source/app/wineDesktop.h), times the factor.
 DESKTOP_LIMIT_S = 60
 READY_MARK = ".morvane-ready"  # in the Wine folder, once its set-up is done
+LEFT_WAIT_S = 1.0  # how long the programs of a Wine server that has ended may take to end with it
 AUDIO_KEY = r"HKCU\Software\Wine\Drivers"
 X11_KEY = r"HKCU\Software\Wine\X11 Driver"
 SETTINGS_KEY = r"HKCU\Software\Veltrano\Morvane"
@@ -136,6 +137,13 @@ class Wine:
         self.run.server_up = False
         running = end_server(self.steps.ev, CloseTools(self.run.closer_exe), cut=lambda index: True)
         left = folder_processes(self.run.prefix) if self.run.prefix else []
+        if left:
+            # (The programs of a server that has just ended die with it, within moments: only those
+            # still running after a second are out of its reach.)
+            end = time.monotonic() + LEFT_WAIT_S
+            for process, _ in left:
+                self.steps.ev.wait_end(process, max(0.0, end - time.monotonic()), until_signal=True)
+            left = [(process, name) for process, name in left if not process.done]
         if left:
             if found_line:
                 say("Processes of the Wine server of %s that no run recorded were running (%s): ended now." %
