@@ -3,8 +3,9 @@
 # installation ("dpkg was interrupted, you must manually run 'dpkg --configure -a'") until it is repaired.
 # So a stop never ends a dpkg that is in a step (it waits for the step, unless the user asks again), and
 # an installation repairs a database left interrupted before it installs anything. dpkg's folder is
-# DPKG_ADMINDIR when set, as dpkg itself takes it. Pure bash: run.sh uses it before python3 is there,
-# from its signal traps.
+# DPKG_ADMINDIR when set, as dpkg itself takes it. Pure bash, no process started: run.sh uses it before
+# python3 is there. (dpkg_step_below reads files with bash's read: called from a trap that came during a
+# timed read, `read -t`, it leaves that read without its time limit; so run.sh calls it from its loop.)
 
 # dpkg_step_below PID: whether a dpkg runs below process PID (a process of its descendants, or of the
 # session it leads: a dpkg whose apt-get has ended is still the installation's).
