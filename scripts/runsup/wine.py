@@ -128,12 +128,12 @@ class Wine:
 
     # ---- the Wine server
 
-    def end_server(self, found_line=False):
+    def end_server(self, found_line=False, recorded=()):
         """The Wine server of the run's folder ends; each signal meanwhile ends the command under way
         (TERM, KILL after 5 s or at the next signal). Whatever of that server's processes still runs then
         (its end cut short by a burst of signals; a server of the folder as it was before it was removed
-        and made anew) is ended as well, and with `found_line` (at a start: no run recorded them) said in
-        one line. True when one was running."""
+        and made anew) is ended as well, and with `found_line` (at a start) said in one line, but for the
+        processes `recorded` names (a run's record did). True when one was running."""
         self.run.server_up = False
         running = end_server(self.steps.ev, CloseTools(self.run.closer_exe), cut=lambda index: True)
         left = folder_processes(self.run.prefix) if self.run.prefix else []
@@ -145,9 +145,10 @@ class Wine:
                 self.steps.ev.wait_end(process, max(0.0, end - time.monotonic()), until_signal=True)
             left = [(process, name) for process, name in left if not process.done]
         if left:
-            if found_line:
+            unrecorded = [(process, name) for process, name in left if process.pid not in recorded]
+            if found_line and unrecorded:
                 say("Processes of the Wine server of %s that no run recorded were running (%s): ended now." %
-                    (self.run.prefix, ", ".join(sorted(set(name for _, name in left)))))
+                    (self.run.prefix, ", ".join(sorted(set(name for _, name in unrecorded)))))
             end_processes(self.steps.ev, left)
         return running or bool(left)
 
