@@ -21,13 +21,31 @@
 signals=
 channel=
 install_pid=
+dpkg_said=   # the signals come when the stop began to wait for dpkg's step (said then)
 ready=
 pass_on() { [ -z "$channel" ] || printf '%s\n' "$signals" >&"$channel"; } 2>/dev/null
-# (python3's installation, when one runs: its session ends.)
-end_install() { [ -z "$install_pid" ] || kill -TERM -- "-$install_pid" 2>/dev/null; }
-trap 'signals+=I; pass_on; end_install' INT
-trap 'signals+=T; pass_on; end_install' TERM
-trap 'signals+=H; pass_on; end_install' HUP   # (the terminal closed: passed on as such, never as a Ctrl+C)
+# end_install: python3's installation, when one runs, is asked to end: TERM to its session, but never
+# while dpkg is in a step (scripts/dpkg-step.sh): the stop waits for the step's end, said once. A Ctrl+C
+# or TERM after that line is the user's choice to stop dpkg anyway: KILL (a dpkg ended in its step
+# leaves the same either way, and nothing below may hold the stop); the next start repairs the database.
+end_install() {
+  [ -n "$install_pid" ] || return 0
+  if [ -n "$dpkg_said" ]; then
+    case ${signals:${#dpkg_said}} in *[IT]*) kill -KILL -- "-$install_pid" 2>/dev/null; return 0 ;; esac
+  fi
+  if dpkg_step_below "$install_pid" 2>/dev/null; then
+    if [ -z "$dpkg_said" ]; then
+      dpkg_said=$signals
+      echo
+      echo "python3's installation is in a step of dpkg (unpacking or setting up packages): the start stops once that step has ended, so that dpkg's package database is not left broken. Another Ctrl+C stops dpkg at once, and the next start repairs the database."
+    fi
+    return 0
+  fi
+  kill -TERM -- "-$install_pid" 2>/dev/null
+}
+trap 'signals+=I; pass_on' INT
+trap 'signals+=T; pass_on' TERM
+trap 'signals+=H; pass_on' HUP   # (the terminal closed: passed on as such, never as a Ctrl+C)
 trap 'ready=1' USR1   # the supervisor has taken over: from here on it says how the run ends
 trap '' PIPE   # (a supervisor that has ended reads no more; the script goes on to its end)
 # stop_line: what the first signal stopped, said here when the supervisor could not say it
@@ -57,16 +75,22 @@ fi
 if [ -z "$python" ]; then
   [ -z "$signals" ] || stop_line "before Morvane was started"
   echo "Installing python3, which runs Morvane's start"
-  (trap '' INT TERM HUP; exec setsid env --default-signal=INT,TERM,HUP \
-    sh -c 'apt-get update -qq; DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends python3 >/dev/null' 8<&-) &
+  source scripts/dpkg-step.sh
+  # (A package database an earlier installation left interrupted is repaired first: apt refuses
+  # to install anything until it is.)
+  (trap '' INT TERM HUP; exec setsid env --default-signal=INT,TERM,HUP bash -c 'source scripts/dpkg-step.sh
+    dpkg_repair ""; apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends python3 >/dev/null' 8<&-) &
   install_pid=$!
   # Until the installation has its session (setsid), it ignores signals and no session is there to
-  # end: once a signal has come, its end is asked again every 50 ms until it has ended.
+  # end: once a signal has come, its end is asked again every 50 ms until it has ended. (Asked here, not
+  # in the traps: a trap that reads files, as the look for dpkg does, within the nap's timed read,
+  # leaves that read without its time limit.)
   while kill -0 "$install_pid" 2>/dev/null; do
     [ -z "$signals" ] || end_install
     nap 0.05
   done
-  wait "$install_pid"; status=$?
+  wait "$install_pid" 2>/dev/null; status=$?   # (bash's own line on a KILLed job is not the user's)
   install_pid=
   [ -z "$signals" ] || stop_line "during python3's installation"
   python=/usr/bin/python3

@@ -4,8 +4,13 @@
 # a machine that runs 32-bit programs (scripts/machine-32bit.sh): elsewhere it could run nothing and
 # would stand in the way of the 64-bit loader. Should the i386 package index be broken on a machine,
 # that is said loudly and the rest stays installed; test.sh then reports the i686 tests as not run.
+# A package database that an installation stopped half way left interrupted (apt then refuses to install
+# anything) is repaired first, also where the stamp below would skip the check (scripts/dpkg-step.sh: a
+# quick look at dpkg's folder, and dpkg --audit only when that finds a step left half done).
 set -euo pipefail
 source "$(dirname "$0")/machine-32bit.sh"
+source "$(dirname "$0")/dpkg-step.sh"
+dpkg_repair "deps: " || true
 morvane_32bit_decide
 packages=(cmake ninja-build ccache g++ clang clang-format libclang-rt-14-dev googletest libbenchmark-dev
           libboost-dev wine wine64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix

@@ -266,7 +266,9 @@ class Start:
         if morvane is not None:
             self.close_leftover(morvane, left)  # (its end ends its Wine server too)
         ended = []
-        if (os.path.isdir(self.run.prefix) and self.wine.end_server()) or morvane is not None:
+        recorded = {process.pid for process in (morvane, desktop) if process is not None}
+        if (os.path.isdir(self.run.prefix) and self.wine.end_server(found_line=True, recorded=recorded)) or \
+                morvane is not None:
             ended.append("its Wine server")
         if desktop is not None and not desktop.done:  # (ended with the Wine server, unless that hung)
             self.ev.stop_process(desktop)

@@ -4,12 +4,13 @@ the Wine commands that set them (one that fails runs once more, said with Wine's
 desktop, held up until the Wine server ends."""
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
 
 from runsup.close import CloseTools, end_server, time_factor
-from runsup.events import STEP_GRACE_S, Child, say
+from runsup.events import STEP_GRACE_S, Child, Found, proc_stat, read_text, say
 from runsup.registry import machine_value, user_value
 from runsup.steps import WHERE_BEFORE, StartFailed, StartStopped
 
@@ -17,6 +18,7 @@ WHERE_SETUP = "while Wine set up its folder"
 # Morvane's own limit for Wine's desktop on a quiet machine (source/app/wineDesktop.h), times the factor.
 DESKTOP_LIMIT_S = 60
 READY_MARK = ".morvane-ready"  # in the Wine folder, once its set-up is done
+LEFT_WAIT_S = 1.0  # how long the programs of a Wine server that has ended may take to end with it
 AUDIO_KEY = r"HKCU\Software\Wine\Drivers"
 X11_KEY = r"HKCU\Software\Wine\X11 Driver"
 SETTINGS_KEY = r"HKCU\Software\Veltrano\Morvane"
@@ -41,6 +43,45 @@ def wine_words(errors):
     lines = [line.strip() for line in errors.read().decode("utf-8", "replace").splitlines()]
     lines = [line for line in lines if line and not line.startswith(WRAPPER_NOTE)]
     return ' (Wine said: "%s")' % lines[-1][:200] if lines else ""
+
+
+def folder_processes(prefix):
+    """The processes of the Wine server of the Wine folder `prefix` that run now (that server and the
+    Windows programs it runs, wherever they came from: a record of a run names some, a stopped set-up may
+    have left others, and a folder removed since leaves a server `wineserver -k` no longer reaches): each
+    a program of Wine's (its executable's name begins with "wine": wineserver64, wine64-preloader) whose
+    environment names that folder (WINEPREFIX). A list of (Found, its name)."""
+    wanted = os.fsencode(os.path.abspath(prefix))
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) == os.getpid():
+            continue
+        try:
+            if not os.path.basename(os.readlink("/proc/%s/exe" % entry)).startswith("wine"):
+                continue
+            with open("/proc/%s/environ" % entry, "rb") as f:
+                names = [item[len(b"WINEPREFIX="):] for item in f.read().split(b"\0") if item.startswith(b"WINEPREFIX=")]
+        except OSError:
+            continue  # (gone, or another user's)
+        fields = proc_stat(int(entry))
+        if names and os.path.abspath(names[0]) == wanted and len(fields) > 19 and fields[0] != "Z":
+            found.append((Found(int(entry), fields[19]), read_text("/proc/%s/comm" % entry).strip()))
+    return found
+
+
+def end_processes(ev, found):
+    """Ends processes folder_processes found: TERM to each, KILL once they have had the grace a stopped
+    command has, or at the next signal."""
+    for process, _ in found:
+        process.signal_group(signal.SIGTERM)
+    seen = len(ev.signals)
+    end = time.monotonic() + STEP_GRACE_S
+    for process, _ in found:
+        ev.wait_end(process, max(0.0, end - time.monotonic()), until_signal=True, seen=seen)
+    for process, _ in found:
+        if not process.done:
+            process.signal_group(signal.SIGKILL)
+            ev.wait_end(process, 5)
 
 
 class Wine:
@@ -87,11 +128,29 @@ class Wine:
 
     # ---- the Wine server
 
-    def end_server(self):
+    def end_server(self, found_line=False, recorded=()):
         """The Wine server of the run's folder ends; each signal meanwhile ends the command under way
-        (TERM, KILL after 5 s or at the next signal). True when one was running."""
+        (TERM, KILL after 5 s or at the next signal). Whatever of that server's processes still runs then
+        (its end cut short by a burst of signals; a server of the folder as it was before it was removed
+        and made anew) is ended as well, and with `found_line` (at a start) said in one line, but for the
+        processes `recorded` names (a run's record did). True when one was running."""
         self.run.server_up = False
-        return end_server(self.steps.ev, CloseTools(self.run.closer_exe), cut=lambda index: True)
+        running = end_server(self.steps.ev, CloseTools(self.run.closer_exe), cut=lambda index: True)
+        left = folder_processes(self.run.prefix) if self.run.prefix else []
+        if left:
+            # (The programs of a server that has just ended die with it, within moments: only those
+            # still running after a second are out of its reach.)
+            end = time.monotonic() + LEFT_WAIT_S
+            for process, _ in left:
+                self.steps.ev.wait_end(process, max(0.0, end - time.monotonic()), until_signal=True)
+            left = [(process, name) for process, name in left if not process.done]
+        if left:
+            unrecorded = [(process, name) for process, name in left if process.pid not in recorded]
+            if found_line and unrecorded:
+                say("Processes of the Wine server of %s that no run recorded were running (%s): ended now." %
+                    (self.run.prefix, ", ".join(sorted(set(name for _, name in unrecorded)))))
+            end_processes(self.steps.ev, left)
+        return running or bool(left)
 
     def start(self):
         """A Wine folder an earlier start set up: its Wine server starts now, and with the folder's first
@@ -110,7 +169,7 @@ class Wine:
         # A Wine server of the folder that runs already (one that lingers a few seconds after a Wine
         # command of the folder) keeps the desktop it made for another display, or none, where Morvane
         # could make no window and would end at once: it ends first, and the run starts its own.
-        self.end_server()
+        self.end_server(found_line=True)
         self.steps.check_stop()
         if os.path.isdir(prefix) and not os.path.isfile(os.path.join(prefix, READY_MARK)):
             # A set-up an earlier start did not finish (it was killed outright): made anew, not set up over.

@@ -15,6 +15,8 @@
 - a fault of the supervisor, wherever it comes, is one line and status 1;
 - a display that cannot be opened, the reason for the build that starts, a stop during python3's
   installation and a killed supervisor are said as they are (run.sh itself run, beside stand-ins);
+- a stop during python3's installation waits for dpkg's step (the real dpkg, a database of the case's
+  own), a second Ctrl+C stops dpkg, and the next start repairs the database it left interrupted;
 - a later start does only what changed: the 32-bit check's answer is kept until the machine restarts,
   and the virtual display, the Wine server and the folder's services come up beside the build, Wine's
   desktop once those services have started.
@@ -646,6 +648,7 @@ class SupervisorFault(unittest.TestCase):
 
 
 class RunShWords(unittest.TestCase):
+    maxDiff = None
     """run.sh's own lines, with run.sh copied beside a stand-in supervisor, or python3 hidden."""
 
     def test_ASupervisorKilledOutrightIsSaidTruly(self):
@@ -689,6 +692,86 @@ class RunShWords(unittest.TestCase):
             self.assertEqual(events.read_text(out), "Installing python3, which runs Morvane's start\n\n"
                              "The start is stopped (TERM during python3's installation): Morvane was not started.\n")
             self.assertEqual(run_sh.returncode, 143)
+
+    # python3's installation over the real dpkg and a database of the case's own (tests/scripts/
+    # dpkgStandIn.sh): a stop waits for dpkg's step, and a stop forced into it is repaired next time.
+    INSTALLING = "Installing python3, which runs Morvane's start\n"
+    WAITS = ("\npython3's installation is in a step of dpkg (unpacking or setting up packages): the start stops "
+             "once that step has ended, so that dpkg's package database is not left broken. Another Ctrl+C stops "
+             "dpkg at once, and the next start repairs the database.\n")
+    STOPPED = "\nThe start is stopped (Ctrl+C during python3's installation): Morvane was not started.\n"
+    REPAIRED = ("dpkg's package database was left interrupted by an installation that was stopped: it is "
+                "repaired first (dpkg --configure -a).\n")
+
+    def run_sh_installing(self, fixture, out, hold=""):
+        """run.sh with python3 hidden (a mount namespace), its installation the fixture's stand-in apt-get
+        over the real dpkg (DPKG_ADMINDIR the fixture's), held at `hold`; what it says goes to `out`."""
+        with open(out, "w") as log:
+            return subprocess.Popen(
+                ["unshare", "-m", "sh", "-c", 'mount --bind /dev/null /usr/bin/python3 && exec bash "$0"',
+                 os.path.join(SOURCE, "run.sh")], stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+                env=dict(os.environ, PATH=os.path.join(fixture, "bin") + ":/usr/sbin:/usr/bin:/sbin:/bin",
+                         DPKG_ADMINDIR=os.path.join(fixture, "admin"), DPKG_FORCE="not-root,script-chrootless",
+                         MORVANE_DPKG_HOLD=hold))
+
+    @staticmethod
+    def database(fixture):
+        """The fixture's database as apt and dpkg see it: "interrupted" (a journal entry dpkg did not fold
+        in: apt refuses to install), "audit" (dpkg --audit names a package), else the package's state."""
+        admin = os.path.join(fixture, "admin")
+        if any(name[:1].isdigit() for name in os.listdir(os.path.join(admin, "updates"))):
+            return "interrupted"
+        if subprocess.run(["dpkg", "--audit"], capture_output=True, text=True,
+                          env=dict(os.environ, DPKG_ADMINDIR=admin)).stdout.strip():
+            return "audit"
+        states = [line for line in events.read_text(os.path.join(admin, "status")).splitlines()
+                  if line.startswith("Status: ")]
+        return states[0][len("Status: "):] if states else "empty"
+
+    def test_AStopDuringDpkgsStepWaitsForItAndAForcedOneIsRepaired(self):
+        """A Ctrl+C at each moment of the installation: while it downloads it stops at once; while dpkg
+        unpacks or configures, the stop waits for dpkg's step (said in one line) and leaves the database
+        whole; a second Ctrl+C then stops dpkg at once, and the next start repairs what that left."""
+        if os.geteuid() != 0 or subprocess.run(["unshare", "-m", "true"], capture_output=True).returncode != 0:
+            self.skipTest("no mount namespace can be made here")
+        for moment, signals in (("download", 1), ("unpack", 1), ("configure", 1), ("unpack", 2), ("configure", 2)):
+            with self.subTest(moment=moment, signals=signals), \
+                    tempfile.TemporaryDirectory(prefix="run-start-") as folder:
+                fixture = os.path.join(folder, "dpkg")
+                subprocess.run(["bash", os.path.join(SOURCE, "tests", "scripts", "dpkgStandIn.sh"), fixture],
+                               check=True)
+                out = os.path.join(folder, "out")
+                run_sh = self.run_sh_installing(fixture, out, moment)
+                try:
+                    until("the installation's " + moment, lambda: os.path.exists(os.path.join(fixture, "at-" + moment)))
+                    run_sh.send_signal(signal.SIGINT)
+                    if moment != "download":
+                        until("the line that the stop waits", lambda: self.WAITS in events.read_text(out))
+                        time.sleep(AT_ONCE)
+                        self.assertIsNone(run_sh.poll(), "the stop did not wait for dpkg's step")
+                        if signals == 2:
+                            run_sh.send_signal(signal.SIGINT)
+                        else:
+                            open(os.path.join(fixture, "go"), "w").close()
+                    run_sh.wait(BOUND)
+                finally:
+                    if run_sh.poll() is None:
+                        run_sh.kill()
+                        run_sh.wait()
+                    open(os.path.join(fixture, "go"), "w").close()  # (a maintainer script left: it ends)
+                self.assertEqual(events.read_text(out), self.INSTALLING + ("" if moment == "download" else self.WAITS)
+                                 + self.STOPPED)
+                self.assertEqual(run_sh.returncode, 130)
+                if signals == 1:
+                    self.assertEqual(self.database(fixture), "empty" if moment == "download" else "install ok installed")
+                    continue
+                self.assertEqual(self.database(fixture), "interrupted")
+                os.unlink(os.path.join(fixture, "go"))
+                again = self.run_sh_installing(fixture, out)
+                again.wait(BOUND)
+                self.assertEqual(events.read_text(out), self.INSTALLING + self.REPAIRED + "The start failed: the "
+                                 "installation of python3 ended with status 0; Morvane was not started.\n")
+                self.assertEqual(self.database(fixture), "install ok installed")
 
 
 if __name__ == "__main__":

@@ -103,8 +103,22 @@ nothing_left() {
   wait "$watcher" 2>/dev/null
   local pid
   for pid in $(sort -u "$run_dir/seen") "$@"; do gone "$pid" || return 1; done
-  ! WINEPREFIX=$run_dir/wineprefix wineserver -k </dev/null >/dev/null 2>&1
+  ! WINEPREFIX=$run_dir/wineprefix wineserver -k </dev/null >/dev/null 2>&1 && waits_for 10 no_wine_of_folder
 }
+# wine_of_folder: the processes of Wine's programs (by their executables' names: wineserver64,
+# wine64-preloader) whose environment names the run's Wine folder, "PID NAME" each: a Wine server that
+# `wineserver -k` no longer reaches, its folder removed, is one of them
+wine_of_folder() {
+  local file pid exe
+  for file in $(grep -lsxzF -e "WINEPREFIX=$run_dir/wineprefix" /proc/[0-9]*/environ); do
+    pid=${file#/proc/}; pid=${pid%/environ}
+    exe=$(readlink "/proc/$pid/exe" 2>/dev/null) || continue
+    [[ ${exe##*/} = wine* ]] && [[ $(cat "/proc/$pid/stat" 2>/dev/null) != *") Z "* ]] &&
+      echo "$pid $(cat "/proc/$pid/comm" 2>/dev/null)"
+  done
+}
+no_wine_of_folder() { [ -z "$(wine_of_folder)" ]; }
+services_up() { wine_of_folder | grep -q ' services\.exe$'; }
 # start_run LOG [DISPLAY]: launch_run, then waits until Morvane plays into the sound file.
 start_run() { launch_run "$@" && plays; }
 plays() { waits_while "$run_pid" 60 playing; }   # waits until the run under way plays into the sound file

@@ -112,6 +112,61 @@ case_CtrlCWhileWineSetsUpStopsTheStart() {
   case_verdict CtrlCWhileWineSetsUpStopsTheStart "$log"
 }
 
+# Three Ctrl+C 0.2 s apart while Wine sets up its folder, its services started, on a machine busy enough
+# that the Wine server's end (wineserver -k, held 1 s here) is still under way at the third: that
+# folder's Wine server and its services end all the same, as at a single Ctrl+C.
+case_ThreeCtrlCWhileWineSetsUpLeaveNoWineServer() {
+  local log=$run_dir/run-setup-burst.log why= status=
+  mkdir -p "$run_dir/bin"
+  printf '#!/bin/sh\n[ "$1" != -k ] || sleep 1\nPATH=${PATH#*:} exec wineserver "$@"\n' >"$run_dir/bin/wineserver"
+  chmod +x "$run_dir/bin/wineserver"
+  run_env=(PATH="$run_dir/bin:$PATH")
+  launch_run "$log"
+  if said "$log" '^First start: Wine is setting up its folder'; then
+    sleep 2   # (its services start meanwhile)
+    burst "INT INT INT" 0.2
+    stopped_with 130 "$(stopped_line Ctrl+C 'while Wine set up its folder')"
+    check "the half-made Wine folder is left" eval '[ ! -e "$run_dir/wineprefix" ]'
+    check "processes of the folder's Wine server are left: $(wine_of_folder | paste -sd,)" no_wine_of_folder
+  else
+    why="no set-up said"
+  fi
+  case_verdict ThreeCtrlCWhileWineSetsUpLeaveNoWineServer "$log"
+}
+
+# A Wine server of the run's folder that no record names, out of wineserver -k's reach (the folder was
+# removed under it, as a stopped set-up's undoing did when a burst of signals cut the server's end
+# short): the next start ends it and its services, and says so in one line.
+case_AStartEndsAWineServerOfItsFolderThatNoRecordNames() {
+  local log=$run_dir/run-left-server.log why= status= prefix=$run_dir/wineprefix planted left pid
+  run_pid=
+  mkdir -p "$prefix"
+  (export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="; wineserver -p && exec wineboot -i) \
+    </dev/null >/dev/null 2>&1 &
+  planted=$!
+  if waits_for 120 services_up; then
+    left=$(wine_of_folder)
+    rm -rf "$prefix"
+    launch_run "$log"
+    if said "$log" '^Processes of the Wine server of .*/wineprefix that no run recorded were running \(.*wineserver64.*\): ended now\.$'; then
+      for pid in $(cut -d' ' -f1 <<<"$left"); do
+        check "the planted $(grep "^$pid " <<<"$left") is left" gone "$pid"
+      done
+    else
+      why="the Wine server left running was not said"
+    fi
+    # (ended at any moment of its start: by then it may play, and closes as its close box does)
+    signal_run INT
+    end_run; status=$?
+    check "no end with status 0 or 130" eval '[ "$status" = 0 ] || [ "$status" = 130 ]'
+    check "a process of the run is left" nothing_left
+  else
+    why="the planted Wine server's services never started"
+  fi
+  kill -KILL "$planted" 2>/dev/null; wait "$planted" 2>/dev/null
+  case_verdict AStartEndsAWineServerOfItsFolderThatNoRecordNames "$log"
+}
+
 # Before Morvane is started (on a display, after the sound's line, while Wine's commands set the
 # folder up for the run: a folder marked ready that Wine still makes, so that this lasts).
 case_CtrlCBeforeMorvaneStartsStopsTheStart() {

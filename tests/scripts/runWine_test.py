@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """run.sh's Wine steps (scripts/runsup/wine.py) over stand-ins of Wine's commands:
 - a Wine folder an earlier start left half set up (no ready mark) is made anew, one marked ready kept;
+- processes of the folder's Wine server that `wineserver -k` does not reach (its end cut short, a folder
+  removed since) are ended, said in one line at a start, and nothing else is;
 - Wine's desktop holder is recorded and ended with the run; one that fails runs once more, said in its
   own words or Wine's;
 - a Wine setting the registry file holds costs no command (the crash debugger off in each view);
@@ -13,6 +15,8 @@ Its waits and bounds are multiplied by the machine's time factor as the suite st
 import contextlib
 import io
 import os
+import shutil
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -46,6 +50,59 @@ class WineFolder(unittest.TestCase):
                 self.assertEqual(anew in lines, not marked, "the line on the half set-up folder")
                 self.assertEqual("wineboot -i" in events.read_text(log).splitlines(), not marked, "Wine's set-up")
                 self.assertTrue(os.path.isfile(os.path.join(prefix, start.READY_MARK)), "no ready mark")
+
+
+class LeftServer(unittest.TestCase):
+    def test_ProcessesOfTheFoldersServerThatNoRecordNamesAreEnded(self):
+        """Processes of the folder's Wine server that `wineserver -k` does not reach (stand-ins: a Wine
+        server and services.exe, programs of Wine's by their executables' names, whose environment names
+        the folder) are ended: at a start, said in one line; as a stopped set-up is undone, silently. A
+        Wine server of another folder, and a program of the run that is no program of Wine's (as the
+        virtual display is), are left alone."""
+        for moment in ("start", "undo"):
+            with self.subTest(moment=moment), tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
+                tools, prefix, programs = (os.path.join(run_dir, name) for name in ("bin", "wineprefix", "programs"))
+                os.makedirs(tools)
+                os.makedirs(os.path.join(prefix, "drive_c"))
+                if moment == "start":
+                    open(os.path.join(prefix, start.READY_MARK), "w").close()
+                os.makedirs(programs)
+                for tool, script in WINE_STAND_INS.items():
+                    stand_in(tools, tool, script + "\n")  # (wineserver -k reaches nothing)
+                # Wine's programs as the system shows them: the server's executable is wineserver64;
+                # services.exe is the executable wine64-preloader started under that name.
+                for name in ("wineserver64", "wine64-preloader", "sleep"):
+                    shutil.copy(shutil.which("sleep"), os.path.join(programs, name))
+                os.symlink("wine64-preloader", os.path.join(programs, "services.exe"))
+                started = {}
+                for name, folder in (("wineserver64", prefix), ("services.exe", prefix),
+                                     ("wineserver64", os.path.join(run_dir, "other")), ("sleep", prefix)):
+                    started[name, folder] = subprocess.Popen(
+                        [os.path.join(programs, name), "600"], start_new_session=True,
+                        env=dict(os.environ, WINEPREFIX=folder))
+                try:
+                    said = io.StringIO()
+                    env = {"PATH": tools + os.pathsep + os.environ["PATH"], "WINEPREFIX": prefix,
+                           "LOG": os.path.join(run_dir, "log"), "WINEDLLOVERRIDES": "mscoree,mshtml="}
+                    with mock.patch.dict(os.environ, env), contextlib.redirect_stdout(said):
+                        run = start.Start(Options(run_pid=os.getpid()))
+                        run.run.prefix, run.run.closer_exe = prefix, "MorvaneClose.exe"
+                        if moment == "start":
+                            run.wine.take_server()
+                        else:
+                            run.wine.undo_set_up()
+                    ended = {key: child.poll() is not None for key, child in started.items()}
+                    self.assertEqual(ended, {("wineserver64", prefix): True, ("services.exe", prefix): True,
+                                             ("wineserver64", os.path.join(run_dir, "other")): False,
+                                             ("sleep", prefix): False})
+                    found = ("Processes of the Wine server of %s that no run recorded were running (services.exe, "
+                             "wineserver64): ended now." % prefix)
+                    self.assertEqual(said.getvalue().splitlines(), [found] if moment == "start" else [])
+                finally:
+                    for child in started.values():
+                        if child.poll() is None:
+                            child.kill()
+                        child.wait()
 
 
 class DesktopHolder(unittest.TestCase):
