@@ -1,4 +1,5 @@
-# dpkg's steps, as the project's scripts see them (sourced by run.sh, scripts/deps.sh and test.sh's stop).
+# dpkg's steps, as run.sh and scripts/deps.sh see them (test.sh's stop, in Python, holds a dpkg at
+# work the same way: scripts/run_processes.py, held_by_dpkg).
 # A dpkg ended while it unpacks or configures leaves its database interrupted: apt then refuses every
 # installation ("dpkg was interrupted, you must manually run 'dpkg --configure -a'") until it is repaired.
 # So a stop never ends a dpkg that is in a step (it waits for the step, unless the user asks again), and
