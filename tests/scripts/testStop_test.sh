@@ -14,6 +14,8 @@ cd "$(dirname "$0")/../.."
 results=${1:-}
 source tests/scripts/testLib.sh
 work_folder_open "$results"   # (its EXIT trap ends what a failed case left running)
+# (stand-ins of cmake, apt-get and dpkg are written below it: never anywhere but in a folder of its own)
+case $work in */test-work/*) ;; *) echo "testStop_test: no work folder of its own ($work)"; exit 2 ;; esac
 floor=$(proc_started $$)
 
 # The tree: test.sh and its scripts; the dependencies count as installed; one build folder with a
