@@ -124,7 +124,8 @@ run_build=$(morvane_run_build)
 copy_tree() {
   rm -rf "$tree"
   mkdir -p "$tree/tests/scripts" "$tree/scripts" "$tree/build/$run_build"
-  cp tests/scripts/runStop_test.sh tests/scripts/testLib.sh "$tree/tests/scripts/"
+  cp tests/scripts/runStop_test.sh tests/scripts/runStopLib.sh tests/scripts/runStop*_cases.sh tests/scripts/testLib.sh \
+    "$tree/tests/scripts/"
   cp scripts/time-factor.sh scripts/machine-32bit.sh scripts/start-xvfb.sh "$tree/scripts/"
   cat >"$tree/run.sh" <<'EOF'
 #!/usr/bin/env bash

@@ -22,7 +22,7 @@ import tempfile
 import unittest
 from unittest import mock
 
-from runStandIns import Held, end_recorded, stand_in, wine_run, wine_start
+from runStandIns import WINE_STAND_INS, Held, end_recorded, stand_in, wine_run, wine_start
 from runsup import events, start  # (runStandIns puts scripts/ on the path)
 from runsup.options import Options
 from unittestResults import run_suite
