@@ -26,6 +26,8 @@
 //     later start closes what a killed run left): the line says that Ctrl+C, not Ctrl+C again, closes
 //     without saving. --unreached PID: no terminal reaches run.sh any more (it was killed, or its
 //     terminal closed): the line says that killing its supervisor, process PID, closes without saving.
+//     A step begun before that reads it where it tells a question: the supervisor's number, written into
+//     the file the environment's MORVANE_UNREACHED_FILE names once run.sh's terminal has gone.
 //   MorvaneClose [--limit SECONDS] [--launched] [--supervised] --unasked
 //     Closes Morvane without asking (the second Ctrl+C): says what is not saved (while Morvane starts,
 //     at once, that it closes once its start is done), closes every question with Cancel (No where it
@@ -210,8 +212,25 @@ void say(const std::string& line) {
   std::fflush(stdout);
 }
 
+// The supervisor to kill once no terminal reaches run.sh: --unreached PID, or, for a step begun while
+// run.sh still ran, the number its supervisor writes into the file MORVANE_UNREACHED_FILE names (a
+// Windows path) when run.sh's terminal has gone since. Empty while a terminal reaches it.
+std::string unreachedSupervisor(const Options& o) {
+  if (!o.unreached.empty()) return o.unreached;
+  char path[MAX_PATH + 1] = {};
+  const DWORD length = GetEnvironmentVariableA("MORVANE_UNREACHED_FILE", path, sizeof path);
+  if (length == 0 || length >= sizeof path) return "";
+  std::string pid;
+  if (FILE* file = std::fopen(path, "r")) {
+    for (int c; (c = std::fgetc(file)) != EOF && c >= '0' && c <= '9';) pid += static_cast<char>(c);
+    std::fclose(file);
+  }
+  return pid;
+}
+
 // One line: what Morvane asks and how it is answered.
 void tell(HWND dialog, const Options& o) {
+  const std::string unreached = unreachedSupervisor(o);
   std::string line;
   const bool box = boxText(dialog) != nullptr;
   if (box) {
@@ -222,10 +241,10 @@ void tell(HWND dialog, const Options& o) {
   }
   const std::string again = o.noCtrlCYet ? "" : " again";
   const std::string noSave = "Ctrl+C" + again + " closes Morvane without saving.";
-  if (!o.unreached.empty()) {
+  if (!unreached.empty()) {
     // Nothing typed nor pressed in run.sh's terminal reaches it: only its window, or a TERM.
     const std::string kill =
-        "no terminal reaches ./run.sh any more: to close Morvane without saving, kill " + o.unreached + ".";
+        "no terminal reaches ./run.sh any more: to close Morvane without saving, kill " + unreached + ".";
     if (o.unseen.empty())
       line += box ? " Answer it in Morvane's window (" + choices(dialog, false) + "); " + kill
                   : " Finish it in Morvane's window; " + kill;

@@ -100,6 +100,7 @@ CANCEL = "The close was answered Cancel: Morvane keeps running. Ctrl+C asks agai
 STOPPED_NOT_SAVED = "Morvane is stopped at once: its settings are not saved."
 SAVED_AFTER_ALL = "Its settings were saved after all: Morvane's close wrote them as it was stopped."
 NOT_WRITTEN = "Wine could not write {prefix}/user.reg"
+NOT_SAVED_LOST = "its settings are not saved; any edits of its bank or its sound that it had not saved are lost"
 VIEW = ("--unseen", ":9", "--typed")
 UNREACHED = ("--unreached", "{pid}")  # (a step told once no terminal reaches run.sh)
 
@@ -257,7 +258,7 @@ CASES = [
     # ---- Morvane ending at each point
     case("EndedInItsWindow", ["end 0"], [IN_WINDOW], []),
     case("EndedWithAFailure", ["end 3"],
-         ["Morvane has ended with status 3 (a failure of Wine or of Morvane); its settings may not be saved."],
+         ["Morvane has ended with status 3 (a failure of Wine or of Morvane); " + NOT_SAVED_LOST + "."],
          [], status=3),
     case("EndedWhileAskingItsStepsLastWordsAreSaid", ["I", "step ask", "end 0"],
          CLOSING + ["Its last words.", CLOSED], [()], ask=[WAITS_FOR_END]),
@@ -333,7 +334,8 @@ class StandIns(CloseTools):
         self.world.steps.append(tuple(args))
         self.world.step_times.append(time.monotonic())
         self.world.started.append(kind)
-        env = dict(os.environ, MORVANE=str(self.world.morvane.pid), GATE=self.world.folder)
+        env = dict(os.environ, MORVANE=str(self.world.morvane.pid), GATE=self.world.folder,
+                   MORVANE_UNREACHED_FILE=self.unreached_file or "")
         return Recorded(kind, self.world.notes, ["sh", "-c", scripts[min(taken, len(scripts) - 1)], "step", *args],
                         stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.DEVNULL, env=env)
 
@@ -433,6 +435,8 @@ class World:
                     self.until(act, lambda: SAVE_MARK in open(self.registry).read())
                 elif verb == "end":
                     os.killpg(self.morvane.pid, signal.SIGTERM if rest == "0" else signal.SIGUSR1)
+                elif verb == "signal":  # a signal from outside to the stand-in Morvane's process
+                    os.kill(self.morvane.pid, signal.Signals["SIG" + rest])
                 elif verb == "crash":  # (a stand-in Morvane that crashes at USR2; its sleep is left alone)
                     os.kill(self.morvane.pid, signal.SIGUSR2)
                 elif verb == "ended":  # Morvane has ended (the close, held, has not taken its end in yet)
@@ -533,6 +537,15 @@ MORVANE_LINGERS = 'trap "" TERM; echo >"$READY"; while :; do sleep 0.05; done'
 MORVANE_SAVES_AND_ENDS = ('trap \'printf "\\"saved\\"=\\"%s\\"\\n" "$MORVANE_SAVE_MARK" >>"$REGISTRY"; exit 0\' TERM; '
                           'echo >"$READY"; while :; do sleep 0.05; done')
 MARKED = dict(save_mark=SAVE_MARK)
+# A step that tells its question once the driver opens $GATE/more, with the words MorvaneClose then
+# finds: the supervisor to kill when its file names one, else Ctrl+C.
+Q2_WORDS = Q2 + " To close it without saving: %s."
+ASKS_AT_GATE = ('while [ ! -e "$GATE/more" ]; do sleep 0.02; done; '
+                'if [ -s "$MORVANE_UNREACHED_FILE" ]; then how="kill $(cat "$MORVANE_UNREACHED_FILE")"; '
+                'else how="Ctrl+C again"; fi; echo "%s"; echo "#told 0x43"; echo "#answer asks"; exit 2'
+                % (Q2_WORDS.replace('"', '\\"') % "$how"))
+ENDED_UNSAVED = ("Morvane has ended without its close's save (status 0: a signal to its Wine process, or a failure "
+                 "of Wine, can end it so); " + NOT_SAVED_LOST + ".")
 
 
 # ...or it crashes at USR2 as Morvane does under Wine with its crash debugger off: words of its own and
@@ -618,6 +631,29 @@ MENDED_CASES = [
     mended("AnEarlierRunsMorvaneLeavingSlowWithItsSaveOnDiskIsSaidSavedOnce", [], [SAVED_40], [("--no-ctrl-c-yet",)],
            [("morvane", "TERM"), ("morvane", "KILL", "late")], status=None, morvane=MORVANE_SAVES_AND_LINGERS,
            close=dict(MARKED, no_ctrl_c_yet=True), begun=True, leftover=True, ask=[LEAVING_SLOW]),
+    # Only Morvane's own save of this run on disk is "saved": an end with status 0 without it (a SEGV from
+    # outside ends Morvane's Wine process so), in its window or during a close, is said not saved, and
+    # so is an end by a signal.
+    mended("ClosedInItsWindowWithItsSaveOnDiskIsSaved", ["end 0"], [IN_WINDOW], [],
+           morvane=MORVANE_SAVES_AND_ENDS, close=MARKED),
+    mended("EndedWithStatus0WithoutItsSaveIsNotSaved", ["end 0"], [ENDED_UNSAVED], [], status=1, close=MARKED),
+    mended("EndedWithStatus0DuringACloseWithoutItsSaveIsNotSaved", ["I"], CLOSING + [ENDED_UNSAVED], [()],
+           status=1, close=MARKED, ask=[CLOSES]),
+    mended("EndedByASignalIsSaidSoAndNotSaved", ["signal KILL"],
+           ["Morvane was ended by the signal KILL (status 137); " + NOT_SAVED_LOST + "."], [], status=1,
+           close=MARKED),
+    # The question's words follow run.sh's life: a step begun before run.sh was killed, telling a question
+    # after it, names the supervisor to kill (the file MORVANE_UNREACHED_FILE names holds its number); a
+    # later close of the same folder finds no such file.
+    mended("AQuestionToldAfterRunShsEndByAStepBegunBeforeNamesTheSupervisor",
+           ["I", "step answered", "gone", "open more", "step answered 2", "end 0"],
+           CLOSING + [Q, Q2_WORDS % "kill {pid}", "Its last words.", CLOSED],
+           [(), ("--answered", "0x42"), ("--answered", "0x43", "--unreached", "{pid}")], signals="I" + RUN_SH_GONE,
+           ask=[ASKS], answered=[ASKS_AT_GATE, WAITS_FOR_END]),
+    mended("AnEarlierClosesEndOfRunShIsNotKept", ["I", "step answered 2", "end 0"],
+           CLOSING + [Q, Q2_WORDS % "Ctrl+C again", "Its last words.", CLOSED], [(), ("--answered", "0x42"), ("--answered", "0x43")],
+           earlier="AQuestionToldAfterRunShsEndByAStepBegunBeforeNamesTheSupervisor",
+           ask=[ASKS], answered=[ASKS_AT_GATE, WAITS_FOR_END]),
     mended("ACloseNoCtrlCStartedSaysCtrlCNotCtrlCAgain", ["said " + CANCEL, "I"],
            [Q, CANCEL] + CLOSING + [CLOSED],
            [("--no-ctrl-c-yet",), ("--answered", "0x42", "--no-ctrl-c-yet"), ()],

@@ -54,6 +54,7 @@ ClosingTheTerminalWhileMorvaneAsksKeepsTheEdits 360 folder
 AStoppedMorvaneIsKilledOnceItsCloseGivesUp 360 folder
 ACloseStepThatCrashesLeavesTheQuestionInItsWindow 360 folder
 ThirdCtrlCAsTheCloseEndsSaysTheSettingsAreSaved 360 folder
+AQuestionAfterRunShWasKilledNamesTheSupervisor 360 folder
 AFullDiskIsSaidAndNotCalledSaved 360 template
 IntDuringTheBuildStopsTheStart 120 none
 TermDuringTheBuildStopsTheStart 120 none
@@ -90,6 +91,8 @@ SecondCtrlCClosesWithoutSaving 360 folder
 ThirdCtrlCNamesWhatIsLost 360 folder
 ACrashOnceItsWindowIsUpEndsTheRunAtOnce 240 folder
 ACrashAsACloseBeginsIsSaidAsACrash 240 folder
+ASegvToMorvanesWineProcessIsNotCalledSaved 240 folder
+AKillToMorvanesWineProcessIsNotCalledSaved 240 folder
 LIST
 }
 if [ "${1:-}" = --list ]; then list_entries; exit 0; fi
@@ -979,6 +982,45 @@ crash_case() {   # crash_case NAME MOMENT (window, close)
 case_ACrashOnceItsWindowIsUpEndsTheRunAtOnce() { crash_case "$entry" window; }
 case_ACrashAsACloseBeginsIsSaidAsACrash() { crash_case "$entry" close; }
 
+# A signal from outside to Morvane's Wine process while it plays: a KILL, or a SEGV, which Wine takes as
+# a fault of the system call under way, which then fails: Morvane most often ends with status 0 without
+# its close, or runs on (it is then closed with Ctrl+C). "Saved" is said only with this run's save mark
+# in the registry file, and then with status 0; a Morvane that ended so says what ended it and that its
+# settings are not saved, status 1.
+not_saved_line='its settings are not saved; any edits of its bank or its sound that it had not saved are lost\.$'
+save_mark_on_disk() { [ -n "$1" ] && grep -qF "\"saved\"=\"$1\"" "$run_dir/wineprefix/user.reg"; }
+signal_case() {   # signal_case NAME SIGNAL
+  local name=$1 log=$run_dir/run-signal-$2.log why= status= morvane= mark= ran_on=
+  if start_run "$log"; then
+    morvane=$(morvanes | head -1)
+    mark=$(state_entry savemark)
+    check "no save mark of the run known" eval '[ -n "$mark" ]'
+    sleep 2   # (in the first moments of its sound, a SEGV most often leaves Morvane running)
+    kill "-$2" "$morvane"
+    if ! gone_within 15 "$morvane"; then
+      ran_on=1
+      echo "$name: Morvane ran on after the $2; Ctrl+C closes it"
+      signal_run INT
+    fi
+    end_run 120; status=$?
+    if last_line_is 'settings are saved\.$'; then
+      check "said saved without this run's save mark in the registry file" save_mark_on_disk "$mark"
+      check "said saved, with a status other than 0" eval '[ "$status" = 0 ]'
+    else
+      check "ended with a status other than 1" eval '[ "$status" = 1 ]'
+      check "this run's save mark in the registry file, not said saved" eval '! save_mark_on_disk "$mark"'
+      [ -n "$ran_on" ] ||
+        check "not said last what ended Morvane and that its settings are not saved" last_line_is "$not_saved_line"
+    fi
+    check "a process of the run is left" nothing_left
+  else
+    why="no sound in $run_dir/audio"
+  fi
+  case_verdict "$name" "$log"
+}
+case_ASegvToMorvanesWineProcessIsNotCalledSaved() { signal_case "$entry" SEGV; }
+case_AKillToMorvanesWineProcessIsNotCalledSaved() { signal_case "$entry" KILL; }
+
 # ---- The edges of a run: two starts at once, a closed terminal, a stopped Morvane, a full disk
 
 # Two ./run.sh that build, started 0.3 s apart: one runs, the other is refused at once (before the
@@ -1052,6 +1094,29 @@ case_ClosingTheTerminalWhileMorvaneAsksKeepsTheEdits() {
   check "settings not saved" settings_saved
   check "not said once, last, that the settings are saved" settings_said "$log"
   case_verdict ClosingTheTerminalWhileMorvaneAsksKeepsTheEdits "$log"
+}
+
+# run.sh killed outright while Morvane asks (Ctrl+C, the store question, told with typed answers): the
+# close step that waits for its answer was begun before the KILL, and the next question it tells (the
+# bank's, after Yes in Morvane's window) names the supervisor to kill, not Ctrl+C nor typing. No in the
+# window then closes Morvane, its settings saved.
+case_AQuestionAfterRunShWasKilledNamesTheSupervisor() {
+  local log=$run_dir/run-killed-asking.log why= status= sup
+  question_run "$entry" "$log" "" bank || return
+  signal_run INT
+  check "no store question" said "$log" "$store_question$typed_here"
+  sup=$(state_of supervisor)
+  kill -KILL "$run_pid"; exec 7>&-
+  check "the supervisor did not take run.sh's end" waits_for 30 test -e "$run_dir/unreached"
+  in_window y
+  check "the bank's question did not name the supervisor to kill" waits_for 60 lines_match "$log" \
+    "$save_question Its window is on the virtual display :[0-9]+, which nobody sees but a VNC viewer on :[0-9]+; no terminal reaches \./run\.sh any more: to close Morvane without saving, kill $sup\.\$" 1
+  check "Ctrl+C or typing offered after run.sh was killed" not_said "$log" "$save_question.*(Ctrl\+C|type )"
+  in_window n
+  check "the supervisor did not end" gone_within 60 "${sup:-none}"
+  check "settings not saved" settings_saved
+  check "a process of the run is left" nothing_left
+  case_verdict "$entry" "$log"
 }
 
 # Morvane stopped (kill -STOP) before Ctrl+C: its close gives up after 40 s and says so, and run.sh then
