@@ -12,7 +12,8 @@ the user of, "#lost LIST" what stopping Morvane loses, and "#answer NAME" which 
              --unasked: UNASKED                             Morvane's window
   UNASKED    the third signal: MorvaneClose --stopping      nothing
              says what is lost (10 s at most, cut by a
-             further signal); Morvane is stopped: STOPPED
+             further signal; without its "#answer ended",
+             all it may lose); Morvane is stopped: STOPPED
   STOPPED    what was due is done at once (the KILL, or     nothing
              the stop of a Morvane that ends by itself)
 
@@ -71,6 +72,7 @@ CLOSER_END_S = 15      # how long the close step under way may take to end once 
 SERVER_END_S = 60      # how long each of the Wine server's end commands may take
 RUN_MARK_KEY = r"HKCU\Software\MorvaneRun"  # run.sh's own mark, written after Morvane ends
 UNREACHED_FILE = "unreached"  # in the run folder: the supervisor's number, once no terminal reaches run.sh
+ASKING_FILE = "asking"        # in the run folder while a question a step told waits for its answer
 DISK_FULL_BYTES = 1 << 20   # less free space than this: the disk is full
 STEP_LIMIT_S = 40           # how long a close step waits for progress on a quiet machine
 STEP_RUNS = 3               # how many times a step that fails (no answer of its own) is run in a row
@@ -86,7 +88,8 @@ WINE_CRASH = re.compile(r"wine: (?P<gist>.*?)(?: \(thread [0-9a-fA-F]+\))?"
                         r"(?P<debugger>, starting debugger\.\.\.)?\s*$")
 CRASHED = ("Morvane crashed (Wine: %s): %s; any edits of its bank or its sound that it had not saved are "
            "lost.")
-NOT_SAVED_LOST = "its settings are not saved; any edits of its bank or its sound that it had not saved are lost"
+UNKNOWN_EDITS = "any edits of its bank or its sound that it had not saved"  # (all that Morvane may lose)
+NOT_SAVED_LOST = "its settings are not saved; %s are lost" % UNKNOWN_EDITS
 # The signals' names by number, for a Morvane a signal ended ("KILL").
 SIGNALS_BY_NUMBER = {int(number): number.name[3:] for number in signal.Signals if not number.name.startswith("SIG_")}
 
@@ -264,6 +267,7 @@ class Close:
         except OSError:
             pass
         tools.unreached_file = self.unreached_file
+        self.set_asking(False)
 
     # ---- the run of a close
 
@@ -360,6 +364,18 @@ class Close:
         except OSError:
             pass  # (the steps under way keep their words; the next ones are told)
 
+    def set_asking(self, asking):
+        """Whether a question told waits for its answer in Morvane's window, as the run folder shows it to a
+        second start (which says so as it is refused)."""
+        path = os.path.join(self.run_dir, ASKING_FILE)
+        try:
+            if asking:
+                open(path, "w").close()
+            else:
+                os.unlink(path)
+        except OSError:
+            pass
+
     def on_step(self, code):
         """A step of the close has ended with status `code`: what it said, then what comes next. A status
         counts only with its answer's line; without it the step failed, and says nothing of Morvane."""
@@ -367,6 +383,7 @@ class Close:
             self.step_failed(code)
             return
         self.step_runs = 1
+        self.set_asking(code == StepExit.ASKS)
         if code == StepExit.ENDED:
             pass  # Morvane has ended
         elif code == StepExit.ASKS:
@@ -383,7 +400,7 @@ class Close:
             self.stop_morvane()
         else:
             lost = ("; its settings are not saved" if self.lost == "" else
-                    ". Not saved: its settings, and any edits of its bank or its sound that it had not saved"
+                    ". Not saved: its settings, and " + UNKNOWN_EDITS
                     if self.lost == "unknown" else ". Not saved: its settings; " + self.lost)
             self.say("Morvane has neither closed nor asked anything for %d seconds: it is stopped%s."
                      % (self.tools.step_limit, lost))
@@ -612,13 +629,19 @@ class Close:
         self.stopping = self.timed(["--stopping"], "stop.out", self.times.stopping)
 
     def stopping_ended(self):
-        """What MorvaneClose --stopping said (cut short when it has not ended): said, and Morvane stopped."""
+        """What MorvaneClose --stopping said (cut short when it has not ended): said, and Morvane stopped. A
+        step that gave no answer of its own (it crashed, was killed, or was cut short) is a failed step: the
+        line names all that Morvane may have held unsaved, as its answer "unknown" does."""
         stopping, self.stopping = self.stopping, None
         if not stopping.child.done:
             stopping.child.signal_group(signal.SIGKILL)
             stopping.child.reap()
-        lines = read_text(stopping.out).splitlines()
-        if lines and lines[0]:
+        said = read_text(stopping.out).splitlines()
+        lines = [line for line in said if not line.startswith("#")]
+        if stopping.child.status != StepExit.ENDED or "#answer " + ANSWERS[StepExit.ENDED] not in said:
+            self.say("Morvane is stopped at once. Not saved: its settings, and " + UNKNOWN_EDITS + ".")
+            self.kill_morvane()
+        elif lines and lines[0]:
             self.say(lines[0])
             self.said_saved = "saved already" in lines[0]
             self.kill_morvane()
@@ -665,6 +688,7 @@ class Close:
                                cut=self.end_cut, grace=0)
             self.stopping_ended()
         self.end_answer()
+        self.set_asking(False)
         if self.closer is not None:  # the step under way ends with Morvane: what it said
             self.ev.wait_child(self.closer, self.times.closer_end, cut=self.end_cut, grace=self.times.grace,
                                fds=self.closer_fds, take=self.take_closer_output)

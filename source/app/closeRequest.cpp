@@ -36,7 +36,7 @@
 //     with its "#answer" line (and "#lost", or the line that it gives up) as above.
 //   MorvaneClose --stopping
 //     Says in one line what stopping Morvane at once (the third Ctrl+C) loses; nothing when it does not
-//     run. Exit 0.
+//     run. Exit 0, with its last line "#answer ended".
 //   MorvaneClose --answer y|n|c|o
 //     Presses Yes, No, Cancel or OK in the question Morvane shows. Exit 0; 2 with a line on stdout when
 //     it shows none or has no such button.
@@ -45,9 +45,9 @@
 //     until the Wine server ends (wineDesktop.h). Exit 6 with a line on stdout: no usable desktop.
 // --limit SECONDS, --launched and --supervised may come first in every form; only the close's own waits
 // take them. Exit 1: wrong use.
-// MORVANE_TEST_CLOSE_CRASH=av|breakpoint|stack (a test's seam): the two closing forms crash, with an
-// access violation, a breakpoint or a stack overflow, where they would give their answer or wait for
-// the user's.
+// MORVANE_TEST_CLOSE_CRASH=av|breakpoint|stack (a test's seam, app/testSeam.h): the two closing forms
+// crash, with an access violation, a breakpoint or a stack overflow, where they would give their answer
+// or wait for the user's.
 #include <windows.h>
 #include <fcntl.h>
 #include <io.h>
@@ -62,6 +62,7 @@
 #include "app/closeRequest.h"
 #include "app/morvaneFinder.h"
 #include "app/startProgress.h"
+#include "app/testSeam.h"
 #include "app/wineDesktop.h"
 
 namespace {
@@ -310,8 +311,8 @@ std::string lossList(unsigned answer) {
 }
 
 void crashIfAsked() {
-  const char* how = std::getenv("MORVANE_TEST_CLOSE_CRASH");
-  if (!how) return;
+  char how[16] = {};
+  if (!appTestSeam("MORVANE_TEST_CLOSE_CRASH", how, sizeof how)) return;
   if (std::strcmp(how, "av") == 0) {
     volatile int* volatile nowhere = nullptr;
     *nowhere = 1;
@@ -465,14 +466,15 @@ int closeUnasked(const Options& o) {
   }
 }
 
-int stopping() {
+// What stopping Morvane at once loses, in one line; nothing when it does not run.
+void sayStoppingLoss() {
   Morvane m;
-  if (!look(m)) return exitEnded;
+  if (!look(m)) return;
   if (const unsigned left = leftAnswer(m)) {
     const std::string lost = lossList(left);
     say("Morvane is stopped at once; its settings were saved already." +
         (lost.empty() ? "" : " Not saved: " + lost + "."));
-    return exitEnded;
+    return;
   }
   const unsigned answer = request(m, closeRequestQuery);  // none from a window that hangs or is not there yet
   const std::string lost = lossList(answer);
@@ -480,6 +482,11 @@ int stopping() {
     say("Morvane is stopped at once: its settings are not saved.");
   else
     say("Morvane is stopped at once. Not saved: its settings" + (lost.empty() ? "" : "; " + lost) + ".");
+}
+
+int stopping() {
+  sayStoppingLoss();
+  say("#answer ended");  // (a crash or a kill gives none: the supervisor then names all that may be lost)
   return exitEnded;
 }
 

@@ -64,10 +64,13 @@ LEAVING_SLOW = "echo '#answer leaving-slow'; exit 5"
 FAILS = {5: "exit 5", 3: "exit 3", 0: "echo '#answer asks'; exit 0", 1: "exit 1", 137: "kill -KILL $$"}
 LOST = "Morvane is stopped at once. Not saved: its settings."
 SAVED_ALREADY = "Morvane is stopped at once; its settings were saved already."
-STOPPING_LOST = "echo '%s'" % LOST
-STOPPING_SAVED = "echo '%s'" % SAVED_ALREADY
-STOPPING_NOTHING = "exit 0"
-STOPPING_AFTER_END = "while kill -0 $MORVANE 2>/dev/null; do sleep 0.02; done; exit 0"
+# MorvaneClose --stopping: what it says, and its answer's line.
+STOPPING_LOST = "echo '%s'; %s" % (LOST, ENDED)
+STOPPING_SAVED = "echo '%s'; %s" % (SAVED_ALREADY, ENDED)
+STOPPING_NOTHING = ENDED
+STOPPING_AFTER_END = "while kill -0 $MORVANE 2>/dev/null; do sleep 0.02; done; " + ENDED
+ALL_LOST = ("Morvane is stopped at once. Not saved: its settings, and any edits of its bank or its sound that it "
+            "had not saved.")
 TYPE_AGAIN = "Type y (Yes), n (No) or c (Cancel), then Enter."
 ANSWER_WRONG = "echo '%s'; exit 2" % TYPE_AGAIN
 ANSWER_PRESSES = "(sleep %g; kill -TERM -$MORVANE) & exit 0" % (0.2 * F)  # (Morvane closes once the press is done)
@@ -227,10 +230,19 @@ CASES = [
          CLOSING + ["", "", SAVED_ALREADY, "Its settings could not be saved after all: " + NOT_WRITTEN + "."],
          [(), ("--unasked",), ("--stopping",)], [("ask", "TERM"), ("unasked", "TERM"), ("morvane", "TERM")],
          status=1, mark=WRITES_NOT, ask=[WAITS], unasked=[WAITS], stopping=[STOPPING_SAVED]),
+    # A --stopping step that gives no answer (cut short, crashed, killed, or a status without its line) is a
+    # failed step: the line names all that Morvane may lose.
     case("FourthSignalCutsStoppingShort", ["I", "step ask", "I", "step unasked", "I", "step stopping", "I"],
-         CLOSING + ["", "", STOPPED_NOT_SAVED], [(), ("--unasked",), ("--stopping",)],
-         [("ask", "TERM"), ("unasked", "TERM"), ("stopping", "KILL"), ("morvane", "TERM")], status=1, most=4,
+         CLOSING + ["", "", ALL_LOST], [(), ("--unasked",), ("--stopping",)],
+         [("ask", "TERM"), ("unasked", "TERM"), ("stopping", "KILL"), ("morvane", "TERM"), ("morvane", "KILL", "soon")],
+         status=1, most=4,
          ask=[WAITS], unasked=[WAITS], stopping=[WAITS]),
+
+    *[case("AStoppingStepThatFailsWith%dNamesAllItMayLose" % code, ["I", "step ask", "I", "step unasked", "I"],
+           CLOSING + ["", "", ALL_LOST], [(), ("--unasked",), ("--stopping",)],
+           [("ask", "TERM"), ("unasked", "TERM"), ("morvane", "TERM")], status=1, ask=[WAITS], unasked=[WAITS],
+           stopping=[script]) for code, script in {5: "exit 5", 0: "echo 'Morvane is stopped at once.'; exit 0",
+                                                   137: "kill -KILL $$"}.items()],
 
     # ---- typed answers, and the input's end
     case("TypedYesIsPressed", ["I", "step answered", "type y"], CLOSING + [Q, "Its last words.", CLOSED],
@@ -604,7 +616,7 @@ MENDED_CASES = [
            CLOSING + ["", "", STOPPED_NOT_SAVED, SAVED_AFTER_ALL], [(), ("--unasked",), ("--stopping",)],
            [("ask", "TERM"), ("unasked", "TERM"), ("morvane", "TERM")], status=1,
            morvane=MORVANE_SAVES_AND_ENDS, close=MARKED, ask=[WAITS], unasked=[WAITS],
-           stopping=["echo '%s'" % STOPPED_NOT_SAVED]),
+           stopping=["echo '%s'; %s" % (STOPPED_NOT_SAVED, ENDED)]),
     # A killed run's Morvane, closed by a later start: no Ctrl+C has come, and its question says so,
     # until one comes.
     # A Morvane that crashes ends the run at once with one line that quotes Wine's gist and says what is

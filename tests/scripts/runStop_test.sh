@@ -55,6 +55,7 @@ AStoppedMorvaneIsKilledOnceItsCloseGivesUp 360 folder
 ACloseStepThatCrashesLeavesTheQuestionInItsWindow 360 folder
 ThirdCtrlCAsTheCloseEndsSaysTheSettingsAreSaved 360 folder
 AQuestionAfterRunShWasKilledNamesTheSupervisor 360 folder
+TheTestSeamsNeedTheTestMarker 120 folder
 AFullDiskIsSaidAndNotCalledSaved 360 template
 IntDuringTheBuildStopsTheStart 120 none
 TermDuringTheBuildStopsTheStart 120 none
@@ -248,7 +249,7 @@ stop_run() { signal_run "$1"; end_run; }   # stop_run SIGNAL
 end_case() {
   local sup xvfb
   sup=$(state_entry supervisor); xvfb=$(state_entry xvfb)
-  kill -0 "$run_pid" 2>/dev/null || [ -n "$sup" ] || return 0
+  kill -0 "${run_pid:-}" 2>/dev/null || [ -n "$sup" ] || return 0
   end_recorded "${run_job:-}"
   [ -n "$sup" ] && end_recorded "$sup"
   [ -n "$xvfb" ] && end_recorded "$xvfb" TERM
@@ -1119,6 +1120,22 @@ case_AQuestionAfterRunShWasKilledNamesTheSupervisor() {
   case_verdict "$entry" "$log"
 }
 
+# The tests' seams are read only with the test marker (MORVANE_TEST_RUN, source/app/testSeam.h): a close
+# step given MORVANE_TEST_CLOSE_CRASH crashes where it gives its answer with the marker, and answers as
+# ever without it (here no Morvane runs: it has ended). (The folder's Wine server, started first, carries
+# the marker: the test's records find it.)
+case_TheTestSeamsNeedTheTestMarker() {
+  local why= status= out closer=$build_dir/source/app/MorvaneClose.exe
+  WINEPREFIX=$run_dir/wineprefix wineserver -p </dev/null >/dev/null 2>&1
+  out=$(MORVANE_TEST_CLOSE_CRASH=av run_wine "$closer" --limit 5); status=$?
+  check "with the marker, the step did not crash (status $status: $out)" eval '[ "$status" != 0 ] && [ -z "$out" ]'
+  out=$(MORVANE_TEST_CLOSE_CRASH=av MORVANE_TEST_RUN= run_wine "$closer" --limit 5); status=$?
+  check "without the marker, the step did not answer (status $status: $out)" \
+    eval '[ "$status" = 0 ] && [ "$out" = "#answer ended" ]'
+  end_wine_server "$run_dir/wineprefix"
+  case_verdict "$entry" /dev/null
+}
+
 # Morvane stopped (kill -STOP) before Ctrl+C: its close gives up after 40 s and says so, and run.sh then
 # ends it (KILL after TERM) instead of waiting for it for ever.
 case_AStoppedMorvaneIsKilledOnceItsCloseGivesUp() {
@@ -1180,7 +1197,7 @@ case_ThirdCtrlCAsTheCloseEndsSaysTheSettingsAreSaved() {
   cat >"$run_dir/bin/wine" <<'END'
 #!/bin/sh
 case " $* " in
-  *" --stopping "*) echo $$ >"$MORVANE_TEST_DIR/stopping.pid"; exit 0 ;;
+  *" --stopping "*) echo $$ >"$MORVANE_TEST_DIR/stopping.pid"; echo '#answer ended'; exit 0 ;;
 esac
 PATH=${PATH#*:} exec wine "$@"
 END
