@@ -757,8 +757,8 @@ class Close:
         if status > 128 and status - 128 in SIGNALS_BY_NUMBER:
             return "Morvane was ended by the signal %s (status %d)" % (SIGNALS_BY_NUMBER[status - 128], status)
         if status == 0:
-            # (A signal Wine's process takes as a fault, SEGV or ABRT from outside, makes the system call
-            # under way fail; Morvane's message loop then ends as at a quit, without its close's save.)
+            # (A SEGV from outside, landing in a system call, is no crash to Wine: it makes that call fail,
+            # and Morvane may then end with 0, its close never run.)
             return ("Morvane has ended without its close's save (status 0: a signal to its Wine process, or a "
                     "failure of Wine, can end it so)")
         return "Morvane has ended with status %d (a failure of Wine or of Morvane)" % status
