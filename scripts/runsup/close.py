@@ -12,7 +12,8 @@ the user of, "#lost LIST" what stopping Morvane loses, and "#answer NAME" which 
              --unasked: UNASKED                             Morvane's window
   UNASKED    the third signal: MorvaneClose --stopping      nothing
              says what is lost (10 s at most, cut by a
-             further signal); Morvane is stopped: STOPPED
+             further signal; without its "#answer ended",
+             all it may lose); Morvane is stopped: STOPPED
   STOPPED    what was due is done at once (the KILL, or     nothing
              the stop of a Morvane that ends by itself)
 
@@ -31,7 +32,8 @@ the user of, "#lost LIST" what stopping Morvane loses, and "#answer NAME" which 
                running as it is, what it asks in its window, and a line says so and how to close it.
                Nothing but Morvane's own answer 4 stops it.
   After run.sh's terminal has gone (H, K), the steps that tell a question are told so (--unreached PID:
-  killing the supervisor, not Ctrl+C, then closes without saving).
+  killing the supervisor, not Ctrl+C, then closes without saving), and a step begun before reads it from
+  the run folder's file "unreached" (its MORVANE_UNREACHED_FILE), which then holds the supervisor's number.
 A stopped Morvane gets TERM, then KILL once it has had the grace (5 s) or at the next signal.
 
 Morvane's error output comes here and is shown as it comes, but for Wine's line on a crash ("wine:
@@ -41,8 +43,11 @@ Morvane that ended so, at any moment and during a close too, ends the run with o
 says what is lost (its settings unless its save's mark is on disk, and any unsaved edits), status 1.
 
 Once Morvane has ended, the step under way says its last, a mark is written into the Wine registry and
-the Wine server ends (it writes the registry to disk as it does): the settings count as saved when the
-mark is in the file it wrote, or the mark of Morvane's own save (MORVANE_SAVE_MARK) is. Signals meanwhile
+the Wine server ends (it writes the registry to disk as it does): the settings count as saved only when
+the mark of Morvane's own save of this run (MORVANE_SAVE_MARK) is in the file it wrote, whatever
+Morvane's status (a SEGV from outside ends it with 0, unsaved); the run's mark says that Wine wrote the
+file (without it, a full disk is named). Otherwise the last line says what ended Morvane (a signal, a
+status) and that its settings are not saved. Signals meanwhile
 are counted as the close goes on counting them: the third (and each later one) ends the command under
 way (TERM, KILL after the grace or at the next), and the settings are then called saved only when the
 file holds the mark of Morvane's save. A Morvane stopped after the third signal found its close run to
@@ -66,6 +71,8 @@ STOPPING_LIMIT_S = 10  # how long MorvaneClose --stopping (or --answer) may take
 CLOSER_END_S = 15      # how long the close step under way may take to end once Morvane has ended
 SERVER_END_S = 60      # how long each of the Wine server's end commands may take
 RUN_MARK_KEY = r"HKCU\Software\MorvaneRun"  # run.sh's own mark, written after Morvane ends
+UNREACHED_FILE = "unreached"  # in the run folder: the supervisor's number, once no terminal reaches run.sh
+ASKING_FILE = "asking"        # in the run folder while a question a step told waits for its answer
 DISK_FULL_BYTES = 1 << 20   # less free space than this: the disk is full
 STEP_LIMIT_S = 40           # how long a close step waits for progress on a quiet machine
 STEP_RUNS = 3               # how many times a step that fails (no answer of its own) is run in a row
@@ -81,6 +88,10 @@ WINE_CRASH = re.compile(r"wine: (?P<gist>.*?)(?: \(thread [0-9a-fA-F]+\))?"
                         r"(?P<debugger>, starting debugger\.\.\.)?\s*$")
 CRASHED = ("Morvane crashed (Wine: %s): %s; any edits of its bank or its sound that it had not saved are "
            "lost.")
+UNKNOWN_EDITS = "any edits of its bank or its sound that it had not saved"  # (all that Morvane may lose)
+NOT_SAVED_LOST = "its settings are not saved; %s are lost" % UNKNOWN_EDITS
+# The signals' names by number, for a Morvane a signal ended ("KILL").
+SIGNALS_BY_NUMBER = {int(number): number.name[3:] for number in signal.Signals if not number.name.startswith("SIG_")}
 
 
 def wine_crash(line):
@@ -141,12 +152,16 @@ class CloseTools:
         self.env = env
         self.launched = launched  # Morvane was launched by this run (not an earlier run's, found running)
         self.step_limit = STEP_LIMIT_S  # what the last step was given
+        self.unreached_file = None  # where the supervisor's number is written once run.sh is gone (Close)
 
     def step(self, args, stdout) -> Child:
         self.step_limit = STEP_LIMIT_S * self.factor()
+        env = self.env
+        if self.unreached_file:  # (as Wine names it: its drive Z: is the root)
+            env = dict(env or os.environ, MORVANE_UNREACHED_FILE="Z:" + self.unreached_file.replace("/", "\\"))
         return Child(["wine", self.closer_exe, "--limit", str(self.step_limit), "--supervised",
                       *(["--launched"] if self.launched else []), *args],
-                     stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.DEVNULL, env=self.env)
+                     stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.DEVNULL, env=env)
 
     def factor(self):
         return time_factor()
@@ -236,6 +251,7 @@ class Close:
         self.no_ctrl_c_yet = no_ctrl_c_yet  # no Ctrl+C started this close (a killed run's Morvane)
         self.stop_unsaid = False      # stopped as its close ended: the registry file says what became of it
         self.save_on_disk = False     # Morvane's save mark is in the registry file Wine wrote
+        self.written = False          # the run's own mark is in it: Wine wrote the file once Morvane ended
         # Morvane's error output (a pipe, when this run started it so), what of it is not a whole line
         # yet, and the gist of Wine's line on its crash
         process = getattr(morvane, "process", None)
@@ -243,6 +259,15 @@ class Close:
         self.errors_text = b""
         self.show_errors = show_error_output
         self.crash: Optional[str] = None
+        # A step begun while run.sh ran reads there, as it tells a question, the supervisor to kill once no
+        # terminal reaches run.sh (MorvaneClose's MORVANE_UNREACHED_FILE); none of an earlier close is kept.
+        self.unreached_file = os.path.join(os.path.abspath(run_dir), UNREACHED_FILE)
+        try:
+            os.unlink(self.unreached_file)
+        except OSError:
+            pass
+        tools.unreached_file = self.unreached_file
+        self.set_asking(False)
 
     # ---- the run of a close
 
@@ -302,6 +327,8 @@ class Close:
             # Morvane closes as its close box does (what it asks stays in its window), and no later signal
             # counts one more for it.
             self.view = self.view[:2]
+            if not self.unreached:
+                self.write_unreached()
             self.unreached = True
             if self.ev.reading:
                 self.end_reader()
@@ -327,6 +354,28 @@ class Close:
         elif self.due is not None:
             self.act_now()  # stopped already: a further signal ends it at once
 
+    def write_unreached(self):
+        """The supervisor's number, for the steps under way to name (whole or not at all)."""
+        part = self.unreached_file + ".part"
+        try:
+            with open(part, "w") as f:
+                f.write("%d\n" % os.getpid())
+            os.replace(part, self.unreached_file)
+        except OSError:
+            pass  # (the steps under way keep their words; the next ones are told)
+
+    def set_asking(self, asking):
+        """Whether a question told waits for its answer in Morvane's window, as the run folder shows it to a
+        second start (which says so as it is refused)."""
+        path = os.path.join(self.run_dir, ASKING_FILE)
+        try:
+            if asking:
+                open(path, "w").close()
+            else:
+                os.unlink(path)
+        except OSError:
+            pass
+
     def on_step(self, code):
         """A step of the close has ended with status `code`: what it said, then what comes next. A status
         counts only with its answer's line; without it the step failed, and says nothing of Morvane."""
@@ -334,6 +383,7 @@ class Close:
             self.step_failed(code)
             return
         self.step_runs = 1
+        self.set_asking(code == StepExit.ASKS)
         if code == StepExit.ENDED:
             pass  # Morvane has ended
         elif code == StepExit.ASKS:
@@ -350,7 +400,7 @@ class Close:
             self.stop_morvane()
         else:
             lost = ("; its settings are not saved" if self.lost == "" else
-                    ". Not saved: its settings, and any edits of its bank or its sound that it had not saved"
+                    ". Not saved: its settings, and " + UNKNOWN_EDITS
                     if self.lost == "unknown" else ". Not saved: its settings; " + self.lost)
             self.say("Morvane has neither closed nor asked anything for %d seconds: it is stopped%s."
                      % (self.tools.step_limit, lost))
@@ -579,13 +629,19 @@ class Close:
         self.stopping = self.timed(["--stopping"], "stop.out", self.times.stopping)
 
     def stopping_ended(self):
-        """What MorvaneClose --stopping said (cut short when it has not ended): said, and Morvane stopped."""
+        """What MorvaneClose --stopping said (cut short when it has not ended): said, and Morvane stopped. A
+        step that gave no answer of its own (it crashed, was killed, or was cut short) is a failed step: the
+        line names all that Morvane may have held unsaved, as its answer "unknown" does."""
         stopping, self.stopping = self.stopping, None
         if not stopping.child.done:
             stopping.child.signal_group(signal.SIGKILL)
             stopping.child.reap()
-        lines = read_text(stopping.out).splitlines()
-        if lines and lines[0]:
+        said = read_text(stopping.out).splitlines()
+        lines = [line for line in said if not line.startswith("#")]
+        if stopping.child.status != StepExit.ENDED or "#answer " + ANSWERS[StepExit.ENDED] not in said:
+            self.say("Morvane is stopped at once. Not saved: its settings, and " + UNKNOWN_EDITS + ".")
+            self.kill_morvane()
+        elif lines and lines[0]:
             self.say(lines[0])
             self.said_saved = "saved already" in lines[0]
             self.kill_morvane()
@@ -632,6 +688,7 @@ class Close:
                                cut=self.end_cut, grace=0)
             self.stopping_ended()
         self.end_answer()
+        self.set_asking(False)
         if self.closer is not None:  # the step under way ends with Morvane: what it said
             self.ev.wait_child(self.closer, self.times.closer_end, cut=self.end_cut, grace=self.times.grace,
                                fds=self.closer_fds, take=self.take_closer_output)
@@ -647,9 +704,12 @@ class Close:
         end_server(self.ev, self.tools, self.times.server_end, self.end_cut, self.times.grace)
         registry = read_text(os.path.join(self.prefix, "user.reg"))
         self.save_on_disk = bool(self.save_mark) and ('"saved"="%s"' % self.save_mark) in registry
-        # (A signal that cut the run's mark short leaves the Wine server's end to write the file all the
-        # same: the mark of Morvane's own save, found there, says that its settings are on disk.)
-        return (marked and ('"closed"="%s"' % mark) in registry) or self.save_on_disk
+        self.written = marked and ('"closed"="%s"' % mark) in registry
+        # Only Morvane's own save of this run says that its settings are on disk: a Morvane that ended with
+        # status 0 need not have saved them (a signal to its Wine process can end it so). The run's mark
+        # says only that Wine wrote the file; it stands for the save of a Morvane started without a save
+        # mark (an earlier version's run, found running).
+        return self.save_on_disk if self.save_mark else self.written
 
     def write_failure(self):
         """Why the settings did not reach the disk, as far as can be told."""
@@ -676,20 +736,32 @@ class Close:
             self.say(CRASHED % (self.crash, "its settings were saved before it crashed" if self.save_on_disk
                                 else "its settings are not saved"), err=True)
             return 1
-        if status == 0:
-            if not on_disk:
-                self.say("Morvane has closed, but its settings could not be saved: %s." % self.write_failure(),
-                         err=True)
-                return 1
+        if status == 0 and on_disk:
             if self.state is not CloseState.NONE:
                 self.say("Morvane has closed; its settings are saved.")
             else:
                 self.say("Morvane was closed in its window; its settings are saved.")
             return 0
-        # Ended by itself, not as a close ends (Wine could not start it, or it failed): never silently.
-        self.say("Morvane has ended with status %d (a failure of Wine or of Morvane); its settings may not be "
-                 "saved." % status, err=True)
-        return status if status < 126 else 1
+        if status == 0 and not self.written:
+            self.say("Morvane has closed, but its settings could not be saved: %s." % self.write_failure(),
+                     err=True)
+            return 1
+        # Ended without its save on disk, or by itself, not as a close ends (Wine could not start it, it
+        # failed, a signal ended it): never silently, and never called saved unless its save is on disk.
+        self.say("%s; %s." % (self.what_ended(status), "its settings were saved before it ended"
+                              if self.save_on_disk else NOT_SAVED_LOST), err=True)
+        return status if 0 < status < 126 else 1
+
+    def what_ended(self, status):
+        """What ended a Morvane that did not end as its close does, as far as its status tells."""
+        if status > 128 and status - 128 in SIGNALS_BY_NUMBER:
+            return "Morvane was ended by the signal %s (status %d)" % (SIGNALS_BY_NUMBER[status - 128], status)
+        if status == 0:
+            # (A SEGV from outside, landing in a system call, is no crash to Wine: it makes that call fail,
+            # and Morvane may then end with 0, its close never run.)
+            return ("Morvane has ended without its close's save (status 0: a signal to its Wine process, or a "
+                    "failure of Wine, can end it so)")
+        return "Morvane has ended with status %d (a failure of Wine or of Morvane)" % status
 
     def say_after_all(self, on_disk):
         """A stopped Morvane, once it has ended: what was said of its settings as it was stopped is set right

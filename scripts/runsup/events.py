@@ -25,12 +25,21 @@ RUN_SH_LETTERS = "ITH"  # the letters run.sh writes on its channel
 CLOSE_SIGNALS = "IT"   # the letters that count towards the second and third signal of a close
 
 
+TEST_MARKER = "MORVANE_TEST_RUN"  # set for every process a test starts (tests/scripts/testLib.sh)
+
+
+def test_seam(name):
+    """The value of a test's seam (MORVANE_TEST_...), read only when the test marker is set as well: a
+    user's environment alone never reaches one. "" when either is not set."""
+    return os.environ.get(name, "") if os.environ.get(TEST_MARKER) else ""
+
+
 def _step_grace():
     """How long a stopped command may take to end after TERM: 5 s. A test's seam,
     MORVANE_TEST_STEP_GRACE_S=SECONDS (0.1 to 3600; anything else is not taken), makes it longer, so that
     a case tells a KILL at the next signal from the KILL after the grace at any load."""
     try:
-        seconds = float(os.environ.get("MORVANE_TEST_STEP_GRACE_S", ""))
+        seconds = float(test_seam("MORVANE_TEST_STEP_GRACE_S"))
     except ValueError:
         return 5.0
     return seconds if 0.1 <= seconds <= 3600 else 5.0

@@ -20,7 +20,7 @@ from runsup import FAULT_LINE, NOT_STARTED
 # (A few of the parts' names are the start's too, as its callers and tests know them: start.StartFailed,
 # start.READY_MARK, start.WHERE_BUILD, start.wine_words.)
 from runsup.build import WHERE_BUILD, Build  # noqa: F401
-from runsup.close import Close, CloseTools
+from runsup.close import ASKING_FILE, Close, CloseTools
 from runsup.display import Display
 from runsup.events import (SIGNAL_NAMES, STOP_STATUS, Child, Events, Found, is_terminal_or_pipe, proc_stat,
                            read_text, say, start_time)
@@ -194,9 +194,10 @@ class Start:
             return ["./run.sh is already running from this folder (process %s); Morvane is not running (yet)." % holder,
                     "Wait for it, or press Ctrl+C in its terminal."]
         if morvane is not None:
+            asks = os.path.exists(os.path.join(run_dir, ASKING_FILE))  # (a question waits for its answer)
             return ["Morvane is already running from this folder, but the ./run.sh that started it was killed: its "
-                    "supervisor (process %s) closes it as its close box does, once what Morvane asks is answered in "
-                    "its window." % holder,
+                    "supervisor (process %s) closes it as its close box does%s." % (
+                        holder, ", once what Morvane asks is answered in its window" if asks else ""),
                     "To close it without saving instead: kill %s" % holder]
         if state.morvane:
             return ["A ./run.sh of this folder was killed; its Morvane has ended, and its supervisor (process %s) is "

@@ -27,6 +27,8 @@ SETTINGS_KEY = r"HKCU\Software\Veltrano\Morvane"
 DEBUGGER_KEY = r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug"
 DEBUGGER_VIEWS = (("/reg:64", DEBUGGER_KEY),
                   ("/reg:32", r"HKLM\Software\Wow6432Node\Microsoft\Windows NT\CurrentVersion\AeDebug"))
+WINE_DEBUGGER = "winedbg --auto"  # how Wine's set-up of a folder names its crash debugger there
+DEBUGGER_MARK = ".morvane-debugger-set"  # in the Wine folder, once the crash debugger was set off there
 
 # What Debian's wine wrapper says at every command on a machine without 32-bit Wine: never Wine's
 # reason for a failure.
@@ -221,9 +223,15 @@ class Wine:
             self.quiet("reg", "add", X11_KEY, "/v", "Managed", "/d", run.managed, "/f")
         # No crash debugger: a Morvane that crashes ends at once, and the close says so, where Wine's
         # winedbg would hold it behind a "Program Error" window (on the virtual display, seen by nobody).
-        for view, key in DEBUGGER_VIEWS:
-            if machine_value(prefix, key, "Debugger") != "":
-                self.quiet("reg", "add", DEBUGGER_KEY, view, "/v", "Debugger", "/d", "", "/f")
+        # Set once, in each view where it is as Wine's set-up leaves it (or not there yet); a folder that
+        # has its mark is left as its user set it since.
+        debugger_mark = os.path.join(prefix, DEBUGGER_MARK)
+        if not os.path.exists(debugger_mark):
+            for view, key in DEBUGGER_VIEWS:
+                debugger = machine_value(prefix, key, "Debugger")
+                if debugger is None or debugger.startswith(WINE_DEBUGGER):
+                    self.quiet("reg", "add", DEBUGGER_KEY, view, "/v", "Debugger", "/d", "", "/f")
+            open(debugger_mark, "w").close()
         if run.audio_mode == "file" and user_value(prefix, SETTINGS_KEY, "AB AudioDevice") is None:
             # Into the file, MultiMedia with 100 ms buffers keeps the pitch exact; a first start there
             # uses it.

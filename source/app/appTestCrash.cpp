@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "app/testSeam.h"
+
 namespace {
 
 constexpr char kCrashVariable[] = "MORVANE_TEST_CRASH_AT";
@@ -21,8 +23,7 @@ DWORD WINAPI faultThread(void*) {
 void appTestCrashAt(const char* moment) {
   if (!g_crashAtRead) {
     g_crashAtRead = true;
-    const DWORD length = GetEnvironmentVariableA(kCrashVariable, g_crashAt, sizeof g_crashAt);
-    if (!length || length >= sizeof g_crashAt) g_crashAt[0] = '\0';
+    appTestSeam(kCrashVariable, g_crashAt, sizeof g_crashAt);
   }
   if (!moment || std::strcmp(g_crashAt, moment) != 0) return;
   // The fault is made on a thread of its own, and the asking thread waits for it: an exception that

@@ -1,7 +1,7 @@
 // A test's seam: MORVANE_TEST_CRASH_AT=MOMENT makes Morvane crash at that moment, as a fault of its own
 // would (a call through a null function pointer, on a thread the moment's thread waits for), so that the
-// tests see what a crash does to a run of run.sh. Unset, or naming another moment, nothing happens. Only
-// the user interface's thread asks.
+// tests see what a crash does to a run of run.sh. Unset, or naming another moment, nothing happens; nor
+// without the test marker (app/testSeam.h). Only the user interface's thread asks.
 #pragma once
 
 // The moments:

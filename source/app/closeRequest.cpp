@@ -26,6 +26,8 @@
 //     later start closes what a killed run left): the line says that Ctrl+C, not Ctrl+C again, closes
 //     without saving. --unreached PID: no terminal reaches run.sh any more (it was killed, or its
 //     terminal closed): the line says that killing its supervisor, process PID, closes without saving.
+//     A step begun before that reads it where it tells a question: the supervisor's number, written into
+//     the file the environment's MORVANE_UNREACHED_FILE names once run.sh's terminal has gone.
 //   MorvaneClose [--limit SECONDS] [--launched] [--supervised] --unasked
 //     Closes Morvane without asking (the second Ctrl+C): says what is not saved (while Morvane starts,
 //     at once, that it closes once its start is done), closes every question with Cancel (No where it
@@ -34,7 +36,7 @@
 //     with its "#answer" line (and "#lost", or the line that it gives up) as above.
 //   MorvaneClose --stopping
 //     Says in one line what stopping Morvane at once (the third Ctrl+C) loses; nothing when it does not
-//     run. Exit 0.
+//     run. Exit 0, with its last line "#answer ended".
 //   MorvaneClose --answer y|n|c|o
 //     Presses Yes, No, Cancel or OK in the question Morvane shows. Exit 0; 2 with a line on stdout when
 //     it shows none or has no such button.
@@ -43,9 +45,9 @@
 //     until the Wine server ends (wineDesktop.h). Exit 6 with a line on stdout: no usable desktop.
 // --limit SECONDS, --launched and --supervised may come first in every form; only the close's own waits
 // take them. Exit 1: wrong use.
-// MORVANE_TEST_CLOSE_CRASH=av|breakpoint|stack (a test's seam): the two closing forms crash, with an
-// access violation, a breakpoint or a stack overflow, where they would give their answer or wait for
-// the user's.
+// MORVANE_TEST_CLOSE_CRASH=av|breakpoint|stack (a test's seam, app/testSeam.h): the two closing forms
+// crash, with an access violation, a breakpoint or a stack overflow, where they would give their answer
+// or wait for the user's.
 #include <windows.h>
 #include <fcntl.h>
 #include <io.h>
@@ -60,6 +62,7 @@
 #include "app/closeRequest.h"
 #include "app/morvaneFinder.h"
 #include "app/startProgress.h"
+#include "app/testSeam.h"
 #include "app/wineDesktop.h"
 
 namespace {
@@ -210,8 +213,25 @@ void say(const std::string& line) {
   std::fflush(stdout);
 }
 
+// The supervisor to kill once no terminal reaches run.sh: --unreached PID, or, for a step begun while
+// run.sh still ran, the number its supervisor writes into the file MORVANE_UNREACHED_FILE names (a
+// Windows path) when run.sh's terminal has gone since. Empty while a terminal reaches it.
+std::string unreachedSupervisor(const Options& o) {
+  if (!o.unreached.empty()) return o.unreached;
+  char path[MAX_PATH + 1] = {};
+  const DWORD length = GetEnvironmentVariableA("MORVANE_UNREACHED_FILE", path, sizeof path);
+  if (length == 0 || length >= sizeof path) return "";
+  std::string pid;
+  if (FILE* file = std::fopen(path, "r")) {
+    for (int c; (c = std::fgetc(file)) != EOF && c >= '0' && c <= '9';) pid += static_cast<char>(c);
+    std::fclose(file);
+  }
+  return pid;
+}
+
 // One line: what Morvane asks and how it is answered.
 void tell(HWND dialog, const Options& o) {
+  const std::string unreached = unreachedSupervisor(o);
   std::string line;
   const bool box = boxText(dialog) != nullptr;
   if (box) {
@@ -222,10 +242,10 @@ void tell(HWND dialog, const Options& o) {
   }
   const std::string again = o.noCtrlCYet ? "" : " again";
   const std::string noSave = "Ctrl+C" + again + " closes Morvane without saving.";
-  if (!o.unreached.empty()) {
+  if (!unreached.empty()) {
     // Nothing typed nor pressed in run.sh's terminal reaches it: only its window, or a TERM.
     const std::string kill =
-        "no terminal reaches ./run.sh any more: to close Morvane without saving, kill " + o.unreached + ".";
+        "no terminal reaches ./run.sh any more: to close Morvane without saving, kill " + unreached + ".";
     if (o.unseen.empty())
       line += box ? " Answer it in Morvane's window (" + choices(dialog, false) + "); " + kill
                   : " Finish it in Morvane's window; " + kill;
@@ -291,8 +311,8 @@ std::string lossList(unsigned answer) {
 }
 
 void crashIfAsked() {
-  const char* how = std::getenv("MORVANE_TEST_CLOSE_CRASH");
-  if (!how) return;
+  char how[16] = {};
+  if (!appTestSeam("MORVANE_TEST_CLOSE_CRASH", how, sizeof how)) return;
   if (std::strcmp(how, "av") == 0) {
     volatile int* volatile nowhere = nullptr;
     *nowhere = 1;
@@ -446,14 +466,15 @@ int closeUnasked(const Options& o) {
   }
 }
 
-int stopping() {
+// What stopping Morvane at once loses, in one line; nothing when it does not run.
+void sayStoppingLoss() {
   Morvane m;
-  if (!look(m)) return exitEnded;
+  if (!look(m)) return;
   if (const unsigned left = leftAnswer(m)) {
     const std::string lost = lossList(left);
     say("Morvane is stopped at once; its settings were saved already." +
         (lost.empty() ? "" : " Not saved: " + lost + "."));
-    return exitEnded;
+    return;
   }
   const unsigned answer = request(m, closeRequestQuery);  // none from a window that hangs or is not there yet
   const std::string lost = lossList(answer);
@@ -461,6 +482,11 @@ int stopping() {
     say("Morvane is stopped at once: its settings are not saved.");
   else
     say("Morvane is stopped at once. Not saved: its settings" + (lost.empty() ? "" : "; " + lost) + ".");
+}
+
+int stopping() {
+  sayStoppingLoss();
+  say("#answer ended");  // (a crash or a kill gives none: the supervisor then names all that may be lost)
   return exitEnded;
 }
 

@@ -34,6 +34,7 @@
 #include "app/outSetup.h"
 #include "app/recordWindow.h"
 #include "app/startProgress.h"
+#include "app/testSeam.h"
 #include "app/wineDesktop.h"
 #include "audioPath/recorder.h"
 #include "controls/ctrlDraw.h"
@@ -68,13 +69,12 @@ TimerEntry* g_appTimer = nullptr;
 AppStartHooks g_hooks = {};
 DWORD g_momentPauseMs = 0;
 
-// A test's seam: MORVANE_TEST_START_STEP_MS=N makes every moment of the start N ms longer (a start on a
-// machine that slow). Unset (or 0), the start is as it is.
+// A test's seam (app/testSeam.h): MORVANE_TEST_START_STEP_MS=N makes every moment of the start N ms longer
+// (a start on a machine that slow). Unset (or 0), the start is as it is.
 constexpr char kMomentPauseVariable[] = "MORVANE_TEST_START_STEP_MS";
 void readMomentPause() {
   char value[16] = {};
-  const DWORD length = GetEnvironmentVariableA(kMomentPauseVariable, value, sizeof value);
-  g_momentPauseMs = length && length < sizeof value ? std::strtoul(value, nullptr, 10) : 0;
+  g_momentPauseMs = appTestSeam(kMomentPauseVariable, value, sizeof value) ? std::strtoul(value, nullptr, 10) : 0;
 }
 
 // The start passes a moment: shown in its progress mark (startProgress.h).

@@ -64,10 +64,13 @@ LEAVING_SLOW = "echo '#answer leaving-slow'; exit 5"
 FAILS = {5: "exit 5", 3: "exit 3", 0: "echo '#answer asks'; exit 0", 1: "exit 1", 137: "kill -KILL $$"}
 LOST = "Morvane is stopped at once. Not saved: its settings."
 SAVED_ALREADY = "Morvane is stopped at once; its settings were saved already."
-STOPPING_LOST = "echo '%s'" % LOST
-STOPPING_SAVED = "echo '%s'" % SAVED_ALREADY
-STOPPING_NOTHING = "exit 0"
-STOPPING_AFTER_END = "while kill -0 $MORVANE 2>/dev/null; do sleep 0.02; done; exit 0"
+# MorvaneClose --stopping: what it says, and its answer's line.
+STOPPING_LOST = "echo '%s'; %s" % (LOST, ENDED)
+STOPPING_SAVED = "echo '%s'; %s" % (SAVED_ALREADY, ENDED)
+STOPPING_NOTHING = ENDED
+STOPPING_AFTER_END = "while kill -0 $MORVANE 2>/dev/null; do sleep 0.02; done; " + ENDED
+ALL_LOST = ("Morvane is stopped at once. Not saved: its settings, and any edits of its bank or its sound that it "
+            "had not saved.")
 TYPE_AGAIN = "Type y (Yes), n (No) or c (Cancel), then Enter."
 ANSWER_WRONG = "echo '%s'; exit 2" % TYPE_AGAIN
 ANSWER_PRESSES = "(sleep %g; kill -TERM -$MORVANE) & exit 0" % (0.2 * F)  # (Morvane closes once the press is done)
@@ -100,6 +103,7 @@ CANCEL = "The close was answered Cancel: Morvane keeps running. Ctrl+C asks agai
 STOPPED_NOT_SAVED = "Morvane is stopped at once: its settings are not saved."
 SAVED_AFTER_ALL = "Its settings were saved after all: Morvane's close wrote them as it was stopped."
 NOT_WRITTEN = "Wine could not write {prefix}/user.reg"
+NOT_SAVED_LOST = "its settings are not saved; any edits of its bank or its sound that it had not saved are lost"
 VIEW = ("--unseen", ":9", "--typed")
 UNREACHED = ("--unreached", "{pid}")  # (a step told once no terminal reaches run.sh)
 
@@ -226,10 +230,19 @@ CASES = [
          CLOSING + ["", "", SAVED_ALREADY, "Its settings could not be saved after all: " + NOT_WRITTEN + "."],
          [(), ("--unasked",), ("--stopping",)], [("ask", "TERM"), ("unasked", "TERM"), ("morvane", "TERM")],
          status=1, mark=WRITES_NOT, ask=[WAITS], unasked=[WAITS], stopping=[STOPPING_SAVED]),
+    # A --stopping step that gives no answer (cut short, crashed, killed, or a status without its line) is a
+    # failed step: the line names all that Morvane may lose.
     case("FourthSignalCutsStoppingShort", ["I", "step ask", "I", "step unasked", "I", "step stopping", "I"],
-         CLOSING + ["", "", STOPPED_NOT_SAVED], [(), ("--unasked",), ("--stopping",)],
-         [("ask", "TERM"), ("unasked", "TERM"), ("stopping", "KILL"), ("morvane", "TERM")], status=1, most=4,
+         CLOSING + ["", "", ALL_LOST], [(), ("--unasked",), ("--stopping",)],
+         [("ask", "TERM"), ("unasked", "TERM"), ("stopping", "KILL"), ("morvane", "TERM"), ("morvane", "KILL", "soon")],
+         status=1, most=4,
          ask=[WAITS], unasked=[WAITS], stopping=[WAITS]),
+
+    *[case("AStoppingStepThatFailsWith%dNamesAllItMayLose" % code, ["I", "step ask", "I", "step unasked", "I"],
+           CLOSING + ["", "", ALL_LOST], [(), ("--unasked",), ("--stopping",)],
+           [("ask", "TERM"), ("unasked", "TERM"), ("morvane", "TERM")], status=1, ask=[WAITS], unasked=[WAITS],
+           stopping=[script]) for code, script in {5: "exit 5", 0: "echo 'Morvane is stopped at once.'; exit 0",
+                                                   137: "kill -KILL $$"}.items()],
 
     # ---- typed answers, and the input's end
     case("TypedYesIsPressed", ["I", "step answered", "type y"], CLOSING + [Q, "Its last words.", CLOSED],
@@ -257,7 +270,7 @@ CASES = [
     # ---- Morvane ending at each point
     case("EndedInItsWindow", ["end 0"], [IN_WINDOW], []),
     case("EndedWithAFailure", ["end 3"],
-         ["Morvane has ended with status 3 (a failure of Wine or of Morvane); its settings may not be saved."],
+         ["Morvane has ended with status 3 (a failure of Wine or of Morvane); " + NOT_SAVED_LOST + "."],
          [], status=3),
     case("EndedWhileAskingItsStepsLastWordsAreSaid", ["I", "step ask", "end 0"],
          CLOSING + ["Its last words.", CLOSED], [()], ask=[WAITS_FOR_END]),
@@ -333,7 +346,8 @@ class StandIns(CloseTools):
         self.world.steps.append(tuple(args))
         self.world.step_times.append(time.monotonic())
         self.world.started.append(kind)
-        env = dict(os.environ, MORVANE=str(self.world.morvane.pid), GATE=self.world.folder)
+        env = dict(os.environ, MORVANE=str(self.world.morvane.pid), GATE=self.world.folder,
+                   MORVANE_UNREACHED_FILE=self.unreached_file or "")
         return Recorded(kind, self.world.notes, ["sh", "-c", scripts[min(taken, len(scripts) - 1)], "step", *args],
                         stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.DEVNULL, env=env)
 
@@ -433,6 +447,8 @@ class World:
                     self.until(act, lambda: SAVE_MARK in open(self.registry).read())
                 elif verb == "end":
                     os.killpg(self.morvane.pid, signal.SIGTERM if rest == "0" else signal.SIGUSR1)
+                elif verb == "signal":  # a signal from outside to the stand-in Morvane's process
+                    os.kill(self.morvane.pid, signal.Signals["SIG" + rest])
                 elif verb == "crash":  # (a stand-in Morvane that crashes at USR2; its sleep is left alone)
                     os.kill(self.morvane.pid, signal.SIGUSR2)
                 elif verb == "ended":  # Morvane has ended (the close, held, has not taken its end in yet)
@@ -533,6 +549,15 @@ MORVANE_LINGERS = 'trap "" TERM; echo >"$READY"; while :; do sleep 0.05; done'
 MORVANE_SAVES_AND_ENDS = ('trap \'printf "\\"saved\\"=\\"%s\\"\\n" "$MORVANE_SAVE_MARK" >>"$REGISTRY"; exit 0\' TERM; '
                           'echo >"$READY"; while :; do sleep 0.05; done')
 MARKED = dict(save_mark=SAVE_MARK)
+# A step that tells its question once the driver opens $GATE/more, with the words MorvaneClose then
+# finds: the supervisor to kill when its file names one, else Ctrl+C.
+Q2_WORDS = Q2 + " To close it without saving: %s."
+ASKS_AT_GATE = ('while [ ! -e "$GATE/more" ]; do sleep 0.02; done; '
+                'if [ -s "$MORVANE_UNREACHED_FILE" ]; then how="kill $(cat "$MORVANE_UNREACHED_FILE")"; '
+                'else how="Ctrl+C again"; fi; echo "%s"; echo "#told 0x43"; echo "#answer asks"; exit 2'
+                % (Q2_WORDS.replace('"', '\\"') % "$how"))
+ENDED_UNSAVED = ("Morvane has ended without its close's save (status 0: a signal to its Wine process, or a failure "
+                 "of Wine, can end it so); " + NOT_SAVED_LOST + ".")
 
 
 # ...or it crashes at USR2 as Morvane does under Wine with its crash debugger off: words of its own and
@@ -591,7 +616,7 @@ MENDED_CASES = [
            CLOSING + ["", "", STOPPED_NOT_SAVED, SAVED_AFTER_ALL], [(), ("--unasked",), ("--stopping",)],
            [("ask", "TERM"), ("unasked", "TERM"), ("morvane", "TERM")], status=1,
            morvane=MORVANE_SAVES_AND_ENDS, close=MARKED, ask=[WAITS], unasked=[WAITS],
-           stopping=["echo '%s'" % STOPPED_NOT_SAVED]),
+           stopping=["echo '%s'; %s" % (STOPPED_NOT_SAVED, ENDED)]),
     # A killed run's Morvane, closed by a later start: no Ctrl+C has come, and its question says so,
     # until one comes.
     # A Morvane that crashes ends the run at once with one line that quotes Wine's gist and says what is
@@ -618,6 +643,30 @@ MENDED_CASES = [
     mended("AnEarlierRunsMorvaneLeavingSlowWithItsSaveOnDiskIsSaidSavedOnce", [], [SAVED_40], [("--no-ctrl-c-yet",)],
            [("morvane", "TERM"), ("morvane", "KILL", "late")], status=None, morvane=MORVANE_SAVES_AND_LINGERS,
            close=dict(MARKED, no_ctrl_c_yet=True), begun=True, leftover=True, ask=[LEAVING_SLOW]),
+    # Only Morvane's own save of this run on disk is "saved": an end with status 0 without it (a SEGV from
+    # outside ends Morvane's Wine process so), in its window or during a close, is said not saved, and
+    # so is an end by a signal.
+    mended("ClosedInItsWindowWithItsSaveOnDiskIsSaved", ["end 0"], [IN_WINDOW], [],
+           morvane=MORVANE_SAVES_AND_ENDS, close=MARKED),
+    mended("EndedWithStatus0WithoutItsSaveIsNotSaved", ["end 0"], [ENDED_UNSAVED], [], status=1, close=MARKED),
+    mended("EndedWithStatus0DuringACloseWithoutItsSaveIsNotSaved", ["I"], CLOSING + [ENDED_UNSAVED], [()],
+           status=1, close=MARKED, ask=[CLOSES]),
+    mended("EndedByASignalIsSaidSoAndNotSaved", ["signal KILL"],
+           ["Morvane was ended by the signal KILL (status 137); " + NOT_SAVED_LOST + "."], [], status=1,
+           close=MARKED),
+    # The question's words follow run.sh's life: a step begun before run.sh was killed, telling a question
+    # after it, names the supervisor to kill (the file MORVANE_UNREACHED_FILE names holds its number); a
+    # later close of the same folder finds no such file.
+    mended("AQuestionToldAfterRunShsEndByAStepBegunBeforeNamesTheSupervisor",
+           ["I", "step answered", "gone", "open more", "step answered 2", "end 0"],
+           CLOSING + [Q, Q2_WORDS % "kill {pid}", "Its last words.", CLOSED],
+           [(), ("--answered", "0x42"), ("--answered", "0x43", "--unreached", "{pid}")], signals="I" + RUN_SH_GONE,
+           ask=[ASKS], answered=[ASKS_AT_GATE, WAITS_FOR_END]),
+    mended("AnEarlierClosesEndOfRunShIsNotKept", ["I", "step answered 2", "end 0"],
+           CLOSING + [Q, Q2_WORDS % "Ctrl+C again", "Its last words.", CLOSED],
+           [(), ("--answered", "0x42"), ("--answered", "0x43")],
+           earlier="AQuestionToldAfterRunShsEndByAStepBegunBeforeNamesTheSupervisor",
+           ask=[ASKS], answered=[ASKS_AT_GATE, WAITS_FOR_END]),
     mended("ACloseNoCtrlCStartedSaysCtrlCNotCtrlCAgain", ["said " + CANCEL, "I"],
            [Q, CANCEL] + CLOSING + [CLOSED],
            [("--no-ctrl-c-yet",), ("--answered", "0x42", "--no-ctrl-c-yet"), ()],

@@ -117,8 +117,14 @@ def wine_run(run_dir, ready=True, wine=None):
     os.makedirs(prefix, exist_ok=True)
     if ready:
         open(os.path.join(prefix, start.READY_MARK), "w").close()
-    return prefix, log, {"PATH": tools + os.pathsep + os.environ["PATH"], "WINEPREFIX": prefix, "LOG": log,
-                         "WINEDLLOVERRIDES": "mscoree,mshtml="}
+    return prefix, log, wine_env(run_dir)
+
+
+def wine_env(run_dir):
+    """The environment that runs the stand-ins wine_run made in RUN_DIR."""
+    tools, prefix, log = (os.path.join(run_dir, name) for name in ("bin", "wineprefix", "log"))
+    return {"PATH": tools + os.pathsep + os.environ["PATH"], "WINEPREFIX": prefix, "LOG": log,
+            "WINEDLLOVERRIDES": "mscoree,mshtml="}
 
 
 @contextlib.contextmanager

@@ -160,6 +160,20 @@ HOLD_LOCK = ("import fcntl, sys; f = open(sys.argv[1], 'a'); fcntl.flock(f, fcnt
              "sys.stdin.read()")
 
 
+class TestSeams(unittest.TestCase):
+    def test_ASeamIsReadOnlyWithTheTestMarker(self):
+        """A test's seam (here the supervisor's MORVANE_TEST_STEP_GRACE_S, as a fresh supervisor reads it)
+        is taken only when the test marker MORVANE_TEST_RUN is set as well: a user's environment alone
+        leaves the grace at its 5 s."""
+        read = "import sys; sys.path.insert(0, sys.argv[1]); from runsup import events; print(events.STEP_GRACE_S)"
+        for marker, wanted in (("", "5.0"), ("/a/test/run", "20.0")):
+            with self.subTest(marker=marker):
+                env = dict(os.environ, MORVANE_TEST_STEP_GRACE_S="20", MORVANE_TEST_RUN=marker)
+                got = subprocess.run([sys.executable, "-c", read, SCRIPTS], env=env, stdin=subprocess.DEVNULL,
+                                     capture_output=True, text=True, timeout=BOUND)
+                self.assertEqual(got.stdout.strip(), wanted, got.stderr)
+
+
 class RunFolder(unittest.TestCase):
     def test_ASecondStartOfTheFolderIsRefusedAtOnceSayingWhatHoldsIt(self):
         """A run folder whose lock a first run holds: a second start (the supervisor itself) is refused at
@@ -172,8 +186,10 @@ class RunFolder(unittest.TestCase):
         starting = ("./run.sh is already running from this folder (process {0}); Morvane is not running (yet).\n"
                     "Wait for it, or press Ctrl+C in its terminal.\n")
         closing = ("Morvane is already running from this folder, but the ./run.sh that started it was killed: its "
-                   "supervisor (process {0}) closes it as its close box does, once what Morvane asks is answered in "
-                   "its window.\nTo close it without saving instead: kill {0}\n")
+                   "supervisor (process {0}) closes it as its close box does.\nTo close it without saving instead: "
+                   "kill {0}\n")
+        # (...and while a question of that close waits for its answer: the run folder's "asking")
+        asking = closing.replace("does.", "does, once what Morvane asks is answered in its window.")
         stopping = ("A ./run.sh of this folder was killed before Morvane started, and its supervisor (process {0}) is "
                     "still stopping that start.\nTry again in a few seconds.\n")
         ending = ("A ./run.sh of this folder was killed; its Morvane has ended, and its supervisor (process {0}) is "
@@ -181,7 +197,8 @@ class RunFolder(unittest.TestCase):
         # ("stranger": run.state names a process that is not Morvane's, its number given again.)
         for holder, morvane, words in (("run.sh", "runs", running), ("run.sh", "none", starting),
                                        ("run.sh", "stranger", starting),
-                                       ("supervisor", "runs", closing), ("supervisor", "none", stopping),
+                                       ("supervisor", "runs", closing), ("supervisor", "asks", asking),
+                                       ("supervisor", "none", stopping),
                                        ("supervisor", "ended", ending)):
             with self.subTest(holder=holder, morvane=morvane), \
                     tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
@@ -207,6 +224,8 @@ class RunFolder(unittest.TestCase):
                     if morvane == "ended":
                         left.kill()
                         left.wait()
+                    if morvane == "asks":
+                        open(os.path.join(run_dir, "asking"), "w").close()
                     try:
                         second = subprocess.run([sys.executable, os.path.join(SCRIPTS, "run_supervisor.py"),
                                                  "--no-build"], env=dict(os.environ, MORVANE_RUN_DIR=run_dir),

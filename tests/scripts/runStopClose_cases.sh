@@ -313,6 +313,45 @@ case_ClosingTheTerminalWhileMorvaneAsksKeepsTheEdits() {
   case_verdict ClosingTheTerminalWhileMorvaneAsksKeepsTheEdits "$log"
 }
 
+# run.sh killed outright while Morvane asks (Ctrl+C, the store question, told with typed answers): the
+# close step that waits for its answer was begun before the KILL, and the next question it tells (the
+# bank's, after Yes in Morvane's window) names the supervisor to kill, not Ctrl+C nor typing. No in the
+# window then closes Morvane, its settings saved.
+case_AQuestionAfterRunShWasKilledNamesTheSupervisor() {
+  local log=$run_dir/run-killed-asking.log why= status= sup
+  question_run "$entry" "$log" "" bank || return
+  signal_run INT
+  check "no store question" said "$log" "$store_question$typed_here"
+  sup=$(state_of supervisor)
+  kill -KILL "$run_pid"; exec 7>&-
+  check "the supervisor did not take run.sh's end" waits_for 30 test -e "$run_dir/unreached"
+  in_window y
+  check "the bank's question did not name the supervisor to kill" waits_for 60 lines_match "$log" \
+    "$save_question Its window is on the virtual display :[0-9]+, which nobody sees but a VNC viewer on :[0-9]+; no terminal reaches \./run\.sh any more: to close Morvane without saving, kill $sup\.\$" 1
+  check "Ctrl+C or typing offered after run.sh was killed" not_said "$log" "$save_question.*(Ctrl\+C|type )"
+  in_window n
+  check "the supervisor did not end" gone_within 60 "${sup:-none}"
+  check "settings not saved" settings_saved
+  check "a process of the run is left" nothing_left
+  case_verdict "$entry" "$log"
+}
+
+# The tests' seams are read only with the test marker (MORVANE_TEST_RUN, source/app/testSeam.h): a close
+# step given MORVANE_TEST_CLOSE_CRASH crashes where it gives its answer with the marker, and answers as
+# ever without it (here no Morvane runs: it has ended). (The folder's Wine server, started first, carries
+# the marker: the test's records find it.)
+case_TheTestSeamsNeedTheTestMarker() {
+  local why= status= out closer=$build_dir/source/app/MorvaneClose.exe
+  WINEPREFIX=$run_dir/wineprefix wineserver -p </dev/null >/dev/null 2>&1
+  out=$(MORVANE_TEST_CLOSE_CRASH=av run_wine "$closer" --limit 5); status=$?
+  check "with the marker, the step did not crash (status $status: $out)" eval '[ "$status" != 0 ] && [ -z "$out" ]'
+  out=$(MORVANE_TEST_CLOSE_CRASH=av MORVANE_TEST_RUN= run_wine "$closer" --limit 5); status=$?
+  check "without the marker, the step did not answer (status $status: $out)" \
+    eval '[ "$status" = 0 ] && [ "$out" = "#answer ended" ]'
+  end_wine_server "$run_dir/wineprefix"
+  case_verdict "$entry" /dev/null
+}
+
 # Morvane stopped (kill -STOP) before Ctrl+C: its close gives up after 40 s and says so, and run.sh then
 # ends it (KILL after TERM) instead of waiting for it for ever.
 case_AStoppedMorvaneIsKilledOnceItsCloseGivesUp() {
@@ -374,7 +413,7 @@ case_ThirdCtrlCAsTheCloseEndsSaysTheSettingsAreSaved() {
   cat >"$run_dir/bin/wine" <<'END'
 #!/bin/sh
 case " $* " in
-  *" --stopping "*) echo $$ >"$MORVANE_TEST_DIR/stopping.pid"; exit 0 ;;
+  *" --stopping "*) echo $$ >"$MORVANE_TEST_DIR/stopping.pid"; echo '#answer ended'; exit 0 ;;
 esac
 PATH=${PATH#*:} exec wine "$@"
 END

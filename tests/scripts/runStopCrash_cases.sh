@@ -51,3 +51,42 @@ crash_case() {   # crash_case NAME MOMENT (window, close)
 }
 case_ACrashOnceItsWindowIsUpEndsTheRunAtOnce() { crash_case "$entry" window; }
 case_ACrashAsACloseBeginsIsSaidAsACrash() { crash_case "$entry" close; }
+
+# A signal from outside to Morvane's Wine process while it plays: a KILL, or a SEGV, which Wine takes as
+# a fault of the system call under way, which then fails: Morvane most often ends with status 0 without
+# its close, or runs on (it is then closed with Ctrl+C). "Saved" is said only with this run's save mark
+# in the registry file, and then with status 0; a Morvane that ended so says what ended it and that its
+# settings are not saved, status 1.
+not_saved_line='its settings are not saved; any edits of its bank or its sound that it had not saved are lost\.$'
+save_mark_on_disk() { [ -n "$1" ] && grep -qF "\"saved\"=\"$1\"" "$run_dir/wineprefix/user.reg"; }
+signal_case() {   # signal_case NAME SIGNAL
+  local name=$1 log=$run_dir/run-signal-$2.log why= status= morvane= mark= ran_on=
+  if start_run "$log"; then
+    morvane=$(morvanes | head -1)
+    mark=$(state_entry savemark)
+    check "no save mark of the run known" eval '[ -n "$mark" ]'
+    sleep 2   # (in the first moments of its sound, a SEGV most often leaves Morvane running)
+    kill "-$2" "$morvane"
+    if ! gone_within 15 "$morvane"; then
+      ran_on=1
+      echo "$name: Morvane ran on after the $2; Ctrl+C closes it"
+      signal_run INT
+    fi
+    end_run 120; status=$?
+    if last_line_is 'settings are saved\.$'; then
+      check "said saved without this run's save mark in the registry file" save_mark_on_disk "$mark"
+      check "said saved, with a status other than 0" eval '[ "$status" = 0 ]'
+    else
+      check "ended with a status other than 1" eval '[ "$status" = 1 ]'
+      check "this run's save mark in the registry file, not said saved" eval '! save_mark_on_disk "$mark"'
+      [ -n "$ran_on" ] ||
+        check "not said last what ended Morvane and that its settings are not saved" last_line_is "$not_saved_line"
+    fi
+    check "a process of the run is left" nothing_left
+  else
+    why="no sound in $run_dir/audio"
+  fi
+  case_verdict "$name" "$log"
+}
+case_ASegvToMorvanesWineProcessIsNotCalledSaved() { signal_case "$entry" SEGV; }
+case_AKillToMorvanesWineProcessIsNotCalledSaved() { signal_case "$entry" KILL; }

@@ -137,7 +137,7 @@ stop_run() { signal_run "$1"; end_run; }   # stop_run SIGNAL
 end_case() {
   local sup xvfb
   sup=$(state_entry supervisor); xvfb=$(state_entry xvfb)
-  kill -0 "$run_pid" 2>/dev/null || [ -n "$sup" ] || return 0
+  kill -0 "${run_pid:-}" 2>/dev/null || [ -n "$sup" ] || return 0
   end_recorded "${run_job:-}"
   [ -n "$sup" ] && end_recorded "$sup"
   [ -n "$xvfb" ] && end_recorded "$xvfb" TERM

@@ -57,6 +57,8 @@ ClosingTheTerminalWhileMorvaneAsksKeepsTheEdits 360 folder
 AStoppedMorvaneIsKilledOnceItsCloseGivesUp 360 folder
 ACloseStepThatCrashesLeavesTheQuestionInItsWindow 360 folder
 ThirdCtrlCAsTheCloseEndsSaysTheSettingsAreSaved 360 folder
+AQuestionAfterRunShWasKilledNamesTheSupervisor 360 folder
+TheTestSeamsNeedTheTestMarker 120 folder
 AFullDiskIsSaidAndNotCalledSaved 360 template
 IntDuringTheBuildStopsTheStart 120 none
 TermDuringTheBuildStopsTheStart 120 none
@@ -95,6 +97,8 @@ SecondCtrlCClosesWithoutSaving 360 folder
 ThirdCtrlCNamesWhatIsLost 360 folder
 ACrashOnceItsWindowIsUpEndsTheRunAtOnce 240 folder
 ACrashAsACloseBeginsIsSaidAsACrash 240 folder
+ASegvToMorvanesWineProcessIsNotCalledSaved 240 folder
+AKillToMorvanesWineProcessIsNotCalledSaved 240 folder
 LIST
 }
 if [ "${1:-}" = --list ]; then list_entries; exit 0; fi

@@ -22,7 +22,7 @@ import tempfile
 import unittest
 from unittest import mock
 
-from runStandIns import WINE_STAND_INS, Held, end_recorded, stand_in, wine_run, wine_start
+from runStandIns import WINE_STAND_INS, Held, end_recorded, stand_in, wine_env, wine_run, wine_start
 from runsup import events, start  # (runStandIns puts scripts/ on the path)
 from runsup.options import Options
 from unittestResults import run_suite
@@ -221,14 +221,42 @@ class WineSettings(unittest.TestCase):
                  machine_file().replace("AeDebug", "aedebug").replace('"Debugger"', '"DEBUGGER"')),
                 ("no machine registry file yet", kept, "file", [audio, debugger % 64, debugger % 32], None)):
             with self.subTest(registry=name), tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
-                prefix, log, env = wine_run(run_dir)
-                write_registry(prefix, text, *machine)
-                with wine_start(env, io.StringIO()) as run:
-                    run.run.audio_mode, run.run.managed = mode, "N"
-                    run.set_up_prefix()
-                done = [line[len("wine "):].split(" /d ")[0].split(" /t ")[0]
-                        for line in events.read_text(log).splitlines() if line.startswith("wine reg")]
-                self.assertEqual(sorted(done), sorted(wanted))  # (the sound driver's runs beside the others)
+                self.assertEqual(sorted(set_up_commands(run_dir, text, mode, *machine)), sorted(wanted))
+
+    def test_TheCrashDebuggerIsSetOffOnceAndALaterSettingIsKept(self):
+        """The crash debugger is set off once in a Wine folder: where Wine's set-up left it on (each view);
+        a later start of the folder keeps what its user set since (Wine's debugger on again, here), and a
+        folder whose user set another debugger keeps it from the first start on."""
+        audio = r"reg add HKCU\Software\Wine\Drivers /v Audio"
+        debugger = r"reg add HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug /reg:%d /v Debugger"
+        user = '[Software\\\\Wine\\\\X11 Driver] 1700000000\n"Managed"="N"\n'  # (as the start sets it)
+        with tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
+            for start_of_folder, wanted in (("first", [audio, debugger % 64, debugger % 32]), ("later", [audio])):
+                with self.subTest(start=start_of_folder):  # (the stand-in reg.exe leaves Wine's debugger on)
+                    self.assertEqual(sorted(set_up_commands(run_dir, user, "card", machine_file(WINEDBG, WINEDBG))),
+                                     sorted(wanted))
+        with tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
+            self.assertEqual(set_up_commands(run_dir, user, "card", machine_file('"my-debugger %ld"', '""')), [audio],
+                             "a debugger of the user's own")
+
+
+def set_up_commands(run_dir, user, mode, machine=machine_file()):
+    """The Wine commands that set values as a start sets up the Wine folder in `run_dir` (made ready, with
+    registry files as `user` and `machine` give them, unless it is there already), the sound into the file
+    or a card (`mode`); each as "reg add KEY [VIEW] /v NAME"."""
+    prefix, log = (os.path.join(run_dir, name) for name in ("wineprefix", "log"))
+    if os.path.isdir(prefix):
+        env = wine_env(run_dir)
+    else:
+        prefix, log, env = wine_run(run_dir)
+    write_registry(prefix, user, machine)
+    if os.path.exists(log):
+        os.unlink(log)
+    with wine_start(env, io.StringIO()) as run:
+        run.run.audio_mode, run.run.managed = mode, "N"
+        run.set_up_prefix()
+    return [line[len("wine "):].split(" /d ")[0].split(" /t ")[0]
+            for line in events.read_text(log).splitlines() if line.startswith("wine reg")]
 
 
 class FailingWineCommand(unittest.TestCase):

@@ -10,8 +10,8 @@
 #include <commdlg.h>  // needs the types of windows.h
 
 // GetOpenFileNameA and GetSaveFileNameA: TRUE once the user chose a file. FALSE when the user
-// cancelled, the window failed, or comdlg32 (or the call in it) could not be found (the system's error
-// then in GetLastError).
+// cancelled, the window failed, or comdlg32 (or the call in it) could not be found: that is said in a
+// message box (gpMessageBox) with the system's words, and its error is then in GetLastError.
 BOOL gpOpenFileDialog(OPENFILENAMEA* dialog);
 BOOL gpSaveFileDialog(OPENFILENAMEA* dialog);
 
