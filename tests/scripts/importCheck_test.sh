@@ -84,25 +84,7 @@ spoil() {
   printf "$bytes" | dd of="$2" bs=1 seek="$at" conv=notrunc status=none
 }
 
-# run NAME RC ARGS... -- WANT...: the check over ARGS exits with RC and says each WANT (a line holding
-# it, in any case); a WANT that starts with "!" is a text no line may hold. Its output in NAME.out.
-run() {
-  local name=$1 rc_want=$2 args=() out rc want
-  shift 2
-  while [ "$#" -gt 0 ] && [ "$1" != -- ]; do args+=("$1"); shift; done
-  shift
-  out=$(check "${args[@]}"); rc=$?
-  echo "$out" >"$name.out"
-  [ "$rc" = "$rc_want" ] || { verdict "$name" 0 "exit $rc, want $rc_want: $out"; return; }
-  for want; do
-    if [ "${want:0:1}" = "!" ]; then
-      ! grep -qiF -- "${want:1}" <<<"$out" || { verdict "$name" 0 "\"${want:1}\" in: $out"; return; }
-    else
-      grep -qiF -- "$want" <<<"$out" || { verdict "$name" 0 "no \"$want\" in: $out"; return; }
-    fi
-  done
-  verdict "$name" 1 ""
-}
+run() { checked_run "$@"; }   # run NAME RC ARGS... -- WANT...: the check over ARGS (testLib.sh)
 
 run TheOldDelayLoadFailsOnTheI686ZeroSlot 1 delayed-i686.exe delayed-x86_64.exe -- \
   "delayed-i686.exe: comdlg32.dll: GetFileTitleA: its delay-load slot holds 0" "!delayed-x86_64.exe"

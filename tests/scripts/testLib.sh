@@ -63,6 +63,27 @@ verdict() {   # verdict NAME OK(1: passed, 0: failed) MESSAGE (said only for a f
 }
 # write_results FILE SUITE CLASS: the verdicts so far into FILE (none when FILE is empty), each case of
 # class CLASS in the suite SUITE; says the counts; fails when a case failed.
+# checked_run NAME RC ARGS... -- WANT...: the caller's `check` over ARGS exits with RC and says each WANT
+# (a line holding it: grep's pattern as the caller's want_grep says, fixed and in any case by default);
+# a WANT that starts with "!" is a text no line may hold. Its output in NAME.out, its verdict NAME's.
+want_grep=(-iF)
+checked_run() {
+  local name=$1 rc_want=$2 args=() out rc want
+  shift 2
+  while [ "$#" -gt 0 ] && [ "$1" != -- ]; do args+=("$1"); shift; done
+  shift
+  out=$(check "${args[@]}"); rc=$?
+  echo "$out" >"$name.out"
+  [ "$rc" = "$rc_want" ] || { verdict "$name" 0 "exit $rc, want $rc_want: $out"; return; }
+  for want; do
+    if [ "${want:0:1}" = "!" ]; then
+      ! grep -q "${want_grep[@]}" -- "${want:1}" <<<"$out" || { verdict "$name" 0 "\"${want:1}\" in: $out"; return; }
+    else
+      grep -q "${want_grep[@]}" -- "$want" <<<"$out" || { verdict "$name" 0 "no \"$want\" in: $out"; return; }
+    fi
+  done
+  verdict "$name" 1 ""
+}
 write_results() {
   local file=$1 tests=$((passed + failed)) i
   if [ -n "$file" ]; then

@@ -72,25 +72,10 @@ verdict TheFixturesBuildWithTheI686Compiler "$built" "a compile or link failed (
 python=$(python3 -c 'import sys; print(sys.executable)')
 check() { "$python" "$root/scripts/check-x87.py" "$@" 2>&1; }
 
-# run NAME RC ARGS... -- WANT...: the check over ARGS exits with RC and says each WANT (a line holding
-# it); a WANT that starts with "!" is a text no line may hold. Its output in NAME.out.
-run() {
-  local name=$1 rc_want=$2 args=() out rc want
-  shift 2
-  while [ "$#" -gt 0 ] && [ "$1" != -- ]; do args+=("$1"); shift; done
-  shift
-  out=$(check "${args[@]}"); rc=$?
-  echo "$out" >"$name.out"
-  [ "$rc" = "$rc_want" ] || { verdict "$name" 0 "exit $rc, want $rc_want: $out"; return; }
-  for want; do
-    if [ "${want:0:1}" = "!" ]; then
-      ! grep -qF -- "${want:1}" <<<"$out" || { verdict "$name" 0 "\"${want:1}\" in: $out"; return; }
-    else
-      grep -qE -- "$want" <<<"$out" || { verdict "$name" 0 "no line matching \"$want\" in: $out"; return; }
-    fi
-  done
-  verdict "$name" 1 ""
-}
+# run NAME RC ARGS... -- WANT...: the check over ARGS (testLib.sh's checked_run), each WANT an extended
+# pattern, case as written
+want_grep=(-E)
+run() { checked_run "$@"; }
 
 run AnAbsoluteValueAndA64BitConversionAreNamed 1 planted.exe -- \
   '^planted\.exe: flushedSum\(double const\*, int\) \(ladder\.cpp\): [0-9a-f]+: fabs$' \
