@@ -130,9 +130,16 @@ verdict AnEarlierDisplayWhoseNumberAnotherServerHoldsIsLeftToIt $((! $?)) \
 end_recorded "$shown" && wait "$XVFB_PID"
 [ -S "${files[0]}" ] && [ -f "${files[1]}" ]
 left_by_kill=$?
+# (Another test's server may take the number once the files are cleared: its socket is another file, its
+# lock names another process. Only the killed server's own files count.)
+killed_socket=$(stat -c %i "${files[0]}" 2>/dev/null) killed_lock=$(cat "${files[1]}" 2>/dev/null)
 end_leftovers "$work/earlier" >/dev/null
-((left_by_kill == 0)) && [ ! -e "${files[0]}" ] && [ ! -e "${files[1]}" ]
+killed_files_left() {
+  [ "$(stat -c %i "${files[0]}" 2>/dev/null)" = "$killed_socket" ] ||
+    { [ -f "${files[1]}" ] && [ "$(cat "${files[1]}" 2>/dev/null)" = "$killed_lock" ]; }
+}
+((left_by_kill == 0)) && ! killed_files_left
 verdict AnEarlierDisplayWhoseServerEndedOutrightIsCleared $((! $?)) \
-  "display :$n: $( ((left_by_kill)) && echo "KILL left no files to clear" || ls -d "${files[@]}" 2>&1 | tr '\n' ' ')"
+  "display :$n: $( ((left_by_kill)) && echo "KILL left no files to clear" || ls -di "${files[@]}" 2>&1 | tr '\n' ' ')"
 
 write_results "${1:-}" testLib TestLib
