@@ -3,10 +3,12 @@
 // display overview.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "chunkTestUtil.h"
@@ -549,6 +551,15 @@ TEST_F(SampleTest, DisplayOverviewPointsAndSectionOwnership) {
   s.signal = [](std::int32_t f, int) { return f < 42 ? 0.5 : f < 84 ? -0.9 : 0.0; };
   ASSERT_EQ(load(1, write("disp.wav", wavetest::makeWave(s))), sampleOk);
   SampleInfo* si = slot(1);
+  // The section's name is one for every program of the machine (of the Wine server, under Wine): another
+  // test program that loads a sample into channel 1 meanwhile holds it for a moment, and the slot then
+  // owns none. Built again until it is free: 10 s at most, times the time factor of the run.
+  const char* scale = std::getenv("MORVANE_TIMEOUT_SCALE");
+  const int tries = 100 * (scale && std::atoi(scale) > 0 ? std::atoi(scale) : 1);
+  for (int i = 0; i < tries && !si->displayMapped; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    sampleBuildDisplay(si, 1);
+  }
   EXPECT_EQ(si->displayMapped, 1);
   EXPECT_STREQ(si->displayName, "MorvWaveDisplayPaddlingPool1");
   std::vector<float> view(sampleDisplayPoints, 1.0f);
