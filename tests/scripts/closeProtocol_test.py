@@ -15,6 +15,7 @@ multiplied by the machine's time factor as the suite starts (F); each case is bo
 
   closeProtocol_test.py [RESULTS]   Google Test style results go to RESULTS when named
 """
+import dataclasses
 import os
 import signal
 import subprocess
@@ -109,18 +110,18 @@ UNREACHED = ("--unreached", "{pid}")  # (a step told once no terminal reaches ru
 
 
 def case(name, acts, lines, steps, kills=(), status=0, view=(), mark=WRITES, server=(QUICK, QUICK), most=None,
-         earlier=None, signals=None, factor=1, **scripts):
+         earlier=None, signals=None, factor=1, times=TIMES, **scripts):
     """A row: what the driver does (acts), and what is wanted: the lines said, the steps started (their
     arguments), the signals sent ((who, signal[, when]) with when "late": the grace after the TERM its
     process was sent (the case's start for a TERM), "soon": well before it), the status. `most`: the case
     takes less than these seconds (times F). `earlier`: the row run first in the same folder. `signals`: the
     history of signals taken, when it is checked. The steps' scripts by kind (ask, answered, unasked,
     stopping, answer), each a list taken in turn. `factor`: the machine's time factor the close is told;
-    when it is not 1, each step starts at least the pause times it after the one before. A "{pid}" in a
-    line or a step's argument stands for the supervisor's process (this one)."""
+    when it is not 1, each step starts at least the pause times it after the one before. `times`: the
+    close's bounds. A "{pid}" in a line or a step's argument stands for the supervisor's process (this one)."""
     return dict(name=name, acts=acts, lines=lines, steps=steps, kills=list(kills), status=status, view=view,
                 mark=mark, server=server, most=most and most * F, earlier=earlier, signals=signals,
-                factor=factor, scripts=scripts)
+                factor=factor, times=times, scripts=scripts)
 
 
 # What the close does at its first signal, by the signal's letter.
@@ -235,7 +236,7 @@ CASES = [
     case("FourthSignalCutsStoppingShort", ["I", "step ask", "I", "step unasked", "I", "step stopping", "I"],
          CLOSING + ["", "", ALL_LOST], [(), ("--unasked",), ("--stopping",)],
          [("ask", "TERM"), ("unasked", "TERM"), ("stopping", "KILL"), ("morvane", "TERM"), ("morvane", "KILL", "soon")],
-         status=1, most=4,
+         status=1, most=4, times=dataclasses.replace(TIMES, stopping=60 * F),  # (cut short by the signal alone)
          ask=[WAITS], unasked=[WAITS], stopping=[WAITS]),
 
     *[case("AStoppingStepThatFailsWith%dNamesAllItMayLose" % code, ["I", "step ask", "I", "step unasked", "I"],
@@ -489,7 +490,7 @@ class CloseProtocol(unittest.TestCase):
     def run_case(self, row, folder):
         world = World(folder, row.get("morvane", MORVANE_SH), "errors" in row)
         events = Events(world.channel_r, input_fd=world.input_r)
-        close = Close(events, StandIns(row, world), world.morvane, row["view"], world.prefix, folder, TIMES,
+        close = Close(events, StandIns(row, world), world.morvane, row["view"], world.prefix, folder, row.get("times", TIMES),
                       world.say, show_error_output=world.show_errors, **row.get("close", {}))
         if row.get("begun"):  # (a later start's close of a killed run's Morvane begins unasked)
             close.begin()
