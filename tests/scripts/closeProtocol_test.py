@@ -659,7 +659,7 @@ MENDED_CASES = [
     # after it, names the supervisor to kill (the file MORVANE_UNREACHED_FILE names holds its number); a
     # later close of the same folder finds no such file.
     mended("AQuestionToldAfterRunShsEndByAStepBegunBeforeNamesTheSupervisor",
-           ["I", "step answered", "gone", "open more", "step answered 2", "end 0"],
+           ["I", "step answered", "gone", "file unreached", "open more", "step answered 2", "end 0"],
            CLOSING + [Q, Q2_WORDS % "kill {pid}", "Its last words.", CLOSED],
            [(), ("--answered", "0x42"), ("--answered", "0x43", "--unreached", "{pid}")], signals="I" + RUN_SH_GONE,
            ask=[ASKS], answered=[ASKS_AT_GATE, WAITS_FOR_END]),
