@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "ABAudioClient.h"
@@ -127,8 +128,11 @@ ChildRun runProcess(std::string commandLine, const std::string& logPath, DWORD t
 
 ChildRun runChild(const std::string& scenario, DWORD timeoutMs) {
   const std::string log = testTempPath("appchild-" + scenario + ".log");
+  // The child's time grows with the run's time factor: a busy machine starts Wine's programs slower.
+  const char* scale = std::getenv("MORVANE_TIMEOUT_SCALE");
+  const int factor = scale && std::atoi(scale) > 0 && std::atoi(scale) < 100 ? std::atoi(scale) : 1;
   return runProcess("\"" + selfFolder() + "morvane_appchild.exe\" --scenario=" + scenario + " --log=\"" + log + "\"",
-                    log, timeoutMs);
+                    log, timeoutMs * static_cast<DWORD>(factor));
 }
 
 bool hasLine(const std::vector<std::string>& lines, const std::string& prefix, std::string* rest) {
