@@ -553,8 +553,9 @@ class DisplayCheck(unittest.TestCase):
                         continue
                     with self.assertRaises(start.StartFailed) as failed:
                         self.check(shown)
+                    # (how long it tried follows the time factor as the check ran, which the load moves)
                     self.assertRegex(str(failed.exception), r"^the display %s could not be opened \(%s; tried "
-                                     r"\d+ times in %d s\)$" % (re.escape(shown), re.escape(words), F))
+                                     r"\d+ times in \d+ s\)$" % (re.escape(shown), re.escape(words)))
         finally:
             server.kill()
             server.wait()
