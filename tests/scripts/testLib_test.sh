@@ -119,8 +119,10 @@ XVFB_SESSION=own source scripts/start-xvfb.sh
 shown="$XVFB_PID $(proc_started "$XVFB_PID")"
 n=${DISPLAY#:}
 files=("/tmp/.X11-unix/X$n" "/tmp/.X$n-lock")
-# (Started with -displayfd, this Xvfb writes no lock; one started on :N does, naming itself in it.)
-[ -e "${files[1]}" ] || printf '%10d\n' "$XVFB_PID" >"${files[1]}"
+# (Started with -displayfd, this Xvfb writes no lock; one started on :N does, naming itself in it. A lock
+# an earlier server killed on this number left may be there still: it is made this server's.)
+read -r holder 2>/dev/null <"${files[1]}"
+[ "${holder:-}" = "$XVFB_PID" ] || printf '%10d\n' "$XVFB_PID" >"${files[1]}"
 mkdir -p "$work/earlier"
 echo "display :$n" >"$work/earlier/test.started"
 said=$(end_leftovers "$work/earlier")
@@ -130,12 +132,14 @@ verdict AnEarlierDisplayWhoseNumberAnotherServerHoldsIsLeftToIt $((! $?)) \
 end_recorded "$shown" && wait "$XVFB_PID"
 [ -S "${files[0]}" ] && [ -f "${files[1]}" ]
 left_by_kill=$?
-# (Another test's server may take the number once the files are cleared: its socket is another file, its
-# lock names another process. Only the killed server's own files count.)
+# (Another test's server may take the number once the files are cleared: its socket is one a live server
+# listens on (the file system may give it the killed socket's inode number again), its lock names another
+# process. Only the killed server's own files count.)
 killed_socket=$(stat -c %i "${files[0]}" 2>/dev/null) killed_lock=$(cat "${files[1]}" 2>/dev/null)
 end_leftovers "$work/earlier" >/dev/null
 killed_files_left() {
-  [ "$(stat -c %i "${files[0]}" 2>/dev/null)" = "$killed_socket" ] ||
+  { [ "$(stat -c %i "${files[0]}" 2>/dev/null)" = "$killed_socket" ] &&
+    ! grep -q " ${files[0]}\$" /proc/net/unix; } ||
     { [ -f "${files[1]}" ] && [ "$(cat "${files[1]}" 2>/dev/null)" = "$killed_lock" ]; }
 }
 ((left_by_kill == 0)) && ! killed_files_left
