@@ -518,6 +518,21 @@ def xvfb(number=None):
     return server, ":%s" % (number if number is not None else said.decode().strip())
 
 
+def end_xvfb(server, name):
+    """Ends a display of the test's own: TERM, on which the server removes its socket and lock; KILL only
+    when it does not end within BOUND, and then the files it left are removed here."""
+    server.terminate()
+    try:
+        server.wait(BOUND)
+    except subprocess.TimeoutExpired:
+        server.kill()
+        server.wait()
+        number = name[1:]
+        for left in ("/tmp/.X11-unix/X%s" % number, "/tmp/.X%s-lock" % number):
+            with contextlib.suppress(FileNotFoundError):
+                os.unlink(left)
+
+
 class DisplayCheck(unittest.TestCase):
     """The display given (runsup.display), its check's limit 1 s times the factor."""
 
@@ -557,8 +572,7 @@ class DisplayCheck(unittest.TestCase):
                     self.assertRegex(str(failed.exception), r"^the display %s could not be opened \(%s; tried "
                                      r"\d+ times in \d+ s\)$" % (re.escape(shown), re.escape(words)))
         finally:
-            server.kill()
-            server.wait()
+            end_xvfb(server, name)
 
     def test_ADisplayThatOpensWithinTheLimitIsTaken(self):
         """A display whose server comes up half a second after the check began is taken: the check is
@@ -573,8 +587,7 @@ class DisplayCheck(unittest.TestCase):
         finally:
             late.join()
             for server in servers:
-                server.kill()
-                server.wait()
+                end_xvfb(server, ":%d" % free)
 
 
 class MachineNote(unittest.TestCase):
