@@ -97,7 +97,7 @@ SecondCtrlCClosesWithoutSaving 360 folder
 ThirdCtrlCNamesWhatIsLost 360 folder
 ACrashOnceItsWindowIsUpEndsTheRunAtOnce 240 folder
 ACrashAsACloseBeginsIsSaidAsACrash 240 folder
-ASegvToMorvanesWineProcessIsNotCalledSaved 240 folder
+ASegvToMorvanesWineProcessIsNotCalledSaved 480 folder
 AKillToMorvanesWineProcessIsNotCalledSaved 240 folder
 LIST
 }

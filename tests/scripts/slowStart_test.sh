@@ -136,9 +136,16 @@ unasked_line="Closing Morvane without asking once its start is done."
 # the settings are saved, which is started first
 while IFS='|' read -r name args moments want line saved_too first; do
   [ -z "$only" ] || [ "$only" = "$name" ] || continue
-  take_factor
-  case $moments in slow) step=$slow_step_ms ;; held) step=$held_step_ms ;; *) step=0 ;; esac
-  result=$(close_case "$name" "$args" "$step" "$want" "$line" "$saved_too" "$first")
+  for try in 1 2; do
+    take_factor
+    case $moments in slow) step=$slow_step_ms ;; held) step=$held_step_ms ;; *) step=0 ;; esac
+    result=$(close_case "$name" "$args" "$step" "$want" "$line" "$saved_too" "$first")
+    # A close that gave up on a start that progresses, while the machine grew busier than the factor the
+    # case took (a load that rose as the case ran), is made once more with the factor as it is now: the
+    # limit guards against a hang, it is no speed check.
+    [[ $result == *"with status 4, not 0"* ]] && (($(morvane_time_factor) > scale)) && ((try == 1)) || break
+    echo "$name: the machine grew busier than time factor $scale as the case ran; made again: $result" >&2
+  done
   verdict "$name" "$([[ $result == ok* ]] && echo 1 || echo 0)" "$result"
 done <<LIST
 ACloseWaitsForASlowStartThatProgresses||slow|0|$ask_line|1|morvane
