@@ -28,7 +28,9 @@ stopped() {   # stopped SIGNAL STATUS
   local python=/usr/bin/python3
   [ -x "$python" ] || python=$(type -P python3)
   if [ -n "$python" ]; then
-    "$python" scripts/run_processes.py stop --what test.sh --mark "MORVANE_TEST_SH_RUN=$MORVANE_TEST_SH_RUN" --top $$ &
+    local ahead=()   # (as root, ahead of the machine's other work from its start)
+    ((EUID)) || ahead=(nice -n -15)
+    "${ahead[@]}" "$python" scripts/run_processes.py stop --what test.sh --mark "MORVANE_TEST_SH_RUN=$MORVANE_TEST_SH_RUN" --top $$ &
     stopper=$!
     # (a further signal is handed on: it ends a dpkg left to finish its step)
     trap 'kill -USR1 "$stopper" 2>/dev/null' INT TERM HUP
@@ -37,9 +39,12 @@ stopped() {   # stopped SIGNAL STATUS
   else   # (no python3 yet: deps.sh installs it)
     pkill -TERM -P $$
   fi
+  local enders=()   # (all at once: one after the other they took seconds on a busy machine)
   while read -r prefix; do
-    WINEPREFIX=$SRC_DIR/$prefix timeout 20 wineserver -k </dev/null >/dev/null 2>&1
+    WINEPREFIX=$SRC_DIR/$prefix timeout 20 wineserver -k </dev/null >/dev/null 2>&1 &
+    enders+=($!)
   done < <(find build -maxdepth 6 -type d -name wineprefix 2>/dev/null)
+  ((${#enders[@]} == 0)) || wait "${enders[@]}"
   cleanup
   echo
   echo "test.sh: stopped by $1: its builds, test runs, Wine servers and displays are ended."

@@ -131,9 +131,21 @@ def held_by_dpkg(found, run):
     return held
 
 
+def hasten(pids):
+    """PIDS ((pid, start) each) ahead of the machine's other work, as the stop is: on a busy machine a
+    process at the common priority takes seconds to be given the moment its end needs."""
+    for pid, start in pids:
+        if alive(pid, start):
+            try:
+                os.setpriority(os.PRIO_PROCESS, pid, PRIORITY)
+            except OSError:
+                pass
+
+
 def end_all(pids):
     """TERM (with CONT, for those stopped) to PIDS ((pid, start) each), KILL to those left after the
     grace; returns once none is left."""
+    hasten(pids)
     send(pids, signal.SIGTERM)
     send(pids, signal.SIGCONT)
     end = time.monotonic() + GRACE
