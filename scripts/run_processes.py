@@ -11,7 +11,8 @@ its number and its start time (field 22 of its stat): one given the same number 
       prints "PID START" of each of the run's processes (the top and the exceptions left out)
   run_processes.py stop --what WORDS [--mark NAME=VALUE] [--top PID] [--except PID]...
       ends them: stopped (STOP) as they are found, look after look until one finds none new, then TERM,
-      and KILL for those left after the grace. A dpkg at work below the run (unpacking or configuring a
+      and KILL for those left after the grace (2 s); then looked for again, since one may start another
+      as TERM ends it. A dpkg at work below the run (unpacking or configuring a
       package) is not cut in half: it, what it runs and its apt-get are left to finish that step (said in
       one line), and ended once it is done; a further INT, TERM, HUP or USR1 ends them at once (said).
       WORDS: what the run is, for those lines ("test.sh").
@@ -22,7 +23,7 @@ import signal
 import sys
 import time
 
-GRACE = 5.0  # between TERM and KILL
+GRACE = 2.0  # between TERM and KILL (the stop is to end within seconds on a busy machine)
 HOLDERS = ("apt-get", "apt")  # what starts dpkg and is left with it
 PRIORITY = -15  # the stop's niceness, where it may take one
 
@@ -167,19 +168,25 @@ def stop(what, mark=None, top=None, leave=()):
     further = []
     for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGUSR1):
         signal.signal(sig, lambda number, _: further.append(number))
-    stopped = {}  # pid -> start
+    ended = {}  # pid -> start
     held = {}
-    for _ in range(50):  # (until a look finds none new: none of them starts another meanwhile)
-        found = look(mark)
-        run = of_run(found, mark, top, leave)
-        keep = held_by_dpkg(found, run)
-        held.update((p.pid, p.start) for p in run if p.pid in keep and p.pid not in stopped)
-        new = [p for p in run if p.pid not in keep and stopped.get(p.pid) != p.start]
-        if not new:
+    for _ in range(10):  # (a process may start another as TERM ends it: it is looked for again)
+        stopped = {}
+        for _ in range(50):  # (until a look finds none new: none of them starts another meanwhile)
+            found = look(mark)
+            run = of_run(found, mark, top, leave)
+            keep = held_by_dpkg(found, run)
+            held.update((p.pid, p.start) for p in run if p.pid in keep and p.pid not in stopped)
+            new = [p for p in run if p.pid not in keep and (p.pid, p.start) not in stopped.items()
+                   and ended.get(p.pid) != p.start]
+            if not new:
+                break
+            send([(p.pid, p.start) for p in new], signal.SIGSTOP)
+            stopped.update((p.pid, p.start) for p in new)
+        if not stopped:
             break
-        send([(p.pid, p.start) for p in new], signal.SIGSTOP)
-        stopped.update((p.pid, p.start) for p in new)
-    end_all(list(stopped.items()))
+        end_all(list(stopped.items()))
+        ended.update(stopped)
     if not held:
         return
     dpkg = sorted(pid for pid, _ in held.items() if (stat_of(pid) or (0, 0, "", ""))[3] == "dpkg")

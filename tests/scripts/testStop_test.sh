@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A TERM, a Ctrl+C or a closed terminal stops test.sh at once and ends what it started: test.sh, in a
 # copy of the tree, is signalled while its first build runs. The build is a stand-in (cmake on PATH)
-# that keeps starting compilers (a process each 5 ms, as ninja starts them), one of which ignores TERM,
-# and a process that has left test.sh's tree and its process group (its parent ended: only the run's
+# that keeps starting compilers (a process each 5 ms, as ninja starts them), one of which ignores TERM
+# and one starts another as TERM ends it, and a process that has left test.sh's tree and its process group (its parent ended: only the run's
 # mark names it); its display is a real Xvfb; a Wine server of one of its build folders runs apart from
 # it, as Wine's do (a stand-in `wineserver` ends it with -k). test.sh ends with the signal's status and
 # its one line, and none of those processes is left. And a stop during the installation leaves dpkg
@@ -33,6 +33,7 @@ case " $* " in
   *" --build "*)
     echo $$ >"$STOP_TEST_DIR/build.pid"
     sh -c 'trap "" TERM; exec sleep 600' &
+    sh -c 'trap "setsid sleep 600 </dev/null >/dev/null 2>&1 & exit 0" TERM; sleep 600 & wait' &
     (setsid sleep 600 </dev/null >/dev/null 2>&1 &)
     while :; do sleep 600 & sleep 0.005; done ;;
 esac
