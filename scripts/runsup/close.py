@@ -757,8 +757,8 @@ class Close:
         if status > 128 and status - 128 in SIGNALS_BY_NUMBER:
             return "Morvane was ended by the signal %s (status %d)" % (SIGNALS_BY_NUMBER[status - 128], status)
         if status == 0:
-            # (A SEGV from outside, landing in a system call, is no crash to Wine: it makes that call fail,
-            # and Morvane may then end with 0, its close never run.)
+            # (Morvane ends so only at its close's quit, or as a failure of Wine's would end it: a SEGV from
+            # outside that fails its wait for a message ends it with 2, said in its own line.)
             return ("Morvane has ended without its close's save (status 0: a signal to its Wine process, or a "
                     "failure of Wine, can end it so)")
         return "Morvane has ended with status %d (a failure of Wine or of Morvane)" % status

@@ -26,7 +26,11 @@ void sayFatalError() {
 void appStartFailed(const char* what) {
   if (g_said) return;
   g_said = true;
-  const std::string line = std::string(appProgramName) + " could not start: " + (what ? what : "") + ".\n";
+  appErrorLine((std::string(appProgramName) + " could not start: " + (what ? what : "") + ".").c_str());
+}
+
+void appErrorLine(const char* text) {
+  const std::string line = std::string(text ? text : "") + "\n";
   HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
   DWORD written = 0;
   if (errors && errors != INVALID_HANDLE_VALUE)

@@ -6,6 +6,8 @@
 
 // The line of a failed step; `what` names it ("its sound engine could not be made").
 void appStartFailed(const char* what);
+// A line of Morvane's own on the error output, as it stands ("\n" added), written at once.
+void appErrorLine(const char* text);
 // From the module's start to the end of the application's start: the framework's own failures and
 // the libraries' fatal errors (which end the process at once) say their line too.
 void appStartReportBegin();

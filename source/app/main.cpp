@@ -2,13 +2,18 @@
 // which runs module init, the message loop and module exit.
 #include <windows.h>
 
+#include <cstdio>
+
 #include "UIAModule.h"
 #include "app/appStartReport.h"
 #include "app/synthApp.h"
 
 namespace {
 SynthAppModule g_module;
-}
+// The status of a run whose message loop ended on a failure, not at its close's quit: its close never
+// ran, and whoever started the program must not take it for a close.
+constexpr int kLoopFailedStatus = 2;
+}  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   uiaSetInstance(instance);
@@ -17,7 +22,16 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // display), and whoever started the program can still tell; its step said which on the error output
   // (a line here should none have).
   const UiaModule* module = uiaModule();
-  if (module && module->initResult()) return 0;
+  if (module && module->initResult()) {
+    if (!module->loopFailure()) return 0;
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "%s ended without its close: the wait for its next message failed (GetMessage, error %lu), "
+                  "as a SEGV sent to its Wine process from outside makes it fail.",
+                  appProgramName, static_cast<unsigned long>(module->loopFailure()));
+    appErrorLine(line);
+    return kLoopFailedStatus;
+  }
   appStartFailed("its start failed");
   return 1;
 }

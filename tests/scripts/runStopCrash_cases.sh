@@ -53,10 +53,11 @@ case_ACrashOnceItsWindowIsUpEndsTheRunAtOnce() { crash_case "$entry" window; }
 case_ACrashAsACloseBeginsIsSaidAsACrash() { crash_case "$entry" close; }
 
 # A signal from outside to Morvane's Wine process while it plays: a KILL, or a SEGV, which Wine takes as
-# a fault of the system call under way, which then fails: Morvane most often ends with status 0 without
-# its close, or runs on (it is then closed with Ctrl+C). "Saved" is said only with this run's save mark
-# in the registry file, and then with status 0; a Morvane that ended so says what ended it and that its
-# settings are not saved, status 1.
+# a fault of the system call under way, which then fails: most often the wait for Morvane's next message,
+# and Morvane then ends without its close, saying so (status 2, never 0: its close did not run); or it
+# runs on (it is then closed with Ctrl+C). "Saved" is said only with this run's save mark in the
+# registry file, and then with status 0; a Morvane that ended so says what ended it and that its
+# settings are not saved.
 not_saved_line='its settings are not saved; any edits of its bank or its sound that it had not saved are lost\.$'
 save_mark_on_disk() { [ -n "$1" ] && grep -qF "\"saved\"=\"$1\"" "$run_dir/wineprefix/user.reg"; }
 signal_case() {   # signal_case NAME SIGNAL
@@ -77,10 +78,11 @@ signal_case() {   # signal_case NAME SIGNAL
       check "said saved without this run's save mark in the registry file" save_mark_on_disk "$mark"
       check "said saved, with a status other than 0" eval '[ "$status" = 0 ]'
     else
-      check "ended with a status other than 1" eval '[ "$status" = 1 ]'
+      check "ended with a status other than 1, or Morvane's own 2" eval '[ "$status" = 1 ] || [ "$status" = 2 ]'
       check "this run's save mark in the registry file, not said saved" eval '! save_mark_on_disk "$mark"'
       [ -n "$ran_on" ] ||
         check "not said last what ended Morvane and that its settings are not saved" last_line_is "$not_saved_line"
+      check "Morvane ended with status 0 after the $2, as a close ends" eval '! last_line_is "\(status 0[:)]"'
     fi
     check "a process of the run is left" nothing_left
   else

@@ -61,8 +61,9 @@ class UiaApplication : public EventListener {
   virtual bool dispatchEvent(int32_t code, void* data, Window* context);
 
   // The message loop: runs until the quit message that follows a message during which the quit flag
-  // was set.
-  void run();
+  // was set. Answers 0 then, or, when GetMessage failed instead (under Wine, a SEGV sent to the process
+  // from outside makes the wait under way fail), that failure's error code (never 0).
+  DWORD run();
 
   void setName(const char* name);
   const char* name() const { return name_.c_str(); }

@@ -3,10 +3,12 @@
 
 #include "UIAApplication.h"
 
-void UiaApplication::run() {
+DWORD UiaApplication::run() {
   MSG message;
-  // -1 (an error) ends the loop as the quit message does, instead of spinning.
-  while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+  BOOL got;
+  // -1 (an error) ends the loop, instead of spinning, but is answered as a failure: the application's
+  // close never ran.
+  while ((got = GetMessageA(&message, nullptr, 0, 0)) > 0) {
     bool taken = false;
     // By index: a dialog may leave the list while it handles the message.
     for (size_t i = 0; i < filter_->modelessDialogs.size(); ++i) {
@@ -22,4 +24,7 @@ void UiaApplication::run() {
     // Only after the message during which it was set.
     if (quit_) PostQuitMessage(0);
   }
+  if (got == 0) return 0;
+  const DWORD error = GetLastError();
+  return error ? error : ERROR_GEN_FAILURE;
 }

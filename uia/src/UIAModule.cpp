@@ -129,7 +129,7 @@ void uiaRun() {
 
   if (ok) {
     try {
-      if (UiaApplication* application = uiaApplication()) application->run();
+      if (UiaApplication* application = uiaApplication()) module->loopFailure_ = application->run();
     } catch (const std::bad_alloc&) {
       gpOutOfMemory(nullptr);
     }

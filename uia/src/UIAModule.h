@@ -43,6 +43,9 @@ class UiaModule {
   HINSTANCE instance() const { return instance_; }
   void setInstance(HINSTANCE instance) { instance_ = instance; }
   bool initResult() const { return initResult_ != 0; }
+  // The error code of GetMessage's failure that ended the message loop; 0 when the loop ended at the
+  // quit message (or did not run).
+  DWORD loopFailure() const { return loopFailure_; }
   bool isRunning() const { return runningChain_ != nullptr; }
   UiaApplication* activeApplication() const { return activeApplication_; }
   UiaApplication* attachedApplication() const { return attachedApplication_; }
@@ -55,6 +58,7 @@ class UiaModule {
   UiaModule* chainPrev_ = nullptr;  // links in a chain of running modules
   UiaModule* chainNext_ = nullptr;
   uint8_t initResult_ = 0;
+  DWORD loopFailure_ = 0;
   HINSTANCE instance_ = nullptr;
   UiaModule* runningChain_ = nullptr;  // root of the chain the module runs in; null: not running
   UiaApplication* activeApplication_ = nullptr;
