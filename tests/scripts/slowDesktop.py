@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
-"""slowDesktop.py PREFIX SECONDS LIMIT: a machine too busy to bring up Wine's desktop in time. Every
-desktop process (explorer.exe) of the Wine folder PREFIX that starts within LIMIT seconds is held
+"""slowDesktop.py PREFIX SECONDS LIMIT [KILLS]: a machine too busy to bring up Wine's desktop in time.
+Every desktop process (explorer.exe) of the Wine folder PREFIX that starts within LIMIT seconds is held
 (stopped) for SECONDS once the program that started it has let it run, before it can make the desktop
-window: Wine's own wait for a desktop it starts counts from there.
+window: Wine's own wait for a desktop it starts counts from there. The first KILLS of them (none when
+not given) are killed right there instead, as a desktop process that crashes as it starts.
 
 Each desktop process is seen as it starts (the kernel's word on every program started, through its
 process events connector), before it has run any of Wine, the watcher running ahead of the machine's
 other work. Lines: "priority ..." (how far ahead it runs), "watching" once the events come; then "held
-PID", "released PID"; "late PID" for a desktop process that had loaded Wine's libraries when first seen
+PID", "released PID", "killed PID"; "late PID" for a desktop process that had loaded Wine's libraries when first seen
 (it may have made its window: that start is no slow desktop's, and the test makes it again). Exit 3
 when this machine gives no process events (then it says so)."""
 import os
@@ -19,6 +20,9 @@ import threading
 import time
 
 prefix, seconds, limit = sys.argv[1], float(sys.argv[2]), float(sys.argv[3])
+kills = [int(sys.argv[4]) if len(sys.argv) > 4 else 0]  # (a list: the hold threads count it down)
+kills_lock = threading.Lock()
+kill_after = float(sys.argv[5]) if len(sys.argv) > 5 else 0.0
 wanted = ("WINEPREFIX=" + prefix).encode()
 
 NETLINK_CONNECTOR = 11
@@ -57,6 +61,16 @@ def hold(pid):
             time.sleep(0.001)
             os.kill(pid, signal.SIGSTOP)
             time.sleep(0.001)
+        with kills_lock:
+            kill = kills[0] > 0
+            kills[0] -= kill
+        if kill:
+            if kill_after:
+                os.kill(pid, signal.SIGCONT)
+                time.sleep(kill_after)
+            os.kill(pid, signal.SIGKILL)
+            say("killed %d" % pid)
+            return
         say("held %d" % pid)
         time.sleep(seconds)
         os.kill(pid, signal.SIGCONT)
