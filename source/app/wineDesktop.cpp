@@ -13,8 +13,9 @@ constexpr char kReadyLine[] = "#desktop ready\n";
 constexpr char kDesktopFile[] = "explorer.exe";
 // The property a desktop process gives the desktop window it makes: its display driver.
 constexpr char kDriverProperty[] = "__wine_display_device_guid";
-// A desktop process that ends before any desktop is made (one killed, one found that was closing) is
-// looked for or started again, so many times at most.
+// A desktop process that ends before it takes input (one killed, one refused as a desktop was made
+// already, one found that was closing) is looked for or started again, so many times at most; then the
+// desktop is asked for.
 constexpr int kEnds = 3;
 constexpr DWORD kRetryPauseMs = 100;  // after a wait that failed while the process runs
 constexpr unsigned kMostFactor = 99;
@@ -58,9 +59,10 @@ BOOL CALLBACK firstWindow(HWND window, LPARAM found) {
 
 // The desktop window, when one is made: the parent of any window on it. Asked for directly
 // (GetDesktopWindow, or EnumWindows, which asks for it) while none is made, Wine would start a desktop
-// process itself and make one of its own after 10 s; the list of this desktop's windows starts nothing. With `ask` (a
-// desktop process has just ended by itself, refused as a desktop window was made already) it is asked for all the same:
-// one made before any window is on it is found so.
+// process itself and make one of its own after 10 s; the list of this desktop's windows starts nothing.
+// With `ask` it is asked for all the same: after desktop processes that each ended before they took
+// input (a killed one and one refused, as a desktop was made already, both end with status 0), one made
+// with no window on it (its maker killed: its windows went with it) is found so.
 HWND madeDesktop(bool ask) {
   HWND window = nullptr;
   EnumDesktopWindows(GetThreadDesktop(GetCurrentThreadId()), firstWindow, reinterpret_cast<LPARAM>(&window));
@@ -155,14 +157,13 @@ bool wineDesktopBringUp(char* why, std::size_t capacity) {
   const unsigned limitS = wineDesktopLimitSeconds();
   const ULONGLONG deadline = GetTickCount64() + limitS * 1000ULL;
   int ends = 0;
-  bool refused = false;  // the last desktop process waited for ended by itself (status 0)
   for (;;) {
     unsigned long error = 0, status = 0;
     // A desktop made already, by whichever process, is the one to wait for: a desktop process started
     // now would only end, refused. The process that made it is waited for while it runs; one made by
     // a desktop process that has ended since stays and takes windows. One that Wine made itself, after
     // its own 10 s for a desktop process a program of this Wine session asked for, takes none.
-    if (HWND desktop = madeDesktop(refused)) {
+    if (HWND desktop = madeDesktop(ends == kEnds)) {
       const Made made = madeBy(desktop);
       if (!made.byDesktopProcess) {
         if (made.maker) CloseHandle(made.maker);
@@ -174,10 +175,7 @@ bool wineDesktopBringUp(char* why, std::size_t capacity) {
       if (!made.maker) return true;
       const Wait waited = awaitInput(made.maker, deadline, error, status);
       if (waited == Wait::input) return true;
-      if (waited == Wait::ended) {
-        refused = false;
-        continue;  // (looked at again: its window stays)
-      }
+      if (waited == Wait::ended) continue;  // (looked at again: its window stays)
       if (waited == Wait::late) {
         std::snprintf(why, capacity, "its desktop process (explorer.exe) took no input in %u s", limitS);
         return false;
@@ -201,16 +199,15 @@ bool wineDesktopBringUp(char* why, std::size_t capacity) {
         return false;
       }
       if (waited == Wait::ended) {
-        // One that ended by itself was refused: a desktop was made already (looked for next, asked for
-        // if no window shows it). Any other end counts.
-        refused = status == 0;
-        if (!refused && ++ends == kEnds) {
+        if (ends == kEnds) {
+          // (Asked for once the ends were counted, the desktop was not there either.)
           std::snprintf(why, capacity,
                         "its desktop process (explorer.exe) ended %d times before it took input, the last with "
                         "status %lu (another desktop may be in the way)",
-                        kEnds, status);
+                        ends + 1, status);
           return false;
         }
+        ++ends;  // (the desktop it may have made is looked for first)
         continue;
       }
     }
