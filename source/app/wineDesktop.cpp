@@ -65,7 +65,7 @@ BOOL CALLBACK firstWindow(HWND window, LPARAM found) {
 // with no window on it (its maker killed: its windows went with it) is found so.
 HWND madeDesktop(bool ask) {
   HWND window = nullptr;
-  EnumDesktopWindows(GetThreadDesktop(GetCurrentThreadId()), firstWindow, reinterpret_cast<LPARAM>(&window));
+  desktopWindowsEach(firstWindow, reinterpret_cast<LPARAM>(&window));
   if (window) return GetAncestor(window, GA_PARENT);
   return ask ? GetDesktopWindow() : nullptr;
 }

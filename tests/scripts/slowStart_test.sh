@@ -13,7 +13,8 @@
 #     the 10 s Wine waits for a desktop it starts itself), or while the first one is killed as it starts
 #     or once it has made the desktop (the desktop window then stays, without its process, and every
 #     later desktop process is refused): Morvane's window still comes up, and MorvaneClose closes it
-#     (the start is made again when the stand-in saw that process too late to hold it).
+#     (the start is made again when the stand-in saw that process too late to hold it); a close asked
+#     while the held desktop process is waited for waits for the start and closes it, settings saved.
 # The close's limit is LIMIT_S seconds times the machine's time factor (scripts/time-factor.sh), given
 # through MorvaneClose --limit as run.sh gives it 40 s times that factor; the test's other waits scale
 # with the factor too. What it starts is recorded in its folder (BUILD/slow-start-test), and ended there
@@ -158,10 +159,12 @@ LIST
 # desktop process only once it has run (a busy machine: "late"), when it may have made its desktop
 # already: the start is then made again, with a fresh Wine server, DESKTOP_TRIES times at most.
 DESKTOP_TRIES=3
-# desktop_start HOLD KILL: one such start, each desktop process held HOLD seconds; one line: "ok ...",
-# "late ..." or what went wrong
+# desktop_start HOLD KILL CLOSE: one such start, each desktop process held HOLD seconds; with CLOSE
+# "early", MorvaneClose is asked once the desktop process is held, as a user's close in those seconds
+# (it must wait for the start's end, close as the close box does, and the settings be saved). One
+# line: "ok ...", "late ..." or what went wrong.
 desktop_start() {
-  local hold=$1 kill=$2 mark=held mpid stand_in tpid tstatus=1 status
+  local hold=$1 kill=$2 close=$3 mark=held mpid stand_in tpid tstatus=1 status cpid cstatus
   [ -z "$kill" ] || mark=killed
   plant
   end_server   # (no desktop left running: Morvane's start is the first to ask for one)
@@ -175,13 +178,32 @@ desktop_start() {
   wine "$morvane" </dev/null >"$work/morvane.log" 2>&1 &
   mpid=$!
   waits_while "$mpid" 60 grep -qE "^($mark|late) " "$work/held.log"
-  if grep -q "^$mark " "$work/held.log"; then
+  if [ "$close" = early ] && grep -q "^$mark " "$work/held.log"; then
+    wine "$closer" --limit $((40 * scale)) </dev/null >"$work/closer.out" 2>&1 &
+    cpid=$!
+    waits_for 120 has_ended "$cpid" || kill -KILL "$cpid" 2>/dev/null
+    wait "$cpid"; cstatus=$?
+    waits_for 30 has_ended "$mpid"
+    if ! has_ended "$mpid"; then
+      echo "Morvane did not end after its close ($cstatus: $(tr '\n' '|' <"$work/closer.out"))"
+    elif wait "$mpid"; status=$?; [ "$cstatus" != 0 ] || [ "$status" != 0 ]; then
+      echo "MorvaneClose ended with status $cstatus ($(tr '\n' '|' <"$work/closer.out")), Morvane with $status: $(tr '\n' '|' <"$work/morvane.log")"
+    elif [ "$(cat "$work/closer.out")" != "$(said_whole "$ask_line" 0)" ]; then
+      echo "MorvaneClose said '$(tr '\n' '|' <"$work/closer.out")', not '$(said_whole "$ask_line" 0 | tr '\n' '|')'"
+    elif ! saved; then
+      echo "its settings were not saved: $(tr '\n' '|' <"$work/morvane.log")"
+    else
+      echo "ok: $(tr '\n' ' ' <"$work/held.log")"
+    fi
+  elif grep -q "^$mark " "$work/held.log"; then
     wine "$moment_tool" window $((30 * scale)) </dev/null >"$work/moment.log" 2>&1 &
     tpid=$!
     waits_while "$mpid" 40 has_ended "$tpid" || kill -KILL "$tpid" 2>/dev/null
     wait "$tpid"; tstatus=$?
   fi
-  if grep -q '^late ' "$work/held.log" && ! grep -q "^$mark " "$work/held.log"; then
+  if [ "$close" = early ] && grep -q "^$mark " "$work/held.log"; then
+    :  # (said above)
+  elif grep -q '^late ' "$work/held.log" && ! grep -q "^$mark " "$work/held.log"; then
     echo "late: the stand-in saw the desktop process only once it had run: $(tr '\n' '|' <"$work/held.log")"
   elif ! grep -q "^$mark " "$work/held.log"; then
     echo "no desktop process was $mark (the stand-in did not work): $(tr '\n' '|' <"$work/morvane.log")$(has_ended "$mpid" && echo " (Morvane has ended)")"
@@ -212,16 +234,17 @@ desktop_case() {
   if [[ $result == late* ]]; then echo "the stand-in was late at each of $DESKTOP_TRIES starts: $result"
   else echo "$result${try:+ (start $try)}"; fi
 }
-# NAME, how long each desktop process is held, which is killed
-while IFS='|' read -r name hold kill; do
+# NAME, how long each desktop process is held, which is killed, when MorvaneClose is asked
+while IFS='|' read -r name hold kill close; do
   [ -z "$only" ] || [ "$only" = "$name" ] || continue
   take_factor
-  result=$(desktop_case "$hold" "$kill")
+  result=$(desktop_case "$hold" "$kill" "$close")
   verdict "$name" "$([[ $result == ok* ]] && echo 1 || echo 0)" "$result"
 done <<LIST
-ADirectStartWaitsForASlowDesktop|$DESKTOP_HOLD_S|
-ADirectStartComesUpWhenItsDesktopProcessIsKilledAsItStarts|0|start
-ADirectStartTakesTheDesktopOfADesktopProcessKilledSince|0|made
+ADirectStartWaitsForASlowDesktop|$DESKTOP_HOLD_S||
+ADirectStartComesUpWhenItsDesktopProcessIsKilledAsItStarts|0|start|
+ADirectStartTakesTheDesktopOfADesktopProcessKilledSince|0|made|
+ACloseAskedWhileADirectStartWaitsForItsDesktopClosesIt|$DESKTOP_HOLD_S||early
 LIST
 
 write_results "$results" slowStart SlowStart
