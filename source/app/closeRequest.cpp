@@ -135,7 +135,7 @@ bool look(Morvane& m) {
   if (WaitForSingleObject(m.process, 0) == WAIT_OBJECT_0) return false;
   m.main = nullptr;
   m.dialogCount = 0;
-  EnumWindows(scanWindow, reinterpret_cast<LPARAM>(&m));
+  desktopWindowsEach(scanWindow, reinterpret_cast<LPARAM>(&m));
   m.start = startProgressRead(m.pid);
   return true;
 }

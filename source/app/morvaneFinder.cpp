@@ -36,6 +36,10 @@ DWORD processFindByFile(const char* file) {
   return pid;
 }
 
+void desktopWindowsEach(WNDENUMPROC each, LPARAM param) {
+  EnumDesktopWindows(GetThreadDesktop(GetCurrentThreadId()), each, param);
+}
+
 DWORD morvaneFindProcess() { return processFindByFile(kProgramFile); }
 
 bool morvaneIsMainWindow(HWND window) {
@@ -48,6 +52,6 @@ bool morvaneIsMainWindow(HWND window) {
 HWND morvaneFindMainWindow(DWORD pid) {
   Search s;
   s.pid = pid;
-  if (pid) EnumWindows(findMain, reinterpret_cast<LPARAM>(&s));
+  if (pid) desktopWindowsEach(findMain, reinterpret_cast<LPARAM>(&s));
   return s.main;
 }

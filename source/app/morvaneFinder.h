@@ -7,6 +7,12 @@
 // in any case (0 when none runs).
 DWORD processFindByFile(const char* file);
 
+// Each top-level window of this program's desktop given to `each`, as EnumWindows gives them, until it
+// returns false. EnumWindows asks for the desktop, and under Wine, while none is made (Morvane's start
+// may still be bringing it up, wineDesktop.h), that has Wine start a desktop process itself and, after
+// its own 10 s, make a desktop that takes no window, Morvane's included. This lists none then.
+void desktopWindowsEach(WNDENUMPROC each, LPARAM param);
+
 // The process of morvane.exe (0 when none runs).
 DWORD morvaneFindProcess();
 

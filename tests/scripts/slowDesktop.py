@@ -1,24 +1,30 @@
 #!/usr/bin/env python3
-"""slowDesktop.py PREFIX SECONDS LIMIT: a machine too busy to bring up Wine's desktop in time. Every
-desktop process (explorer.exe) of the Wine folder PREFIX that starts within LIMIT seconds is held
+"""slowDesktop.py PREFIX SECONDS LIMIT [KILL]: a machine too busy to bring up Wine's desktop in time.
+Every desktop process (explorer.exe) of the Wine folder PREFIX that starts within LIMIT seconds is held
 (stopped) for SECONDS once the program that started it has let it run, before it can make the desktop
-window: Wine's own wait for a desktop it starts counts from there.
+window: Wine's own wait for a desktop it starts counts from there. With KILL the first one is killed
+instead, as a desktop process that crashes as it starts: "start" right there, "made" once it has made
+the desktop and its windows show on the display (xwininfo; within LIMIT).
 
 Each desktop process is seen as it starts (the kernel's word on every program started, through its
 process events connector), before it has run any of Wine, the watcher running ahead of the machine's
 other work. Lines: "priority ..." (how far ahead it runs), "watching" once the events come; then "held
-PID", "released PID"; "late PID" for a desktop process that had loaded Wine's libraries when first seen
-(it may have made its window: that start is no slow desktop's, and the test makes it again). Exit 3
+PID", "released PID", "killed PID"; "late PID" for a desktop process that had loaded Wine's libraries
+when first seen (it may have made its window: that start is no slow desktop's, and the test makes it again). Exit 3
 when this machine gives no process events (then it says so)."""
 import os
 import signal
 import socket
 import struct
+import subprocess
 import sys
 import threading
 import time
 
 prefix, seconds, limit = sys.argv[1], float(sys.argv[2]), float(sys.argv[3])
+kill = sys.argv[4] if len(sys.argv) > 4 else ""
+killed = threading.Event()  # (the first one only)
+kill_lock = threading.Lock()
 wanted = ("WINEPREFIX=" + prefix).encode()
 
 NETLINK_CONNECTOR = 11
@@ -43,6 +49,12 @@ def kernel32_loaded(pid):
         return b"kernel32.dll" in f.read()
 
 
+def desktop_shown():
+    """Whether a desktop process has made its windows on the display (they show after the desktop)."""
+    shown = subprocess.run(["xwininfo", "-root", "-tree"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    return b'("explorer.exe" "explorer.exe")' in shown.stdout
+
+
 def hold(pid):
     try:
         # A process Wine starts waits, suspended, until its starter lets it run; kernel32 is the first
@@ -57,6 +69,18 @@ def hold(pid):
             time.sleep(0.001)
             os.kill(pid, signal.SIGSTOP)
             time.sleep(0.001)
+        with kill_lock:
+            first = kill and not killed.is_set()
+            killed.set()
+        if first:
+            if kill == "made":
+                os.kill(pid, signal.SIGCONT)
+                end = time.monotonic() + limit
+                while not desktop_shown() and time.monotonic() < end:
+                    time.sleep(0.05)
+            os.kill(pid, signal.SIGKILL)
+            say("killed %d" % pid)
+            return
         say("held %d" % pid)
         time.sleep(seconds)
         os.kill(pid, signal.SIGCONT)

@@ -10,8 +10,11 @@
 #   - a close asked for before Wine has made Morvane's process (MorvaneClose --launched looking first, as
 #     run.sh's Ctrl+C right after the launch may) waits for it and closes it once started;
 #   - a direct start while its desktop process is held as it starts (slowDesktop.py, 15 s, longer than
-#     the 10 s Wine waits for a desktop it starts itself): Morvane's window still comes up (the start is
-#     made again when the stand-in saw that process too late to hold it).
+#     the 10 s Wine waits for a desktop it starts itself), or while the first one is killed as it starts
+#     or once it has made the desktop (the desktop window then stays, without its process, and every
+#     later desktop process is refused): Morvane's window still comes up, and MorvaneClose closes it
+#     (the start is made again when the stand-in saw that process too late to hold it); a close asked
+#     while the held desktop process is waited for waits for the start and closes it, settings saved.
 # The close's limit is LIMIT_S seconds times the machine's time factor (scripts/time-factor.sh), given
 # through MorvaneClose --limit as run.sh gives it 40 s times that factor; the test's other waits scale
 # with the factor too. What it starts is recorded in its folder (BUILD/slow-start-test), and ended there
@@ -156,18 +159,24 @@ ACloseAskedBeforeWineHasMadeMorvanesProcessWaitsForIt||0|0|$ask_line|1|closer
 LIST
 
 # Morvane.exe started directly, no desktop running: the desktop process it starts is held as it starts,
-# longer than Wine's own wait for one. The watcher starts once that process is held (it waits for the
+# longer than Wine's own wait for one, or the first one is killed (KILL: "start" as it starts, "made" once
+# it has made the desktop). The watcher starts once that process is held or killed (it waits for the
 # desktop as Morvane does, never starting one itself) and waits for Morvane's main window; it is stopped
 # as soon as Morvane has ended (a start that failed never makes its window). The stand-in may see the
 # desktop process only once it has run (a busy machine: "late"), when it may have made its desktop
 # already: the start is then made again, with a fresh Wine server, DESKTOP_TRIES times at most.
 DESKTOP_TRIES=3
-# desktop_start: one such start; one line: "ok ...", "late ..." or what went wrong
+# desktop_start HOLD KILL CLOSE: one such start, each desktop process held HOLD seconds; with CLOSE
+# "early", MorvaneClose is asked once the desktop process is held, as a user's close in those seconds
+# (it must wait for the start's end, close as the close box does, and the settings be saved). One
+# line: "ok ...", "late ..." or what went wrong.
 desktop_start() {
-  local mpid stand_in tpid tstatus=1 status
+  local hold=$1 kill=$2 close=$3 mark=held mpid stand_in tpid tstatus=1 status cpid cstatus
+  [ -z "$kill" ] || mark=killed
   plant
   end_server   # (no desktop left running: Morvane's start is the first to ask for one)
-  /usr/bin/python3 tests/scripts/slowDesktop.py "$WINEPREFIX" "$DESKTOP_HOLD_S" $((120 * scale)) >"$work/held.log" 2>&1 &
+  # shellcheck disable=SC2086
+  /usr/bin/python3 tests/scripts/slowDesktop.py "$WINEPREFIX" "$hold" $((120 * scale)) $kill >"$work/held.log" 2>&1 &
   record_started stand-in $!
   stand_in=$recorded
   # (Morvane only once the stand-in watches: a desktop process it missed would come up at once. A
@@ -175,17 +184,36 @@ desktop_start() {
   waits_for 60 grep -q '^watching$' "$work/held.log" || { echo "the stand-in did not start: $(tr '\n' '|' <"$work/held.log")"; return; }
   wine "$morvane" </dev/null >"$work/morvane.log" 2>&1 &
   mpid=$!
-  waits_while "$mpid" 60 grep -qE '^(held|late) ' "$work/held.log"
-  if grep -q '^held ' "$work/held.log"; then
+  waits_while "$mpid" 60 grep -qE "^($mark|late) " "$work/held.log"
+  if [ "$close" = early ] && grep -q "^$mark " "$work/held.log"; then
+    wine "$closer" --limit $((40 * scale)) </dev/null >"$work/closer.out" 2>&1 &
+    cpid=$!
+    waits_for 120 has_ended "$cpid" || kill -KILL "$cpid" 2>/dev/null
+    wait "$cpid"; cstatus=$?
+    waits_for 30 has_ended "$mpid"
+    if ! has_ended "$mpid"; then
+      echo "Morvane did not end after its close ($cstatus: $(tr '\n' '|' <"$work/closer.out"))"
+    elif wait "$mpid"; status=$?; [ "$cstatus" != 0 ] || [ "$status" != 0 ]; then
+      echo "MorvaneClose ended with status $cstatus ($(tr '\n' '|' <"$work/closer.out")), Morvane with $status: $(tr '\n' '|' <"$work/morvane.log")"
+    elif [ "$(cat "$work/closer.out")" != "$(said_whole "$ask_line" 0)" ]; then
+      echo "MorvaneClose said '$(tr '\n' '|' <"$work/closer.out")', not '$(said_whole "$ask_line" 0 | tr '\n' '|')'"
+    elif ! saved; then
+      echo "its settings were not saved: $(tr '\n' '|' <"$work/morvane.log")"
+    else
+      echo "ok: $(tr '\n' ' ' <"$work/held.log")"
+    fi
+  elif grep -q "^$mark " "$work/held.log"; then
     wine "$moment_tool" window $((30 * scale)) </dev/null >"$work/moment.log" 2>&1 &
     tpid=$!
     waits_while "$mpid" 40 has_ended "$tpid" || kill -KILL "$tpid" 2>/dev/null
     wait "$tpid"; tstatus=$?
   fi
-  if grep -q '^late ' "$work/held.log" && ! grep -q '^held ' "$work/held.log"; then
+  if [ "$close" = early ] && grep -q "^$mark " "$work/held.log"; then
+    :  # (said above)
+  elif grep -q '^late ' "$work/held.log" && ! grep -q "^$mark " "$work/held.log"; then
     echo "late: the stand-in saw the desktop process only once it had run: $(tr '\n' '|' <"$work/held.log")"
-  elif ! grep -q '^held ' "$work/held.log"; then
-    echo "no desktop process was held (the stand-in did not work): $(tr '\n' '|' <"$work/morvane.log")$(has_ended "$mpid" && echo " (Morvane has ended)")"
+  elif ! grep -q "^$mark " "$work/held.log"; then
+    echo "no desktop process was $mark (the stand-in did not work): $(tr '\n' '|' <"$work/morvane.log")$(has_ended "$mpid" && echo " (Morvane has ended)")"
   elif [ "$tstatus" != 0 ]; then
     echo "Morvane's window did not come up: $(tr '\n' '|' <"$work/moment.log") Morvane: $(tr '\n' '|' <"$work/morvane.log")$(has_ended "$mpid" && echo " (it has ended)")"
   elif grep -q 'could not start' "$work/morvane.log"; then
@@ -196,7 +224,7 @@ desktop_start() {
     echo "Morvane did not end after its close"
   else
     wait "$mpid"; status=$?
-    if [ "$status" = 0 ]; then echo "ok: $(grep -c '^held ' "$work/held.log") desktop process(es) held ${DESKTOP_HOLD_S} s"
+    if [ "$status" = 0 ]; then echo "ok: $(tr '\n' ' ' <"$work/held.log")"
     else echo "Morvane ended with status $status: $(tr '\n' '|' <"$work/morvane.log")"; fi
   fi
   end_server
@@ -206,17 +234,24 @@ desktop_start() {
 desktop_case() {
   local try result
   for ((try = 1; try <= DESKTOP_TRIES; try++)); do
-    result=$(desktop_start)
+    result=$(desktop_start "$@")
     [[ $result == late* ]] || break
     echo "start $try: $result" >&2
   done
   if [[ $result == late* ]]; then echo "the stand-in was late at each of $DESKTOP_TRIES starts: $result"
   else echo "$result${try:+ (start $try)}"; fi
 }
-if [ -z "$only" ] || [ "$only" = ADirectStartWaitsForASlowDesktop ]; then
+# NAME, how long each desktop process is held, which is killed, when MorvaneClose is asked
+while IFS='|' read -r name hold kill close; do
+  [ -z "$only" ] || [ "$only" = "$name" ] || continue
   take_factor
-  result=$(desktop_case)
-  verdict ADirectStartWaitsForASlowDesktop "$([[ $result == ok* ]] && echo 1 || echo 0)" "$result"
-fi
+  result=$(desktop_case "$hold" "$kill" "$close")
+  verdict "$name" "$([[ $result == ok* ]] && echo 1 || echo 0)" "$result"
+done <<LIST
+ADirectStartWaitsForASlowDesktop|$DESKTOP_HOLD_S||
+ADirectStartComesUpWhenItsDesktopProcessIsKilledAsItStarts|0|start|
+ADirectStartTakesTheDesktopOfADesktopProcessKilledSince|0|made|
+ACloseAskedWhileADirectStartWaitsForItsDesktopClosesIt|$DESKTOP_HOLD_S||early
+LIST
 
 write_results "$results" slowStart SlowStart

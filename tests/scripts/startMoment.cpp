@@ -52,7 +52,7 @@ BOOL CALLBACK findDialog(HWND window, LPARAM param) {
 // A shown system dialog of process `pid` with that title (null when none).
 HWND dialogOf(DWORD pid, const char* title) {
   Search s = {pid, title, nullptr};
-  EnumWindows(findDialog, reinterpret_cast<LPARAM>(&s));
+  desktopWindowsEach(findDialog, reinterpret_cast<LPARAM>(&s));
   return s.found;
 }
 
