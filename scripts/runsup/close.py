@@ -66,10 +66,11 @@ from dataclasses import dataclass
 from typing import Callable, List, Optional
 
 from runsup.events import CLOSE_SIGNALS, STEP_GRACE_S, Child, read_text, say
+from runsup.timeFactor import time_factor
+from runsup.wineServer import SERVER_END_S, WineCommands, end_server, run_quietly
 
 STOPPING_LIMIT_S = 10  # how long MorvaneClose --stopping (or --answer) may take
 CLOSER_END_S = 15      # how long the close step under way may take to end once Morvane has ended
-SERVER_END_S = 60      # how long each of the Wine server's end commands may take
 RUN_MARK_KEY = r"HKCU\Software\MorvaneRun"  # run.sh's own mark, written after Morvane ends
 UNREACHED_FILE = "unreached"  # in the run folder: the supervisor's number, once no terminal reaches run.sh
 ASKING_FILE = "asking"        # in the run folder while a question a step told waits for its answer
@@ -81,7 +82,6 @@ STEP_PAUSE_S = 2            # the pause before a failed step runs again, on a qu
 ANSWERS = {0: "ended", 2: "asks", 3: "cancelled", 4: "no-progress", 5: "leaving-slow"}
 # Said last of a Morvane stopped as its close was saving, once its save's mark is found in the registry file.
 SAVED_AFTER_ALL = "Its settings were saved after all: Morvane's close wrote them as it was stopped."
-TIME_FACTOR = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "time-factor.sh")
 # Wine's line as a program crashes ("wine: Unhandled exception 0x... in thread ..." and the other faults
 # alike), its gist apart from the thread and the debugger it would start.
 WINE_CRASH = re.compile(r"wine: (?P<gist>.*?)(?: \(thread [0-9a-fA-F]+\))?"
@@ -143,9 +143,9 @@ class CloseTimes:
     server_end: float = SERVER_END_S
 
 
-class CloseTools:
+class CloseTools(WineCommands):
     """What the close starts: each step (wine MorvaneClose.exe ARGS, on the display `env` names), the run's
-    mark, the Wine server's end. A test hands a stand-in."""
+    mark, the Wine server's end (WineCommands). A test hands a stand-in."""
 
     def __init__(self, closer_exe, env=None, launched=True):
         self.closer_exe = closer_exe
@@ -166,43 +166,8 @@ class CloseTools:
     def factor(self):
         return time_factor()
 
-    def command(self, argv) -> Child:
-        return Child(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
     def mark_argv(self, mark):
         return ["wine", "reg", "add", RUN_MARK_KEY, "/v", "closed", "/d", mark, "/f"]
-
-    def server_end_argvs(self):
-        return [["wineserver", "-k"], ["wineserver", "-w"]]
-
-
-def time_factor():
-    """The machine's time factor now (scripts/time-factor.sh); 1 when it cannot be had."""
-    try:
-        out = subprocess.run(["bash", TIME_FACTOR], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                             stderr=subprocess.DEVNULL, timeout=10).stdout
-        return max(1, int(out.strip()))
-    except (OSError, ValueError, subprocess.SubprocessError):
-        return 1
-
-
-def run_quietly(ev, tools, argv, limit, cut=None, grace=STEP_GRACE_S):
-    """Runs a command to its end (`limit` seconds at most; `cut` as Events.wait_child says); its status,
-    None when it could not be started or was ended."""
-    try:
-        child = tools.command(argv)
-    except OSError:
-        return None
-    return ev.wait_child(child, limit, cut=cut, grace=grace)
-
-
-def end_server(ev, tools, limit=SERVER_END_S, cut=None, grace=STEP_GRACE_S):
-    """The Wine server of the run's folder ends (it writes the settings to disk as it does), with every
-    Windows program of the folder. True when one was running."""
-    kill, wait = tools.server_end_argvs()
-    killed = run_quietly(ev, tools, kill, limit, cut, grace) == 0
-    run_quietly(ev, tools, wait, limit, cut, grace)
-    return killed
 
 
 @dataclass
