@@ -339,10 +339,10 @@ class Close:
             self.said_saved = True
             self.stop_morvane()
         else:
-            lost = self.steps.lost
-            lost = ("; its settings are not saved" if lost == "" else
+            named = self.steps.lost
+            lost = ("; its settings are not saved" if named == "" else
                     ". Not saved: its settings, and " + UNKNOWN_EDITS
-                    if lost == "unknown" else ". Not saved: its settings; " + lost)
+                    if named == "unknown" else ". Not saved: its settings; " + named)
             self.say("Morvane has neither closed nor asked anything for %d seconds: it is stopped%s."
                      % (self.tools.step_limit, lost))
             self.stop_morvane()
