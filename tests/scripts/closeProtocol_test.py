@@ -238,7 +238,8 @@ CASES = [
          status=1, mark=WRITES_NOT, ask=[WAITS], unasked=[WAITS], stopping=[STOPPING_SAVED]),
     # A --stopping step that gives no answer (cut short, crashed, killed, or a status without its line) is a
     # failed step: the line names all that Morvane may lose.
-    case("FourthSignalCutsStoppingShort", ["I", "step ask", "I", "step unasked", "I", "step stopping", "I"],
+    # (Morvane held: it ends at the KILL alone, not at a TERM that a busy machine lets it take first.)
+    case("FourthSignalCutsStoppingShort", ["stop", "I", "step ask", "I", "step unasked", "I", "step stopping", "I"],
          CLOSING + ["", "", ALL_LOST], [(), ("--unasked",), ("--stopping",)],
          [("ask", "TERM"), ("unasked", "TERM"), ("stopping", "KILL"), ("morvane", "TERM"), ("morvane", "KILL", "soon")],
          status=1, most=4, times=dataclasses.replace(TIMES, stopping=60 * F),  # (cut short by the signal alone)
