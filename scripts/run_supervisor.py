@@ -6,10 +6,10 @@ run.sh starts it (with the options it was given) in a session of its own, so tha
 terminal reaches it or anything it starts; run.sh counts every signal it gets and writes their history
 ("ITI...", one letter each) as a line on the channel descriptor (--signals FD). This supervisor tells
 run.sh (USR1 to --run-pid) that it runs, and writes its exit status on --status FD as the last thing it
-does. The parts (runsup/): the event core where every wait happens (events.py), the options
-(options.py), the start's steps in their order (start.py), each command of the start run and waited
-for (steps.py), the build (build.py), the Wine server, folder and desktop (wine.py) and the close of a
-running Morvane (close.py).
+does. The parts (runsup/, each named in runsup/__init__.py): the event core where every wait happens
+(events.py), the options (options.py), the start's steps in their order (start.py), each command of the
+start run and waited for (steps.py), the build (build.py), the display (display.py), the Wine server,
+folder and desktop (wine.py) and the close of a running Morvane (close.py, its steps closeSteps.py).
 """
 import os
 import signal

@@ -1,9 +1,10 @@
 """The close of a running Morvane: what each signal and each close step's answer does, in each state.
 
 Each step of the close is a run of MorvaneClose.exe (source/app/closeRequest.cpp), started through a
-CloseTools (`wine MorvaneClose.exe --supervised ARGS`; a test hands a stand-in). What a step writes is
-shown as it writes it, but for lines starting with #: the last "#told WINDOW" names the window it told
-the user of, "#lost LIST" what stopping Morvane loses, and "#answer NAME" which answer its status is.
+CloseTools (`wine MorvaneClose.exe --supervised ARGS`; a test hands a stand-in) and run by
+runsup.closeSteps, which shows what it writes but for its lines starting with #: the last "#told WINDOW"
+names the window it told the user of, "#lost LIST" what stopping Morvane loses, and "#answer NAME" which
+answer its status is.
 
   state      Ctrl+C or TERM (I, T)                          terminal closed, or run.sh killed (H, K)
   NONE       "Closing Morvane as its close box does..."; the close as the close box does; no more
@@ -25,12 +26,10 @@ the user of, "#lost LIST" what stopping Morvane loses, and "#answer NAME" which 
                (Each step is given those 40 s times the machine's time factor, scripts/time-factor.sh:
                MorvaneClose --limit SECONDS; and --launched: a Morvane whose Windows process Wine has not
                made yet, right after the launch, is one that starts.)
-               A status counts only with its "#answer" line (0 ended, 2 asks, 3 cancelled, 4 no-progress,
-               5 leaving-slow): any other end (Wine could not run the step, it crashed or was killed) is a
-               failed step, which says nothing of Morvane. It runs again after a pause (2 s times the
-               time factor), three runs in all, counted afresh after each answer; then Morvane is left
-               running as it is, what it asks in its window, and a line says so and how to close it.
-               Nothing but Morvane's own answer 4 stops it.
+               A status counts only with its "#answer" line: a step that ends without it has failed, says
+               nothing of Morvane and runs again after a pause (runsup.closeSteps), three runs in all;
+               then Morvane is left running as it is, what it asks in its window, and a line says so and
+               how to close it. Nothing but Morvane's own answer 4 stops it.
   After run.sh's terminal has gone (H, K), the steps that tell a question are told so (--unreached PID:
   killing the supervisor, not Ctrl+C, then closes without saving), and a step begun before reads it from
   the run folder's file "unreached" (its MORVANE_UNREACHED_FILE), which then holds the supervisor's number.
@@ -65,23 +64,21 @@ import time
 from dataclasses import dataclass
 from typing import Callable, List, Optional
 
+from runsup.closeSteps import ANSWERS, STEP_PAUSE_S, STEP_RUNS, StepExit, StepRunner
 from runsup.events import CLOSE_SIGNALS, STEP_GRACE_S, Child, read_text, say
+from runsup.lineReader import LineReader
+from runsup.timeFactor import time_factor
+from runsup.wineServer import SERVER_END_S, WineCommands, end_server, run_quietly
 
 STOPPING_LIMIT_S = 10  # how long MorvaneClose --stopping (or --answer) may take
 CLOSER_END_S = 15      # how long the close step under way may take to end once Morvane has ended
-SERVER_END_S = 60      # how long each of the Wine server's end commands may take
 RUN_MARK_KEY = r"HKCU\Software\MorvaneRun"  # run.sh's own mark, written after Morvane ends
 UNREACHED_FILE = "unreached"  # in the run folder: the supervisor's number, once no terminal reaches run.sh
 ASKING_FILE = "asking"        # in the run folder while a question a step told waits for its answer
 DISK_FULL_BYTES = 1 << 20   # less free space than this: the disk is full
 STEP_LIMIT_S = 40           # how long a close step waits for progress on a quiet machine
-STEP_RUNS = 3               # how many times a step that fails (no answer of its own) is run in a row
-STEP_PAUSE_S = 2            # the pause before a failed step runs again, on a quiet machine
-# MorvaneClose's statuses and the answer line each comes with
-ANSWERS = {0: "ended", 2: "asks", 3: "cancelled", 4: "no-progress", 5: "leaving-slow"}
 # Said last of a Morvane stopped as its close was saving, once its save's mark is found in the registry file.
 SAVED_AFTER_ALL = "Its settings were saved after all: Morvane's close wrote them as it was stopped."
-TIME_FACTOR = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "time-factor.sh")
 # Wine's line as a program crashes ("wine: Unhandled exception 0x... in thread ..." and the other faults
 # alike), its gist apart from the thread and the debugger it would start.
 WINE_CRASH = re.compile(r"wine: (?P<gist>.*?)(?: \(thread [0-9a-fA-F]+\))?"
@@ -124,15 +121,6 @@ class CloseState(enum.Enum):
 SIGNALS_SO_FAR = {CloseState.NONE: 0, CloseState.ASKING: 1, CloseState.UNASKED: 2, CloseState.STOPPED: 3}
 
 
-class StepExit(enum.IntEnum):
-    """MorvaneClose's exit statuses."""
-    ENDED = 0
-    ASKS = 2
-    CANCELLED = 3
-    NO_PROGRESS = 4
-    LEAVING_SLOW = 5
-
-
 @dataclass
 class CloseTimes:
     grace: float = STEP_GRACE_S
@@ -143,9 +131,9 @@ class CloseTimes:
     server_end: float = SERVER_END_S
 
 
-class CloseTools:
+class CloseTools(WineCommands):
     """What the close starts: each step (wine MorvaneClose.exe ARGS, on the display `env` names), the run's
-    mark, the Wine server's end. A test hands a stand-in."""
+    mark, the Wine server's end (WineCommands). A test hands a stand-in."""
 
     def __init__(self, closer_exe, env=None, launched=True):
         self.closer_exe = closer_exe
@@ -166,43 +154,8 @@ class CloseTools:
     def factor(self):
         return time_factor()
 
-    def command(self, argv) -> Child:
-        return Child(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
     def mark_argv(self, mark):
         return ["wine", "reg", "add", RUN_MARK_KEY, "/v", "closed", "/d", mark, "/f"]
-
-    def server_end_argvs(self):
-        return [["wineserver", "-k"], ["wineserver", "-w"]]
-
-
-def time_factor():
-    """The machine's time factor now (scripts/time-factor.sh); 1 when it cannot be had."""
-    try:
-        out = subprocess.run(["bash", TIME_FACTOR], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                             stderr=subprocess.DEVNULL, timeout=10).stdout
-        return max(1, int(out.strip()))
-    except (OSError, ValueError, subprocess.SubprocessError):
-        return 1
-
-
-def run_quietly(ev, tools, argv, limit, cut=None, grace=STEP_GRACE_S):
-    """Runs a command to its end (`limit` seconds at most; `cut` as Events.wait_child says); its status,
-    None when it could not be started or was ended."""
-    try:
-        child = tools.command(argv)
-    except OSError:
-        return None
-    return ev.wait_child(child, limit, cut=cut, grace=grace)
-
-
-def end_server(ev, tools, limit=SERVER_END_S, cut=None, grace=STEP_GRACE_S):
-    """The Wine server of the run's folder ends (it writes the settings to disk as it does), with every
-    Windows program of the folder. True when one was running."""
-    kill, wait = tools.server_end_argvs()
-    killed = run_quietly(ev, tools, kill, limit, cut, grace) == 0
-    run_quietly(ev, tools, wait, limit, cut, grace)
-    return killed
 
 
 @dataclass
@@ -232,31 +185,22 @@ class Close:
         self.stopped = False      # Morvane was stopped (killed): what was lost is said already
         self.said_saved = False   # a line said that its settings are saved, before they were written
         self.cut_short = False    # a signal ended a command of Morvane's end
-        self.closer: Optional[Child] = None
-        self.closer_text = b""
-        self.told = ""
-        self.answered = ""        # the step's "#answer" line, "#lost" line
-        self.lost = ""
-        self.step_kind = ("ask", "")  # the step under way (or the last one): ("ask", WINDOW told) or ("unasked",)
-        self.step_runs = 1        # how many times in a row it has run
-        self.rerun_at = None      # when the failed step runs again
+        self.steps = StepRunner(tools, self.step_args, say_line, self.times.step_pause)
         self.unreached = False    # no terminal reaches run.sh any more
         self.answer: Optional[Timed] = None
         self.stopping: Optional[Timed] = None
         self.due = None  # (when, what): what the close does next unless Morvane ends first
         self.handled = len(ev.signals)
         self.end_from = 0         # where in the history the signals after Morvane's end begin
-        self.ended: List[Child] = []  # steps that were told to end
+        self.ended: List[Child] = []  # answers that were told to end
         self.save_mark = save_mark    # what Morvane's save of its settings writes into the registry
         self.no_ctrl_c_yet = no_ctrl_c_yet  # no Ctrl+C started this close (a killed run's Morvane)
         self.stop_unsaid = False      # stopped as its close ended: the registry file says what became of it
         self.save_on_disk = False     # Morvane's save mark is in the registry file Wine wrote
         self.written = False          # the run's own mark is in it: Wine wrote the file once Morvane ended
-        # Morvane's error output (a pipe, when this run started it so), what of it is not a whole line
-        # yet, and the gist of Wine's line on its crash
-        process = getattr(morvane, "process", None)
-        self.errors = getattr(process, "stderr", None)
-        self.errors_text = b""
+        # Morvane's error output (a pipe, when this run started it so), and the gist of Wine's line on its
+        # crash
+        self.errors = LineReader(getattr(getattr(morvane, "process", None), "stderr", None))
         self.show_errors = show_error_output
         self.crash: Optional[str] = None
         # A step begun while run.sh ran reads there, as it tells a question, the supervisor to kill once no
@@ -279,28 +223,24 @@ class Close:
     def supervise(self):
         """Until Morvane ends: the close's steps, the answers typed and the signals, each as it comes."""
         while not self.morvane.done:
-            self.ev.watch(self.morvane, self.closer, *(t.child for t in (self.answer, self.stopping) if t))
-            closer_fds, error_fds = self.closer_fds(), self.error_fds()
+            self.ev.watch(self.morvane, self.steps.closer, *(t.child for t in (self.answer, self.stopping) if t))
+            closer_fds, error_fds = self.steps.fds(), self.errors.fds()
             ready = self.ev.poll(self.next_timeout(), closer_fds + error_fds)
             if any(fd in ready for fd in error_fds):
                 self.take_errors()
-            self.take_closer_output([fd for fd in ready if fd in closer_fds])
+            self.steps.take([fd for fd in ready if fd in closer_fds])
             if self.morvane.done:
                 break
             now = time.monotonic()
             if self.due is not None and now >= self.due[0]:
                 self.act_now()
-            if self.rerun_at is not None and now >= self.rerun_at:
-                self.rerun_at = None
-                self.start_step(*self.step_kind)
+            self.steps.rerun_if_due(now)
             if self.stopping is not None and (self.stopping.child.done or now >= self.stopping.until):
                 self.stopping_ended()
             if self.answer is not None and (self.answer.child.done or now >= self.answer.until):
                 self.answer_ended()
-            if self.closer is not None and self.closer.done:
-                code = self.closer.status
-                self.take_closer_output(self.closer_fds(), final=True)
-                self.closer = None
+            code = self.steps.finished()
+            if code is not None:
                 self.on_step(code)
             if self.answer is None and self.ev.lines and self.ev.reading:
                 self.press(self.ev.lines.pop(0))
@@ -313,13 +253,13 @@ class Close:
 
     def next_timeout(self):
         times = [t for t in (self.due and self.due[0], self.answer and self.answer.until,
-                             self.stopping and self.stopping.until, self.rerun_at) if t is not None]
+                             self.stopping and self.stopping.until, self.steps.rerun_at) if t is not None]
         return max(0.0, min(times) - time.monotonic()) if times else None
 
     def begin(self):
         """The first step: Morvane closes as its close box does."""
         self.state = CloseState.ASKING
-        self.start_step("ask", "")
+        self.steps.start("ask")
 
     def on_signal(self, letter):
         if letter not in CLOSE_SIGNALS:
@@ -343,7 +283,7 @@ class Close:
             self.state = CloseState.UNASKED
             self.say()
             self.end_steps()
-            self.start_step("unasked")
+            self.steps.start("unasked")
         elif self.state is CloseState.UNASKED:
             self.say()
             self.stop_at_once()
@@ -379,29 +319,30 @@ class Close:
     def on_step(self, code):
         """A step of the close has ended with status `code`: what it said, then what comes next. A status
         counts only with its answer's line; without it the step failed, and says nothing of Morvane."""
-        if self.answered != ANSWERS.get(code):
+        answer = self.steps.answer(code)
+        if answer is None:
             self.step_failed(code)
             return
-        self.step_runs = 1
-        self.set_asking(code == StepExit.ASKS)
-        if code == StepExit.ENDED:
+        self.set_asking(answer == StepExit.ASKS)
+        if answer == StepExit.ENDED:
             pass  # Morvane has ended
-        elif code == StepExit.ASKS:
+        elif answer == StepExit.ASKS:
             self.start_reader()
-            self.start_step("ask", self.told)
-        elif code == StepExit.CANCELLED:
+            self.steps.start("ask", self.steps.told)
+        elif answer == StepExit.CANCELLED:
             self.state = CloseState.NONE
             self.end_reader()
             self.say("The close was answered Cancel: Morvane keeps running. Ctrl+C asks again to close it.")
-        elif code == StepExit.LEAVING_SLOW:
+        elif answer == StepExit.LEAVING_SLOW:
             self.say("Morvane has saved its settings but has not ended for %d seconds: it is stopped; its "
                      "settings are saved." % self.tools.step_limit)
             self.said_saved = True
             self.stop_morvane()
         else:
-            lost = ("; its settings are not saved" if self.lost == "" else
+            named = self.steps.lost
+            lost = ("; its settings are not saved" if named == "" else
                     ". Not saved: its settings, and " + UNKNOWN_EDITS
-                    if self.lost == "unknown" else ". Not saved: its settings; " + self.lost)
+                    if named == "unknown" else ". Not saved: its settings; " + named)
             self.say("Morvane has neither closed nor asked anything for %d seconds: it is stopped%s."
                      % (self.tools.step_limit, lost))
             self.stop_morvane()
@@ -410,16 +351,11 @@ class Close:
         """A step that gave no answer (Wine could not run it, it crashed or was killed) runs again after a
         pause (one that told a question waits for its answer then); after its last run Morvane is left as it
         is, and a line says how to close it."""
-        if self.step_kind[0] == "ask" and self.told:
-            self.step_kind = ("ask", self.told)
+        if self.steps.told_question:
             self.start_reader()
-        if self.step_runs < STEP_RUNS:
-            self.step_runs += 1
-            self.rerun_at = time.monotonic() + self.times.step_pause * self.tools.factor()
-            return
-        self.say("The close step failed %d times (MorvaneClose's status %s): %s"
-                 % (self.step_runs, code, self.left_running()))
-        self.step_runs = 1
+        if not self.steps.failed():
+            self.say("The close step failed %d times (MorvaneClose's status %s): %s"
+                     % (STEP_RUNS, code, self.left_running()))
 
     def left_running(self):
         """What a close that cannot go on leaves, and how Morvane is closed now."""
@@ -434,23 +370,13 @@ class Close:
         return ("Morvane runs on, and what it asks stays %s: answer it there%s, or %s to close it without "
                 "saving." % (where, typed, signal_words))
 
-    # ---- the steps
+    # ---- the steps (runsup.closeSteps runs them)
 
-    def start_step(self, kind, told=""):
-        """A step of the close: "ask" (--answered WINDOW once a window was told) or "unasked"."""
-        self.step_kind = (kind, told) if kind == "ask" else (kind,)
+    def step_args(self, kind, told):
+        """A step's arguments: "ask" (--answered WINDOW once a window was told) or "unasked"."""
         if kind == "unasked":
-            self.start_closer("--unasked")
-        else:
-            self.start_closer(*(["--answered", told] if told else []), *self.view, *self.ctrl_c_words())
-
-    def start_closer(self, *args):
-        """The next step of the close; what it says is shown as it says it."""
-        self.closer = self.tools.step(list(args), subprocess.PIPE)
-        self.closer_text = b""
-        self.told = ""
-        self.answered = ""
-        self.lost = ""
+            return ["--unasked"]
+        return [*(["--answered", told] if told else []), *self.view, *self.ctrl_c_words()]
 
     def ctrl_c_words(self):
         """What the steps that tell a question are told of the Ctrl+C that closes without saving: that none
@@ -459,95 +385,15 @@ class Close:
             return ["--unreached", str(os.getpid())]
         return ["--no-ctrl-c-yet"] if self.no_ctrl_c_yet else []
 
-    def closer_fds(self):
-        if self.closer is None or self.closer.process.stdout is None:
-            return []
-        return [self.closer.process.stdout.fileno()]
-
-    def take_closer_output(self, ready, final=False):
-        """Shows the lines the close step wrote for the user (not those starting with #; the last
-        "#told WINDOW" names the window it told the user of). `final`: the step has ended, all of what
-        it wrote is taken."""
-        pipe = self.closer.process.stdout if self.closer is not None else None
-        if pipe is None or not (ready or final):
-            return
-        if final:
-            os.set_blocking(pipe.fileno(), False)
-        ended = False
-        while True:
-            try:
-                chunk = os.read(pipe.fileno(), 65536)
-            except BlockingIOError:
-                break
-            if not chunk:
-                ended = True
-                break
-            self.closer_text += chunk
-            if not final:
-                break
-        *lines, self.closer_text = self.closer_text.split(b"\n")
-        if ended or final:
-            lines.append(self.closer_text)
-            self.closer_text = b""
-            pipe.close()
-            self.closer.process.stdout = None
-        for line in lines:
-            text = line.decode("utf-8", "replace").rstrip("\r")
-            if text.startswith("#told "):
-                self.told = text[len("#told "):]
-            elif text.startswith("#answer "):
-                self.answered = text[len("#answer "):]
-            elif text.startswith("#lost"):
-                self.lost = text[len("#lost "):]
-            elif text and not text.startswith("#"):
-                self.say(text)
-
-    def error_fds(self):
-        return [self.errors.fileno()] if self.errors is not None else []
-
     def take_errors(self, final=False):
         """Shows what Morvane wrote on its error output, a line at a time, but for Wine's line on a crash,
         which is kept for the run's last line. `final`: Morvane has ended, all of it is taken."""
-        if self.errors is None:
-            return
-        if final:
-            os.set_blocking(self.errors.fileno(), False)
-        ended = False
-        while True:
-            try:
-                chunk = os.read(self.errors.fileno(), 65536)
-            except BlockingIOError:
-                break
-            if not chunk:
-                ended = True
-                break
-            self.errors_text += chunk
-            if not final:
-                break
-        *lines, self.errors_text = self.errors_text.split(b"\n")
-        if (ended or final) and self.errors_text:
-            lines.append(self.errors_text)
-        if ended or final:
-            self.errors_text = b""
-            self.errors.close()
-            self.errors = None
-        for line in lines:
+        for line in self.errors.take(final):
             crash = wine_crash(line.decode("utf-8", "replace").rstrip("\r"))
             if crash is None:
                 self.show_errors(line + b"\n")
             elif self.crash is None:
                 self.crash = crash
-
-    def end_closer(self):
-        """The close step under way is told to end (TERM; KILL at the run's end should it not have)."""
-        self.rerun_at = None
-        if self.closer is not None:
-            self.closer.signal_group(signal.SIGTERM)
-            if self.closer.process.stdout is not None:
-                self.closer.process.stdout.close()
-                self.closer.process.stdout = None
-            self.ended.append(self.closer)
-            self.closer = None
 
     def timed(self, args, name, limit):
         out = os.path.join(self.run_dir, name)
@@ -611,7 +457,7 @@ class Close:
 
     def end_steps(self):
         """The close step, the answer and the reader under way all end (the state has moved on)."""
-        self.end_closer()
+        self.steps.end()
         self.end_answer()
         self.end_reader()
 
@@ -689,11 +535,7 @@ class Close:
             self.stopping_ended()
         self.end_answer()
         self.set_asking(False)
-        if self.closer is not None:  # the step under way ends with Morvane: what it said
-            self.ev.wait_child(self.closer, self.times.closer_end, cut=self.end_cut, grace=self.times.grace,
-                               fds=self.closer_fds, take=self.take_closer_output)
-            self.take_closer_output(self.closer_fds(), final=True)
-            self.closer = None
+        self.steps.last_words(self.ev, self.times.closer_end, self.end_cut, self.times.grace)
         self.due = None
         self.ev.reading = False
         mark = "%d.%s" % (os.getpid(), os.urandom(8).hex())
@@ -785,15 +627,13 @@ class Close:
 
     def finish(self):
         """No close step is left behind; a Morvane still running is stopped (TERM, then KILL)."""
-        self.end_closer()
+        self.steps.end()
         self.end_answer()
-        if self.errors is not None:
-            self.errors.close()
-            self.errors = None
+        self.errors.close()
         if self.stopping is not None:
             self.stopping.child.signal_group(signal.SIGKILL)
             self.stopping = None
         if not self.morvane.done:
             self.ev.stop_process(self.morvane, self.times.grace)
-        for step in self.ended:
+        for step in self.ended + self.steps.ended:
             step.signal_group(signal.SIGKILL)  # (a step told to end that has not)

@@ -11,9 +11,9 @@ import sys
 import time
 from typing import Optional
 
-from runsup.close import time_factor
 from runsup.events import Child, say
 from runsup.steps import StartFailed, Steps
+from runsup.timeFactor import time_factor
 
 # How long a display given is tried on a quiet machine, times the machine's time factor, and how often.
 CHECK_LIMIT_S = 10

@@ -9,10 +9,11 @@ import subprocess
 import tempfile
 import time
 
-from runsup.close import CloseTools, end_server, time_factor
 from runsup.events import STEP_GRACE_S, Child, Found, proc_stat, read_text, say
 from runsup.registry import machine_value, user_value
 from runsup.steps import WHERE_BEFORE, StartFailed, StartStopped
+from runsup.timeFactor import time_factor
+from runsup.wineServer import WineCommands, end_server
 
 WHERE_SETUP = "while Wine set up its folder"
 # Morvane's own limit for Wine's desktop on a quiet machine (source/app/wineDesktop.h), times the factor.
@@ -137,7 +138,7 @@ class Wine:
         and made anew) is ended as well, and with `found_line` (at a start) said in one line, but for the
         processes `recorded` names (a run's record did). True when one was running."""
         self.run.server_up = False
-        running = end_server(self.steps.ev, CloseTools(self.run.closer_exe), cut=lambda index: True)
+        running = end_server(self.steps.ev, WineCommands(), cut=lambda index: True)
         left = folder_processes(self.run.prefix) if self.run.prefix else []
         if left:
             # (The programs of a server that has just ended die with it, within moments: only those

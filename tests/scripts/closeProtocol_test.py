@@ -93,6 +93,8 @@ IN_WINDOW = "Morvane was closed in its window; its settings are saved."
 FAILED = ("The close step failed 3 times (MorvaneClose's status %d): Morvane runs on, and what it asks stays in its "
           "window")
 STEP_FAILED = FAILED + ": answer it there, or press Ctrl+C again to close it without saving."
+UNASKED_FAILED = ("The close step failed 3 times (MorvaneClose's status %d): Morvane runs on, not closed: press "
+                  "Ctrl+C again to stop it at once.")
 NOT_SAVED_40 = ("Morvane has neither closed nor asked anything for 40 seconds: it is stopped; its settings are "
                 "not saved.")
 EDITS_LOST_40 = ("Morvane has neither closed nor asked anything for 40 seconds: it is stopped. Not saved: its "
@@ -154,10 +156,8 @@ CASES = [
          [FAILED % 5 + ": answer it there, or kill {pid} to close it without saving.", CLOSED], [UNREACHED] * 3,
          signals=RUN_SH_GONE, ask=["exit 5"]),
     case("AnUnaskedStepThatKeepsFailingLeavesMorvaneRunning",
-         ["I", "step ask", "I", "said The close step failed 3 times (MorvaneClose's status 5): Morvane runs on, "
-          "not closed: press Ctrl+C again to stop it at once.", "end 0"],
-         CLOSING + ["", "The close step failed 3 times (MorvaneClose's status 5): Morvane runs on, not closed: "
-                    "press Ctrl+C again to stop it at once.", CLOSED],
+         ["I", "step ask", "I", "said " + UNASKED_FAILED % 5, "end 0"],
+         CLOSING + ["", UNASKED_FAILED % 5, CLOSED],
          [(), ("--unasked",), ("--unasked",), ("--unasked",)], [("ask", "TERM")], ask=[WAITS], unasked=["exit 5"]),
     # A step that told a question and failed waits for its answer when it runs again: it is said once.
     case("AFailedStepThatToldAQuestionWaitsForItsAnswerWhenRunAgain", ["I"], CLOSING + [Q, CLOSED],
@@ -167,6 +167,11 @@ CASES = [
     case("TheRunsAreCountedAfreshAfterAnAnswer", ["I"], CLOSING + [Q, CLOSED],
          [(), (), (), ("--answered", "0x42"), ("--answered", "0x42"), ("--answered", "0x42")],
          ask=["exit 5", "exit 1", ASKS], answered=["kill -KILL $$", "exit 3", CLOSES]),
+    # ...and after the runs that left Morvane running: the next step's failures are run again as many times.
+    case("TheRunsAreCountedAfreshAfterTheLastRunFailed",
+         ["I", "said " + STEP_FAILED % 5, "I", "said " + UNASKED_FAILED % 5, "end 0"],
+         CLOSING + [STEP_FAILED % 5, "", UNASKED_FAILED % 5, CLOSED], [(), (), ()] + [("--unasked",)] * 3,
+         ask=["exit 5"], unasked=["exit 5"]),
     case("AFailedStepRunsAgainAfterAPauseTimesTheTimeFactor", ["I"], CLOSING + [CLOSED], [(), (), ()], factor=3,
          ask=["exit 5", "exit 5", CLOSES]),
     case("Step5LeavingSlowIsStoppedAndSaidSaved", ["I"], CLOSING + [SAVED_40], [()], [("morvane", "TERM")],
@@ -233,7 +238,8 @@ CASES = [
          status=1, mark=WRITES_NOT, ask=[WAITS], unasked=[WAITS], stopping=[STOPPING_SAVED]),
     # A --stopping step that gives no answer (cut short, crashed, killed, or a status without its line) is a
     # failed step: the line names all that Morvane may lose.
-    case("FourthSignalCutsStoppingShort", ["I", "step ask", "I", "step unasked", "I", "step stopping", "I"],
+    # (Morvane held: it ends at the KILL alone, not at a TERM that a busy machine lets it take first.)
+    case("FourthSignalCutsStoppingShort", ["stop", "I", "step ask", "I", "step unasked", "I", "step stopping", "I"],
          CLOSING + ["", "", ALL_LOST], [(), ("--unasked",), ("--stopping",)],
          [("ask", "TERM"), ("unasked", "TERM"), ("stopping", "KILL"), ("morvane", "TERM"), ("morvane", "KILL", "soon")],
          status=1, most=4, times=dataclasses.replace(TIMES, stopping=60 * F),  # (cut short by the signal alone)
@@ -569,6 +575,10 @@ OWN_WORDS = "ALSA lib: words of its own"
 MORVANE_CRASHES = ('trap \'[ -z "$SAVES" ] || printf "\\"saved\\"=\\"%%s\\"\\n" "$MORVANE_SAVE_MARK" >>"$REGISTRY"; '
                    'echo "%s" >&2; echo "%s" >&2; exit 5\' USR2; trap "exit 0" TERM; echo >"$READY"; '
                    'while :; do sleep 0.05; done') % (OWN_WORDS, WINE_LINE)
+# ...or it crashes so at TERM, as a close stops it (the shell's own words on its sleep's TERM are not
+# Morvane's).
+MORVANE_CRASHES_AT_TERM = ('exec 3>&2 2>/dev/null; trap \'echo "%s" >&3; echo "%s" >&3; exit 5\' TERM; '
+                           'echo >"$READY"; while :; do sleep 0.05; done') % (OWN_WORDS, WINE_LINE)
 CRASHED = ("Morvane crashed (Wine: Unhandled page fault on execute access to 00000000 at address 00000000): its "
            "settings %s; any edits of its bank or its sound that it had not saved are lost.")
 
@@ -636,6 +646,17 @@ MENDED_CASES = [
     mended("AnEarlierRunsSaveMarkDoesNotCount", ["crash"], [CRASHED % "are not saved"], [], status=1,
            morvane=MORVANE_CRASHES, close=dict(save_mark="save-mark-of-a-later-run"), errors=[OWN_WORDS + "\n"],
            earlier="ACrashAfterItsSaveSaysTheSettingsAreSaved"),
+    # Without a save mark (an earlier version's run) only the run's mark could say that the settings are on
+    # disk, and the run of a Morvane that crashed is not marked, though the mark would be written: never
+    # called saved, neither as it is stopped after saying it saved them nor as an earlier run's.
+    mended("ACrashAsAStopSaidSavedEndsIsNotSaved", ["I"],
+           CLOSING + [SAVED_40, "Its settings could not be saved after all: " + NOT_WRITTEN + "."], [()],
+           [("morvane", "TERM")], status=1, morvane=MORVANE_CRASHES_AT_TERM, errors=[OWN_WORDS + "\n"],
+           ask=[LEAVING_SLOW]),
+    mended("AnEarlierRunsMorvaneThatCrashesIsNotSaidSaved", ["step ask", "crash"],
+           ["Its last words.", "The earlier run's Morvane has ended, but its settings could not be saved: "
+            + NOT_WRITTEN + "."], [("--no-ctrl-c-yet",)], status=None, morvane=MORVANE_CRASHES,
+           close=dict(no_ctrl_c_yet=True), begun=True, leftover=True, errors=[OWN_WORDS + "\n"], ask=[WAITS_FOR_END]),
     # A stop that was said saved, its save's mark on disk: said once, never "saved after all" after it; an
     # earlier run's Morvane the same.
     mended("Step5LeavingSlowWithItsSaveOnDiskIsSaidSavedOnce", ["I"], CLOSING + [SAVED_40], [()],
