@@ -13,8 +13,10 @@
 #     the 10 s Wine waits for a desktop it starts itself), or while the first one is killed as it starts
 #     or once it has made the desktop (the desktop window then stays, without its process, and every
 #     later desktop process is refused): Morvane's window still comes up, and MorvaneClose closes it
-#     (the start is made again when the stand-in saw that process too late to hold it); a close asked
-#     while the held desktop process is waited for waits for the start and closes it, settings saved.
+#     (the start is made again when the stand-in saw that process too late to hold it), also when
+#     another program keeps the killed one open (its number still names a process that has ended); a
+#     close asked while the held desktop process is waited for waits for the start and closes it,
+#     settings saved.
 # The close's limit is LIMIT_S seconds times the machine's time factor (scripts/time-factor.sh), given
 # through MorvaneClose --limit as run.sh gives it 40 s times that factor; the test's other waits scale
 # with the factor too. What it starts is recorded in its folder (BUILD/slow-start-test), and ended there
@@ -41,6 +43,7 @@ DESKTOP_HOLD_S=15             # longer than Wine's own 10 s wait for a desktop
 morvane=$BUILD_DIR/source/app/Morvane.exe
 closer=$BUILD_DIR/source/app/MorvaneClose.exe
 moment_tool=$BUILD_DIR/tests/morvane_startmoment.exe
+holder_tool=$BUILD_DIR/tests/morvane_processhold.exe
 key='HKCU\Software\Veltrano\Morvane'
 
 unset MORVANE_TEST_START_STEP_MS
@@ -166,12 +169,13 @@ LIST
 # desktop process only once it has run (a busy machine: "late"), when it may have made its desktop
 # already: the start is then made again, with a fresh Wine server, DESKTOP_TRIES times at most.
 DESKTOP_TRIES=3
-# desktop_start HOLD KILL CLOSE: one such start, each desktop process held HOLD seconds; with CLOSE
+# desktop_start HOLD KILL CLOSE [OPEN]: one such start, each desktop process held HOLD seconds; with CLOSE
 # "early", MorvaneClose is asked once the desktop process is held, as a user's close in those seconds
-# (it must wait for the start's end, close as the close box does, and the settings be saved). One
-# line: "ok ...", "late ..." or what went wrong.
+# (it must wait for the start's end, close as the close box does, and the settings be saved); with OPEN
+# "open", a program of the session keeps the first desktop process open meanwhile. One line: "ok ...",
+# "late ..." or what went wrong.
 desktop_start() {
-  local hold=$1 kill=$2 close=$3 mark=held mpid stand_in tpid tstatus=1 status cpid cstatus
+  local hold=$1 kill=$2 close=$3 open=${4:-} mark=held mpid stand_in holder= tpid tstatus=1 status cpid cstatus
   [ -z "$kill" ] || mark=killed
   plant
   end_server   # (no desktop left running: Morvane's start is the first to ask for one)
@@ -182,6 +186,11 @@ desktop_start() {
   # (Morvane only once the stand-in watches: a desktop process it missed would come up at once. A
   # machine that gives no process events cannot hold one: the case fails, it cannot show its point.)
   waits_for 60 grep -q '^watching$' "$work/held.log" || { echo "the stand-in did not start: $(tr '\n' '|' <"$work/held.log")"; return; }
+  if [ "$open" = open ]; then
+    wine "$holder_tool" explorer.exe $((120 * scale)) </dev/null >"$work/holder.log" 2>&1 &
+    record_started holder $!
+    holder=$recorded
+  fi
   wine "$morvane" </dev/null >"$work/morvane.log" 2>&1 &
   mpid=$!
   waits_while "$mpid" 60 grep -qE "^($mark|late) " "$work/held.log"
@@ -214,6 +223,8 @@ desktop_start() {
     echo "late: the stand-in saw the desktop process only once it had run: $(tr '\n' '|' <"$work/held.log")"
   elif ! grep -q "^$mark " "$work/held.log"; then
     echo "no desktop process was $mark (the stand-in did not work): $(tr '\n' '|' <"$work/morvane.log")$(has_ended "$mpid" && echo " (Morvane has ended)")"
+  elif [ "$open" = open ] && ! grep -q '^#holding ' "$work/holder.log"; then
+    echo "the desktop process was not kept open: $(tr '\n' '|' <"$work/holder.log")"
   elif [ "$tstatus" != 0 ]; then
     echo "Morvane's window did not come up: $(tr '\n' '|' <"$work/moment.log") Morvane: $(tr '\n' '|' <"$work/morvane.log")$(has_ended "$mpid" && echo " (it has ended)")"
   elif grep -q 'could not start' "$work/morvane.log"; then
@@ -229,6 +240,7 @@ desktop_start() {
   fi
   end_server
   end_recorded "$stand_in"
+  [ -z "$holder" ] || end_recorded "$holder"
   wait "$mpid" 2>/dev/null
 }
 desktop_case() {
@@ -241,17 +253,19 @@ desktop_case() {
   if [[ $result == late* ]]; then echo "the stand-in was late at each of $DESKTOP_TRIES starts: $result"
   else echo "$result${try:+ (start $try)}"; fi
 }
-# NAME, how long each desktop process is held, which is killed, when MorvaneClose is asked
-while IFS='|' read -r name hold kill close; do
+# NAME, how long each desktop process is held, which is killed, when MorvaneClose is asked, whether
+# another program keeps the desktop process open
+while IFS='|' read -r name hold kill close open; do
   [ -z "$only" ] || [ "$only" = "$name" ] || continue
   take_factor
-  result=$(desktop_case "$hold" "$kill" "$close")
+  result=$(desktop_case "$hold" "$kill" "$close" "$open")
   verdict "$name" "$([[ $result == ok* ]] && echo 1 || echo 0)" "$result"
 done <<LIST
-ADirectStartWaitsForASlowDesktop|$DESKTOP_HOLD_S||
-ADirectStartComesUpWhenItsDesktopProcessIsKilledAsItStarts|0|start|
-ADirectStartTakesTheDesktopOfADesktopProcessKilledSince|0|made|
-ACloseAskedWhileADirectStartWaitsForItsDesktopClosesIt|$DESKTOP_HOLD_S||early
+ADirectStartWaitsForASlowDesktop|$DESKTOP_HOLD_S|||
+ADirectStartComesUpWhenItsDesktopProcessIsKilledAsItStarts|0|start||
+ADirectStartTakesTheDesktopOfADesktopProcessKilledSince|0|made||
+ADirectStartTakesTheDesktopOfAKilledDesktopProcessKeptOpen|0|made||open
+ACloseAskedWhileADirectStartWaitsForItsDesktopClosesIt|$DESKTOP_HOLD_S||early|
 LIST
 
 write_results "$results" slowStart SlowStart
