@@ -46,14 +46,16 @@ case_TwoBuildingStartsOneIsRefusedAtOnce() {
   case_verdict TwoBuildingStartsOneIsRefusedAtOnce "$log"
 }
 
-# run.sh killed outright during a build that holds on after TERM (its supervisor then KILLs it 5 s
-# later): a second ./run.sh 0.3 s after is refused with what holds the folder, that supervisor stopping
-# the start (no Morvane was started, and no terminal holds that run.sh); the supervisor then says how the
-# start ended, and nothing of it is left.
+# run.sh killed outright during a build that holds on after TERM (its supervisor then KILLs it once
+# the grace is over: 12 s here, scaled, longer than the second start may take to look): a second
+# ./run.sh 0.3 s after is refused with what holds the folder, that supervisor stopping the start (no
+# Morvane was started, and no terminal holds that run.sh); the supervisor then says how the start ended,
+# and nothing of it is left.
 case_AStartWhileAKilledRunShsStartStopsIsToldSo() {
   local log=$run_dir/run-killed-in-build.log second=$run_dir/run-after-killed.log why= status= build sup code refusal
   fake_tools
   with_tools slow build
+  run_env+=(MORVANE_TEST_STEP_GRACE_S=$((12 * scale)))
   launch_run "$log"
   if appears "$run_dir/build.pid"; then
     build=$(cat "$run_dir/build.pid"); sup=$(state_of supervisor)
