@@ -21,7 +21,7 @@ own_wine_run "$BUILD_DIR/lane-desktop-test" "mscoree,mshtml=;winemenubuilder.exe
 # keeper_start: one start of the keeper on a fresh Wine server, its desktop process held; one line:
 # "ok ...", "late ..." or what went wrong
 keeper_start() {
-  local stand_in kpid status
+  local stand_in kpid
   end_wine_server "$WINEPREFIX"
   rm -f "$work/keeper.ready" "$work/closer.out"
   /usr/bin/python3 tests/scripts/slowDesktop.py "$WINEPREFIX" "$DESKTOP_HOLD_S" $((120 * scale)) >"$work/held.log" 2>&1 &
@@ -55,10 +55,6 @@ keeper_start() {
   end_recorded "$stand_in"
 }
 
-for ((try = 1; try <= TRIES; try++)); do
-  result=$(keeper_start)
-  [[ $result == late* ]] || break
-  echo "start $try: $result" >&2
-done
+result=$(unless_late "$TRIES" keeper_start)
 verdict TheTestDesktopKeeperWaitsForASlowDesktop "$([[ $result == ok* ]] && echo 1 || echo 0)" "$result"
 write_results "$results" laneDesktop LaneDesktop

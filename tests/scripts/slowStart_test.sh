@@ -243,22 +243,12 @@ desktop_start() {
   [ -z "$holder" ] || end_recorded "$holder"
   wait "$mpid" 2>/dev/null
 }
-desktop_case() {
-  local try result
-  for ((try = 1; try <= DESKTOP_TRIES; try++)); do
-    result=$(desktop_start "$@")
-    [[ $result == late* ]] || break
-    echo "start $try: $result" >&2
-  done
-  if [[ $result == late* ]]; then echo "the stand-in was late at each of $DESKTOP_TRIES starts: $result"
-  else echo "$result${try:+ (start $try)}"; fi
-}
 # NAME, how long each desktop process is held, which is killed, when MorvaneClose is asked, whether
 # another program keeps the desktop process open
 while IFS='|' read -r name hold kill close open; do
   [ -z "$only" ] || [ "$only" = "$name" ] || continue
   take_factor
-  result=$(desktop_case "$hold" "$kill" "$close" "$open")
+  result=$(unless_late "$DESKTOP_TRIES" desktop_start "$hold" "$kill" "$close" "$open")
   verdict "$name" "$([[ $result == ok* ]] && echo 1 || echo 0)" "$result"
 done <<LIST
 ADirectStartWaitsForASlowDesktop|$DESKTOP_HOLD_S|||
