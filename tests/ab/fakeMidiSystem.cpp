@@ -1,5 +1,6 @@
 // The stand-in for the system's MIDI ports.
 #include "fakeMidiSystem.h"
+#include "support/timeFactor.h"
 
 #include <chrono>
 #include <cstring>
@@ -134,7 +135,7 @@ int FakeMidiSystem::pendingHeaders(int port) {
 
 bool FakeMidiSystem::waitForPendingHeaders(int port, int count, int timeoutMs) {
   std::unique_lock<std::mutex> l(m_mutex);
-  return m_wake.wait_for(l, std::chrono::milliseconds(timeoutMs),
+  return m_wake.wait_for(l, std::chrono::milliseconds(testScaledMs(timeoutMs)),
                          [&] { return static_cast<int>(m_in[port].headers.size()) == count; });
 }
 

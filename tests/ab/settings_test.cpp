@@ -16,6 +16,7 @@
 #include "feedDevice.h"
 #include "hostSettings.h"
 #include "uia.h"
+#include "support/timeFactor.h"
 
 namespace {
 
@@ -62,8 +63,8 @@ void inApplication(const std::function<void(UiaApplication&)>& body) {
 }
 
 bool pumpUntil(const std::function<bool()>& done, int ms) {
-  const DWORD start = GetTickCount();
-  while (!done() && GetTickCount() - start < static_cast<DWORD>(ms)) {
+  const DWORD start = GetTickCount(), limit = testScaledMs(static_cast<DWORD>(ms));
+  while (!done() && GetTickCount() - start < limit) {
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
     if (!done()) MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);

@@ -12,6 +12,7 @@
 #include "appRegistry.h"
 #include "programRun.h"
 #include "support/tempDir.h"
+#include "support/timeFactor.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ TEST_F(CloseDuringStart, MorvaneCloseDuringTheStartSaysSoOnceAndClosesOnceTheSta
     ASSERT_TRUE(
         CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
     const ChildRun closer = runProcess("\"" + closerPath() + "\"" + c.args, testTempPath(c.log), 50000);
-    const bool ended = WaitForSingleObject(process.hProcess, 20000) == WAIT_OBJECT_0;
+    const bool ended = WaitForSingleObject(process.hProcess, testScaledMs(20000)) == WAIT_OBJECT_0;
     DWORD exitCode = 99;
     GetExitCodeProcess(process.hProcess, &exitCode);
     if (!ended) TerminateProcess(process.hProcess, 98);

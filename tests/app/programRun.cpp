@@ -13,6 +13,7 @@
 #include "appRegistry.h"
 #include "support/audioFiles.h"
 #include "support/tempDir.h"
+#include "support/timeFactor.h"
 
 std::string selfFolder() {
   char self[MAX_PATH];
@@ -115,7 +116,7 @@ ChildRun runProcess(std::string commandLine, const std::string& logPath, DWORD t
   if (out) CloseHandle(out);
   if (err) CloseHandle(err);
   if (!started) return result;
-  result.ended = WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0;
+  result.ended = WaitForSingleObject(process.hProcess, testScaledMs(timeoutMs)) == WAIT_OBJECT_0;
   GetExitCodeProcess(process.hProcess, &result.exitCode);
   if (!result.ended) TerminateProcess(process.hProcess, 98);
   CloseHandle(process.hThread);
@@ -128,11 +129,8 @@ ChildRun runProcess(std::string commandLine, const std::string& logPath, DWORD t
 
 ChildRun runChild(const std::string& scenario, DWORD timeoutMs) {
   const std::string log = testTempPath("appchild-" + scenario + ".log");
-  // The child's time grows with the run's time factor: a busy machine starts Wine's programs slower.
-  const char* scale = std::getenv("MORVANE_TIMEOUT_SCALE");
-  const int factor = scale && std::atoi(scale) > 0 && std::atoi(scale) < 100 ? std::atoi(scale) : 1;
   return runProcess("\"" + selfFolder() + "morvane_appchild.exe\" --scenario=" + scenario + " --log=\"" + log + "\"",
-                    log, timeoutMs * static_cast<DWORD>(factor));
+                    log, timeoutMs);
 }
 
 bool hasLine(const std::vector<std::string>& lines, const std::string& prefix, std::string* rest) {

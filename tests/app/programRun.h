@@ -32,7 +32,8 @@ struct ChildRun {
   std::vector<std::string> errors;  // and to its error output
 };
 
-// Runs the command line to its end (ended false and the process killed after timeoutMs) and reads
+// Runs the command line to its end (ended false and the process killed after timeoutMs times the run's
+// time factor) and reads
 // the lines of the log file it was told to write, and of its standard and error outputs (files beside
 // the log).
 ChildRun runProcess(std::string commandLine, const std::string& logPath, DWORD timeoutMs);

@@ -20,6 +20,7 @@
 #include "audioPath/recorder.h"
 #include "engine/recorderHook.h"
 #include "uiSeams/msgBox.h"
+#include "support/timeFactor.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -570,7 +571,7 @@ TEST_F(Recorder, SecondProcessKeepsItsTake) {
   recInitFrames(4096);
   recordStereo(2000, [](int) { return 0.5f; });
   SetEvent(ready);
-  ASSERT_EQ(WaitForSingleObject(done, 20000), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(done, testScaledMs(20000)), WAIT_OBJECT_0);
   for (int i = 0; i < 976; ++i) ASSERT_EQ(recGetTake()[i], 16383) << i;
   CloseHandle(ready);
   CloseHandle(done);
@@ -591,13 +592,13 @@ TEST_F(Recorder, TwoProcessesNeverShareATake) {
       CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process);
   SetEnvironmentVariableA("MORVANE_REC_SECOND", nullptr);
   ASSERT_TRUE(started);
-  ASSERT_EQ(WaitForSingleObject(ready, 20000), WAIT_OBJECT_0) << "the second process recorded its take";
+  ASSERT_EQ(WaitForSingleObject(ready, testScaledMs(20000)), WAIT_OBJECT_0) << "the second process recorded its take";
   recInitFrames(4096);
   EXPECT_EQ(recGetTake()[0], 0) << "a fresh take of our own";
   recordStereo(2000, [](int) { return -0.25f; });
   SetEvent(done);
   DWORD code = 99;
-  WaitForSingleObject(process.hProcess, 20000);
+  WaitForSingleObject(process.hProcess, testScaledMs(20000));
   GetExitCodeProcess(process.hProcess, &code);
   EXPECT_EQ(code, 0u) << "the second process found its take changed";
   for (int i = 0; i < 976; ++i) ASSERT_EQ(recGetTake()[i], -8191) << i;

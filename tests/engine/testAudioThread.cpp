@@ -9,6 +9,7 @@
 #include "engine/surround.h"
 #include "os/osFile.h"
 #include "preset/editBlock.h"
+#include "support/timeFactor.h"
 
 TestAudioThread::TestAudioThread(Engine* engine, float signalLevel, int captureBlocks)
     : engine_(engine),
@@ -38,7 +39,7 @@ void TestAudioThread::armCapture() {
 }
 
 bool TestAudioThread::waitCapture(int timeoutMs) const {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(testScaledMs(timeoutMs));
   while (!captureComplete() && std::chrono::steady_clock::now() < end) osSleepMs(1);
   return captureComplete();
 }

@@ -2,6 +2,7 @@
 
 #include "GPError.h"
 #include "support/tempDir.h"
+#include "support/timeFactor.h"
 
 #include <windows.h>
 #include <gtest/gtest.h>
@@ -115,7 +116,7 @@ ChildResult runChild(const std::string& scenario) {
   line.push_back('\0');
   if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
     result.started = true;
-    if (WaitForSingleObject(process.hProcess, 30000) == WAIT_TIMEOUT) {
+    if (WaitForSingleObject(process.hProcess, testScaledMs(30000)) == WAIT_TIMEOUT) {
       result.timedOut = true;
       TerminateProcess(process.hProcess, 99);
       WaitForSingleObject(process.hProcess, INFINITE);

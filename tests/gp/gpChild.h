@@ -20,7 +20,7 @@ struct ChildResult {
   std::vector<std::string> notes;  // lines the child wrote with childNote
 };
 
-// Starts the scenario and waits for the child to end (at most 30 s).
+// Starts the scenario and waits for the child to end (at most 30 s times the run's time factor).
 ChildResult runChild(const std::string& scenario);
 
 // In the child: scenarios by name, registered at static initialisation.

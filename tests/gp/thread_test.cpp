@@ -3,6 +3,7 @@
 #include "GPInit.h"
 #include "GPLock.h"
 #include "GPThread.h"
+#include "support/timeFactor.h"
 
 #include <windows.h>
 #include <gtest/gtest.h>
@@ -106,7 +107,7 @@ TEST(Thread, DeleteWhenDoneCleansUpItself) {
   Thread* t = new SelfDeletingThread(done);
   ASSERT_TRUE(t->start(ThreadPriority(0)));
   // The object is gone once the event fires; nothing of it may be touched here.
-  EXPECT_EQ(WaitForSingleObject(done, 10000), static_cast<DWORD>(WAIT_OBJECT_0));
+  EXPECT_EQ(WaitForSingleObject(done, testScaledMs(10000)), static_cast<DWORD>(WAIT_OBJECT_0));
   CloseHandle(done);
 }
 

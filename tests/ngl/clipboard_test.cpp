@@ -6,6 +6,7 @@
 #include <string>
 
 #include "NGLClipboard.h"
+#include "support/timeFactor.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ TEST(Clipboard, CopyAndPasteWaitForAMomentaryHolder) {
     HANDLE start() {
       ResetEvent(opened);
       HANDLE thread = CreateThread(nullptr, 0, run, this, 0, nullptr);
-      EXPECT_EQ(WaitForSingleObject(opened, 5000), WAIT_OBJECT_0);
+      EXPECT_EQ(WaitForSingleObject(opened, testScaledMs(5000)), WAIT_OBJECT_0);
       return thread;
     }
   } hold;
@@ -113,13 +114,13 @@ TEST(Clipboard, CopyAndPasteWaitForAMomentaryHolder) {
   if (plainOpen) CloseClipboard();
   EXPECT_FALSE(plainOpen);
   EXPECT_TRUE(nglCopyText("held"));
-  WaitForSingleObject(thread, 5000);
+  WaitForSingleObject(thread, testScaledMs(5000));
   CloseHandle(thread);
   thread = hold.start();
   std::string text;
   EXPECT_TRUE(nglPasteText(text));
   EXPECT_EQ(text, "held");
-  WaitForSingleObject(thread, 5000);
+  WaitForSingleObject(thread, testScaledMs(5000));
   CloseHandle(thread);
   CloseHandle(hold.opened);
 }

@@ -12,6 +12,7 @@
 #include "engine/engine.h"
 #include "engine/engineFixture.h"
 #include "preset/editBlock.h"
+#include "support/timeFactor.h"
 
 namespace {
 
@@ -157,11 +158,11 @@ TEST_F(EditFixture, NoTornRecordUnderConcurrentCommits) {
       ++blocks;
     }
   });
-  // The run lasts its seconds, and on a loaded machine longer (bounded) until both sides have done
-  // enough rounds to mean something.
+  // The run lasts its seconds, and on a loaded machine longer (30 s times the run's time factor at
+  // most) until both sides have done enough rounds to mean something.
   const auto start = std::chrono::steady_clock::now();
   const auto end = start + std::chrono::duration<double>(seconds);
-  const auto latest = start + std::chrono::duration<double>(std::max(30.0, seconds));
+  const auto latest = start + std::chrono::duration<double>(std::max(30.0, seconds) * testTimeFactor());
   long edits = 0, lost = 0;
   for (auto now = start; now < end || ((edits <= 100 || blocks.load() <= 100) && now < latest);
        now = std::chrono::steady_clock::now()) {

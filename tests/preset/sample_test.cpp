@@ -21,6 +21,7 @@
 #include "sampleTestSettings.h"
 #include "sampleTestWave.h"
 #include "support/tempDir.h"
+#include "support/timeFactor.h"
 #include "uiSeams/appChooseFile.h"
 #include "uiSeams/msgBox.h"
 
@@ -554,8 +555,7 @@ TEST_F(SampleTest, DisplayOverviewPointsAndSectionOwnership) {
   // The section's name is one for every program of the machine (of the Wine server, under Wine): another
   // test program that loads a sample into channel 1 meanwhile holds it for a moment, and the slot then
   // owns none. Built again until it is free: 10 s at most, times the time factor of the run.
-  const char* scale = std::getenv("MORVANE_TIMEOUT_SCALE");
-  const int tries = 100 * (scale && std::atoi(scale) > 0 ? std::atoi(scale) : 1);
+  const int tries = 100 * testTimeFactor();
   for (int i = 0; i < tries && !si->displayMapped; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     sampleBuildDisplay(si, 1);

@@ -12,6 +12,7 @@
 #include "support/audioFiles.h"
 #include "support/signal.h"
 #include "support/tempDir.h"
+#include "support/timeFactor.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ TEST(Program, PlaysThroughTheHostWhileTheLoopRunsAndEndsCleanly) {
   ASSERT_TRUE(
       CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
       << programPath();
-  const DWORD waited = WaitForSingleObject(process.hProcess, 60000);
+  const DWORD waited = WaitForSingleObject(process.hProcess, testScaledMs(60000));
   DWORD code = 99;
   GetExitCodeProcess(process.hProcess, &code);
   if (waited != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 98);

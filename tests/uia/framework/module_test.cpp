@@ -14,6 +14,7 @@
 #include "GPInit.h"
 #include "gpChild.h"
 #include "support/tempDir.h"
+#include "support/timeFactor.h"
 #include "uiaTestSupport.h"
 
 namespace {
@@ -48,7 +49,7 @@ AppRun runTestApp(const std::string& scenario) {
   if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
     return run;
   run.started = true;
-  if (WaitForSingleObject(process.hProcess, 20000) == WAIT_TIMEOUT) TerminateProcess(process.hProcess, 98);
+  if (WaitForSingleObject(process.hProcess, testScaledMs(20000)) == WAIT_TIMEOUT) TerminateProcess(process.hProcess, 98);
   GetExitCodeProcess(process.hProcess, &run.exitCode);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);

@@ -1,6 +1,7 @@
 #include "uiaTestSupport.h"
 
 #include "GPInit.h"
+#include "support/timeFactor.h"
 
 namespace {
 
@@ -68,9 +69,9 @@ void pumpMessages(int ms) {
 }
 
 bool pumpUntil(const std::function<bool()>& done, int ms) {
-  const DWORD start = GetTickCount();
+  const DWORD start = GetTickCount(), limit = testScaledMs(static_cast<DWORD>(ms));
   while (!done()) {
-    if (GetTickCount() - start >= static_cast<DWORD>(ms)) return done();
+    if (GetTickCount() - start >= limit) return done();
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&message);

@@ -33,5 +33,6 @@ void runInApplication(const std::function<void(RecordingApplication&)>& body, bo
 
 // Dispatches this thread's messages for about ms milliseconds (at least once).
 void pumpMessages(int ms);
-// Dispatches messages until done() or ms milliseconds have passed; answers done().
+// Dispatches messages until done() or ms milliseconds (times the run's time factor) have passed;
+// answers done().
 bool pumpUntil(const std::function<bool()>& done, int ms);

@@ -1,0 +1,10 @@
+// The run's time factor: ctest hands every test the factor of its run (scripts/time-factor.sh) in
+// MORVANE_TIMEOUT_SCALE. A wait for something a busy machine slows (a child process, another thread, a
+// window's messages) is bounded by its quiet length times the factor, so that it fails a hang, never a
+// slow machine. Waits that a test expects to run out in full are not scaled.
+#pragma once
+
+// The factor: a whole number from 1 to 99, 1 when the variable is unset or holds anything else.
+int testTimeFactor();
+// ms times the factor.
+unsigned long testScaledMs(unsigned long ms);
