@@ -14,6 +14,7 @@
 #include "programRun.h"
 #include "support/signal.h"
 #include "support/tempDir.h"
+#include "support/timeFactor.h"
 
 namespace {
 
@@ -29,7 +30,10 @@ struct ProgramRun {
   double shownMs = -1;       // start to window 1 visible
   double closeToEndMs = -1;  // WM_CLOSE posted to the process gone
   bool setupShown = false;   // the "Audio Setup" dialog opened first
-  double splashMs = -1;      // the start-up About box seen to window 1 taking input again
+  // The start-up About box becoming visible to window 1 taking input again: the least and the most
+  // it can have been, from the look that saw each change and the look before it (a busy machine
+  // leaves the test's looks late, never the program's changes early).
+  double splashLeastMs = -1, splashMostMs = -1;
 };
 
 struct FindWindowOf {
@@ -65,12 +69,19 @@ BOOL CALLBACK findVisible(HWND window, LPARAM data) {
   return TRUE;
 }
 
-double msSince(const LARGE_INTEGER& start) {
-  LARGE_INTEGER now, freq;
-  QueryPerformanceCounter(&now);
-  QueryPerformanceFrequency(&freq);
-  return 1000.0 * static_cast<double>(now.QuadPart - start.QuadPart) / static_cast<double>(freq.QuadPart);
+LARGE_INTEGER now() {
+  LARGE_INTEGER at;
+  QueryPerformanceCounter(&at);
+  return at;
 }
+
+double msBetween(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
+  LARGE_INTEGER freq;
+  QueryPerformanceFrequency(&freq);
+  return 1000.0 * static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(freq.QuadPart);
+}
+
+double msSince(const LARGE_INTEGER& start) { return msBetween(start, now()); }
 
 // Starts the program, waits for its window 1, closes it like a user and waits for the process to end.
 ProgramRun runAndClose(const std::string& exe) {
@@ -85,12 +96,21 @@ ProgramRun runAndClose(const std::string& exe) {
     return run;
   run.started = true;
   FindWindowOf f = {process.dwProcessId, nullptr, false, false};
-  LARGE_INTEGER splashSeen = {};
+  LARGE_INTEGER lookBefore = start, splashSeen = {}, lookBeforeSplash = {};
   for (int i = 0; i < 4000 && !f.found; ++i) {
     const bool splashBefore = f.splashShown;
+    const LARGE_INTEGER look = now();
     EnumWindows(findVisible, reinterpret_cast<LPARAM>(&f));
-    if (f.splashShown && !splashBefore) QueryPerformanceCounter(&splashSeen);
-    if (f.found && f.splashShown) run.splashMs = msSince(splashSeen);
+    const LARGE_INTEGER seen = now();
+    if (f.splashShown && !splashBefore) {
+      splashSeen = seen;
+      lookBeforeSplash = lookBefore;
+    }
+    if (f.found && f.splashShown) {
+      run.splashLeastMs = msBetween(splashSeen, lookBefore);
+      run.splashMostMs = msBetween(lookBeforeSplash, seen);
+    }
+    lookBefore = look;
     if (!f.found) {
       if (WaitForSingleObject(process.hProcess, 5) == WAIT_OBJECT_0) break;
     }
@@ -101,7 +121,7 @@ ProgramRun runAndClose(const std::string& exe) {
     LARGE_INTEGER closing;
     QueryPerformanceCounter(&closing);
     PostMessageA(f.found, WM_CLOSE, 0, 0);
-    if (WaitForSingleObject(process.hProcess, 30000) == WAIT_OBJECT_0) {
+    if (WaitForSingleObject(process.hProcess, testScaledMs(30000)) == WAIT_OBJECT_0) {
       run.ended = true;
       run.closeToEndMs = msSince(closing);
     }
@@ -135,10 +155,10 @@ TEST_F(Program, StartsWithAnEmptyStoreAndEndsWithCodeZeroWhenWindowOneCloses) {
   std::printf("start to window 1 shown: %.0f ms; close to process end: %.0f ms\n", run.shownMs, run.closeToEndMs);
   EXPECT_TRUE(run.setupShown) << "an empty store opens the Audio Setup dialog first";
   // The About box shows over window 1 as a splash and closes itself after 4 seconds (on the first
-  // form tick after them, a little after it became visible).
-  std::printf("start-up splash seen to window 1 enabled: %.0f ms\n", run.splashMs);
-  EXPECT_GT(run.splashMs, 3500.0);
-  EXPECT_LT(run.splashMs, 6500.0);
+  // form tick after them, a little after it became visible; later on a busy machine).
+  std::printf("start-up splash visible to window 1 enabled: %.0f-%.0f ms\n", run.splashLeastMs, run.splashMostMs);
+  EXPECT_GT(run.splashMostMs, 3500.0);
+  EXPECT_LT(run.splashLeastMs, 4000.0 + 2500.0 * testTimeFactor());
   // The quit query of the close wrote the switches and the Main page's expanded state.
   for (const char* name : {"enablePgm", "autoBalance", "oneWindow", "brontavel 05"}) {
     DWORD value = 99;
