@@ -3,6 +3,12 @@
 # the source folder current ($SRC_DIR), $results and $BUILD_DIR (absolute) from the arguments, and
 # testLib.sh's helpers; for a test with a Wine folder of its own, own_wine_run and the user's settings
 # it plants (planted_settings, plant).
+#
+# The test runs in a session of its own, as scripts/wine-run.sh.in runs each test program: where the
+# kernel shares the processor out by session (autogroup), it would otherwise share ctest's part with
+# every other test of the run.
+read -r _ _ _ _ _ _own_session _ </proc/$$/stat
+[ "$_own_session" = $$ ] || exec setsid -w bash "$0" "$@"
 set -uo pipefail
 cd "${BASH_SOURCE[0]%/*}/../.." || exit 1
 SRC_DIR=$PWD
