@@ -4,8 +4,8 @@
 # - the program runs in a session of its own (the session and process group its own number), so that
 #   a kernel that shares the processor out by session gives each test program of a run its own part;
 # - it reads the caller's standard input, and its status is wine-run.sh's;
-# - TERM, INT or HUP to wine-run.sh ends the program and its child at once, and wine-run.sh ends with
-#   143, 130 or 129.
+# - TERM, INT or HUP to wine-run.sh ends the program and its child at once (the stand-in ignores INT, as
+#   a program started in the background does), and wine-run.sh ends with 143, 130 or 129.
 #   wineRun_test.sh RESULTS
 set -uo pipefail
 cd "$(dirname "$0")/../.."
@@ -18,6 +18,7 @@ sed "s|@CMAKE_BINARY_DIR@|$work/build|g; s|@CMAKE_SOURCE_DIR@|$SRC_DIR|g" script
 # child (sleep) started; then held until its child ends (WHAT: hold), or it ends with status WHAT.
 cat >"$work/bin/wine" <<'EOF'
 #!/bin/bash
+trap '' INT
 read -r line
 read -r _ _ _ _ pgid sid _ </proc/$$/stat
 sleep 600 &
