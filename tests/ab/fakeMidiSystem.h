@@ -27,7 +27,8 @@ class FakeMidiSystem : public MidiSystem {
   void sendSysEx(int port, const std::vector<uint8_t>& bytes);
   void flush();
   // The driver gives SysEx headers back from a thread of its own, some time after the callback that
-  // consumed them: waits (up to timeoutMs times the run's time factor) until the port holds exactly this many; false on time-out.
+  // consumed them: waits (up to timeoutMs times the run's time factor) until the port holds exactly this many; false on
+  // time-out.
   bool waitForPendingHeaders(int port, int count, int timeoutMs);
 
   struct OutWord {

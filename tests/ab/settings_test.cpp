@@ -15,8 +15,8 @@
 #include "ABDeviceAccessors.h"
 #include "feedDevice.h"
 #include "hostSettings.h"
-#include "uia.h"
 #include "support/timeFactor.h"
+#include "uia.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 
 #include "audioPath/recorder.h"
 #include "engine/recorderHook.h"
-#include "uiSeams/msgBox.h"
 #include "support/timeFactor.h"
+#include "uiSeams/msgBox.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -34,7 +34,8 @@ class TestAudioThread {
   const std::vector<float>& captured() const { return capture_; }
   std::uint32_t blocksRun() const { return blocks_.load(); }
   // Waits (1 ms steps) until the capture is complete: the captured blocks are owed whatever the
-  // machine's speed, so the bound only ends a wait on a thread that stopped (30 s by the clock, times the run's time factor).
+  // machine's speed, so the bound only ends a wait on a thread that stopped (30 s by the clock, times the run's time
+  // factor).
   bool waitCapture(int timeoutMs = 30000) const;
 
   // Runs one sub-block on the calling thread (the same sequence; for single-threaded tests).

@@ -25,8 +25,8 @@
 
 #include <gtest/gtest.h>
 #include <thread>
-#include "uiaTestSupport.h"
 #include "support/timeFactor.h"
+#include "uiaTestSupport.h"
 
 void startSetupLibraries() {
   static bool started = false;
@@ -342,7 +342,8 @@ bool DialogDriver::waitForDialog(int timeoutMs) {
 
 void DialogDriver::onDialogThread(const std::function<void(AudioSetupDialog*)>& fn) {
   Job job{fn, CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-  if (PostMessageA(helper_, kRunJob, 0, reinterpret_cast<LPARAM>(&job))) WaitForSingleObject(job.done, testScaledMs(30000));
+  if (PostMessageA(helper_, kRunJob, 0, reinterpret_cast<LPARAM>(&job)))
+    WaitForSingleObject(job.done, testScaledMs(30000));
   CloseHandle(job.done);
 }
 

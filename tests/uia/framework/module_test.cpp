@@ -49,7 +49,8 @@ AppRun runTestApp(const std::string& scenario) {
   if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
     return run;
   run.started = true;
-  if (WaitForSingleObject(process.hProcess, testScaledMs(20000)) == WAIT_TIMEOUT) TerminateProcess(process.hProcess, 98);
+  if (WaitForSingleObject(process.hProcess, testScaledMs(20000)) == WAIT_TIMEOUT)
+    TerminateProcess(process.hProcess, 98);
   GetExitCodeProcess(process.hProcess, &run.exitCode);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
