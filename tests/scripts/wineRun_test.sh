@@ -35,7 +35,10 @@ wine_run() {
     PATH="$work/bin:$PATH" STAND_IN_FILE="$1" bash "$work/wine-run.sh" Program.exe "$2" >/dev/null 2>&1 &
   run=$!
   record_started wine-run $run
+  run_recorded=$recorded
 }
+# run_over: wine-run.sh has ended (a zombie not yet waited for counts as ended)
+run_over() { ! proc_alive "$run_recorded"; }
 
 wine_run "$work/status" 3
 wait "$run"; status=$?
@@ -52,6 +55,7 @@ for case in TERM:143 INT:130 HUP:129; do
   waits_for 30 test -s "$work/held-$signal"
   read -r pid _ _ child _ <"$work/held-$signal" 2>/dev/null
   kill "-$signal" "$run"
+  waits_for 10 run_over || end_recorded "$run_recorded"   # (a wine-run.sh that waits on is failed, not waited for)
   wait "$run"; status=$?
   waits_for 10 has_ended "${pid:-x}"
   waits_for 10 has_ended "${child:-x}"
