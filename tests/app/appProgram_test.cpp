@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -154,10 +155,12 @@ TEST_F(Program, StartsWithAnEmptyStoreAndEndsWithCodeZeroWhenWindowOneCloses) {
   EXPECT_EQ(run.exitCode, 0u);
   std::printf("start to window 1 shown: %.0f ms; close to process end: %.0f ms\n", run.shownMs, run.closeToEndMs);
   EXPECT_TRUE(run.setupShown) << "an empty store opens the Audio Setup dialog first";
-  // The About box shows over window 1 as a splash and closes itself after 4 seconds (on the first
-  // form tick after them, a little after it became visible; later on a busy machine).
+  // The About box shows over window 1 as a splash and closes itself 4 seconds after its close was
+  // set, which is before its window is made and shown (on the first form tick after them; later on a
+  // busy machine). It shows for nearly all of them on a quiet machine; a busy one takes a part of them
+  // to make and show the window, up to half a second for each step of the time factor.
   std::printf("start-up splash visible to window 1 enabled: %.0f-%.0f ms\n", run.splashLeastMs, run.splashMostMs);
-  EXPECT_GT(run.splashMostMs, 3500.0);
+  EXPECT_GT(run.splashMostMs, std::max(1000.0, 4000.0 - 500.0 * testTimeFactor()));
   EXPECT_LT(run.splashLeastMs, 4000.0 + 2500.0 * testTimeFactor());
   // The quit query of the close wrote the switches and the Main page's expanded state.
   for (const char* name : {"enablePgm", "autoBalance", "oneWindow", "brontavel 05"}) {
