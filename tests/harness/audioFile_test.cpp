@@ -54,3 +54,27 @@ TEST(AudioFile, WaveOutReachesTheFileDevice) {
   for (int i = 0; i < frames; ++i) left[i] = back[2 * i] / 32768.0f;
   EXPECT_NEAR(signalPeakFrequency(left, rate), 440.0, 0.5);
 }
+
+// A driver plays silence where the sound came late (a busy machine): two blocks' dropouts in a second
+// of 440 Hz (as a run beside 96 busy loops had them) move the spectral peak over the whole second by more
+// than a hertz; the longest stretch without one measures true.
+TEST(AudioFile, ADropoutIsLeftOutOfTheMeasuredStretch) {
+  const int rate = 48000, block = 480;
+  std::vector<float> played;
+  for (int i = 0; static_cast<int>(played.size()) < rate; ++i) {
+    if (i == 24000 || i == 34000) played.insert(played.end(), block, 0.0f);
+    played.push_back(0.5f * static_cast<float>(std::sin(2.0 * 3.14159265358979 * 440.0 * i / rate + 0.3)));
+  }
+  played.resize(rate);
+  EXPECT_GT(std::fabs(signalPeakFrequency(played, rate) - 440.0), 1.0) << "the dropouts no longer show";
+  size_t start = 99;
+  const size_t length = signalLongestUnbroken(played.data(), played.size(), &start);
+  EXPECT_EQ(start, 0u);
+  EXPECT_EQ(length, 24000u);
+  EXPECT_NEAR(signalPeakFrequency(played.data() + start, length, rate), 440.0, 0.5);
+  // Leading silence is no part of it, nor is it a dropout.
+  std::vector<float> late(1000, 0.0f);
+  late.insert(late.end(), played.begin(), played.begin() + 24000);
+  EXPECT_EQ(signalLongestUnbroken(late.data(), late.size(), &start), 24000u);
+  EXPECT_EQ(start, 1000u);
+}

@@ -87,6 +87,23 @@ double signalToneAmplitude(const float* data, std::size_t count, double rate, do
   return wsum > 0.0 ? 2.0 * std::sqrt(re * re + im * im) / wsum : 0.0;
 }
 
+std::size_t signalLongestUnbroken(const float* data, std::size_t count, std::size_t* start) {
+  std::size_t best = 0, bestAt = 0, from = 0, i = 0;
+  while (i <= count) {
+    const bool dropout = i + 1 < count && data[i] == 0.0f && data[i + 1] == 0.0f;
+    if (i == count || dropout) {
+      if (i - from > best) best = i - from, bestAt = from;
+      while (i < count && data[i] == 0.0f) ++i;
+      from = i;
+      if (i == count) break;
+    } else {
+      ++i;
+    }
+  }
+  if (start) *start = bestAt;
+  return best;
+}
+
 bool signalAllNormal(const float* data, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     const int c = std::fpclassify(data[i]);

@@ -13,6 +13,10 @@ double signalPeakFrequency(const float* data, std::size_t count, double rate);
 double signalToneAmplitude(const float* data, std::size_t count, double rate, double frequency);
 // Magnitude spectrum of the Hann-windowed signal zero-padded to `size` (a power of two) bins.
 std::vector<double> signalSpectrum(const float* data, std::size_t count, std::size_t size);
+// The longest stretch of a device's output without a dropout (two or more samples of exact silence in
+// a row, as a driver plays where the program's sound came late; a tone never holds zero so): its
+// length, its first sample in `start`.
+std::size_t signalLongestUnbroken(const float* data, std::size_t count, std::size_t* start);
 // Whether every sample is finite and none is a denormal.
 bool signalAllNormal(const float* data, std::size_t count);
 
