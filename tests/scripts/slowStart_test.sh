@@ -194,6 +194,8 @@ desktop_start() {
   wine "$morvane" </dev/null >"$work/morvane.log" 2>&1 &
   mpid=$!
   waits_while "$mpid" 60 grep -qE "^($mark|late) " "$work/held.log"
+  # (A start that failed ends Morvane at once: the stand-in's line on the desktop process may follow.)
+  has_ended "$mpid" && waits_for 5 grep -qE "^($mark|late) " "$work/held.log"
   if [ "$close" = early ] && grep -q "^$mark " "$work/held.log"; then
     wine "$closer" --limit $((40 * scale)) </dev/null >"$work/closer.out" 2>&1 &
     cpid=$!
@@ -222,7 +224,7 @@ desktop_start() {
   elif grep -q '^late ' "$work/held.log" && ! grep -q "^$mark " "$work/held.log"; then
     echo "late: the stand-in saw the desktop process only once it had run: $(tr '\n' '|' <"$work/held.log")"
   elif ! grep -q "^$mark " "$work/held.log"; then
-    echo "no desktop process was $mark (the stand-in did not work): $(tr '\n' '|' <"$work/morvane.log")$(has_ended "$mpid" && echo " (Morvane has ended)")"
+    echo "no desktop process was $mark (the stand-in did not work: $(tr '\n' '|' <"$work/held.log")): $(tr '\n' '|' <"$work/morvane.log")$(has_ended "$mpid" && echo " (Morvane has ended)")"
   elif [ "$open" = open ] && ! grep -q '^#holding ' "$work/holder.log"; then
     echo "the desktop process was not kept open: $(tr '\n' '|' <"$work/holder.log")"
   elif [ "$tstatus" != 0 ]; then
