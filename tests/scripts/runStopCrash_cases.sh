@@ -56,9 +56,11 @@ case_ACrashAsACloseBeginsIsSaidAsACrash() { crash_case "$entry" close; }
 # a fault of the system call under way, which then fails: most often the wait for Morvane's next message,
 # and Morvane then ends without its close, saying so (status 2, never 0: its close did not run); or it
 # runs on (it is then closed with Ctrl+C). "Saved" is said only with this run's save mark in the
-# registry file, and then with status 0; a Morvane that ended so says what ended it and that its
-# settings are not saved.
+# registry file, and then with status 0, or 1 where Morvane saved and then did not end (its end may hang
+# after such a signal: it is stopped, as any close that saved and does not end); a Morvane that ended
+# so says what ended it and that its settings are not saved.
 not_saved_line='its settings are not saved; any edits of its bank or its sound that it had not saved are lost\.$'
+saved_stopped_line='^Morvane has saved its settings but has not ended for [0-9]+ seconds: it is stopped; its settings are saved\.$'
 save_mark_on_disk() { [ -n "$1" ] && grep -qF "\"saved\"=\"$1\"" "$run_dir/wineprefix/user.reg"; }
 signal_case() {   # signal_case NAME SIGNAL
   local name=$1 log=$run_dir/run-signal-$2.log why= status= morvane= mark= ran_on=
@@ -76,7 +78,11 @@ signal_case() {   # signal_case NAME SIGNAL
     end_run 120; status=$?
     if last_line_is 'settings are saved\.$'; then
       check "said saved without this run's save mark in the registry file" save_mark_on_disk "$mark"
-      check "said saved, with a status other than 0" eval '[ "$status" = 0 ]'
+      if last_line_is "$saved_stopped_line"; then
+        check "said saved and stopped, with a status other than 1" eval '[ "$status" = 1 ]'
+      else
+        check "said saved, with a status other than 0" eval '[ "$status" = 0 ]'
+      fi
     else
       check "ended with a status other than 1, or Morvane's own 2" eval '[ "$status" = 1 ] || [ "$status" = 2 ]'
       check "this run's save mark in the registry file, not said saved" eval '! save_mark_on_disk "$mark"'
