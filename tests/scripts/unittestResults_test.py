@@ -7,6 +7,7 @@ is failed as "hung" at its bound, its run ended, and the suite goes on to write 
 """
 import io
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -88,7 +89,11 @@ class ResultsFile(unittest.TestCase):
         self.assertIsNone(cases["Passes"])
         self.assertIsNone(cases["ZAfterIt"])
         self.assertIn("planted", cases["Fails"])
-        self.assertTrue(cases["Hangs"].startswith("hung: still running after its bound of %g s" % factor), cases["Hangs"])
+        # (the suite takes its factor as it starts, a moment after this test took its own: the load may
+        # have moved it between the two)
+        bound = re.fullmatch(r"hung: still running after its bound of (\d+) s \(1 s times the time factor (\d+)\); "
+                             r"its run is ended", cases["Hangs"] or "")
+        self.assertTrue(bound and bound[1] == bound[2], cases["Hangs"])
         try:
             with open("/proc/%s/stat" % child) as f:
                 fields = f.read().rsplit(")", 1)[1].split()
