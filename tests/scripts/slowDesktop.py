@@ -8,9 +8,11 @@ the desktop and its windows show on the display (xwininfo; within LIMIT).
 
 Each desktop process is seen as it starts (the kernel's word on every program started, through its
 process events connector), before it has run any of Wine, the watcher running ahead of the machine's
-other work. Lines: "priority ..." (how far ahead it runs), "watching" once the events come; then "held
-PID", "released PID", "killed PID"; "late PID" for a desktop process that had loaded Wine's libraries
-when first seen (it may have made its window: that start is no slow desktop's, and the test makes it again). Exit 3
+other work. Lines: "priority ..." (how far ahead it runs), "watching" once the events come; then "seen
+PID" for each desktop process, "held PID", "released PID", "shown PID" or "not shown PID" (KILL "made":
+whether its desktop came on the display within LIMIT), "killed PID", "ended PID" (one that ended before
+this was done with it); "late PID" for a desktop process that had loaded Wine's libraries when first
+seen (it may have made its window: that start is no slow desktop's, and the test makes it again). Exit 3
 when this machine gives no process events (then it says so)."""
 import os
 import signal
@@ -56,6 +58,7 @@ def desktop_shown():
 
 
 def hold(pid):
+    say("seen %d" % pid)
     try:
         # A process Wine starts waits, suspended, until its starter lets it run; kernel32 is the first
         # library it then loads. It runs a millisecond at a time until then.
@@ -76,8 +79,11 @@ def hold(pid):
             if kill == "made":
                 os.kill(pid, signal.SIGCONT)
                 end = time.monotonic() + limit
-                while not desktop_shown() and time.monotonic() < end:
+                shown = desktop_shown()
+                while not shown and time.monotonic() < end:
                     time.sleep(0.05)
+                    shown = desktop_shown()
+                say(("shown %d" if shown else "not shown %d") % pid)
             os.kill(pid, signal.SIGKILL)
             say("killed %d" % pid)
             return
@@ -86,7 +92,7 @@ def hold(pid):
         os.kill(pid, signal.SIGCONT)
         say("released %d" % pid)
     except OSError:
-        pass  # (it has ended)
+        say("ended %d" % pid)
 
 
 def is_desktop(pid):
