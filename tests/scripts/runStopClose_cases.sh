@@ -205,10 +205,13 @@ case_TermTwiceClosesWithoutSaving() {
 }
 
 # The test's bank: written by Morvane's own code into a file of the run, and named as the first
-# recent file, so that the File menu opens it.
+# recent file, so that the File menu opens it. How its writer ended is in bank_written (its status, time
+# and Wine's errors), for the case's verdict when no bank was written.
 write_bank() {
+  local t=$SECONDS
   mkdir -p "$(dirname "$bank")"
-  input bank "Z:${bank//\//\\}"
+  run_wine_errors=$run_dir/bank-write.err input bank "Z:${bank//\//\\}"
+  bank_written="morvane_runinput bank: status $? after $((SECONDS - t)) s: $(tail_of "$run_dir/bank-write.err")"
   WINEPREFIX=$run_dir/wineprefix WINEDEBUG=-all wine reg add 'HKCU\Software\Veltrano\Morvane' /v "bankPath 0" \
     /d "Z:${bank//\//\\}" /f </dev/null >/dev/null 2>&1
   [ -s "$bank" ]

@@ -292,9 +292,13 @@ morvane_launched() {
 
 # ---- Morvane asks before it closes
 
-run_wine() {   # a Windows program in the run's Wine folder, on the run's display
-  DISPLAY=$display WINEPREFIX=$run_dir/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wine "$@" \
-    </dev/null 2>/dev/null
+# run_wine PROGRAM ARGS...: a Windows program in the run's Wine folder, on the run's display; with
+# run_wine_errors set, its errors and Wine's go to that file.
+run_wine() {
+  local debug=-all
+  [ -z "${run_wine_errors:-}" ] || debug=err+all
+  DISPLAY=$display WINEPREFIX=$run_dir/wineprefix WINEDEBUG=$debug WINEDLLOVERRIDES="mscoree,mshtml=" wine "$@" \
+    </dev/null 2>"${run_wine_errors:-/dev/null}"
 }
 input() { run_wine "$build_dir/tests/morvane_runinput.exe" "$@" >/dev/null; }
 # The sound edited as the user does: the Effect page (Window > Effect), a click on its on switch (21..67
@@ -316,7 +320,7 @@ in_its_window=' Answer it in Morvane.s window \(Yes, No or Cancel\); Ctrl\+C aga
 # when asked to, and edits the sound; false (the case failed) when any of it did not happen.
 question_run() {
   if [ "${4:-}" = bank ] && ! write_bank; then
-    verdict "$1" 0 "no bank file $bank"
+    verdict "$1" 0 "no bank file $bank ($bank_written)"
     return 1
   fi
   if ! start_run "$2" "${3:-}"; then
