@@ -14,25 +14,28 @@
 #include "preset/bank.h"
 #include "preset/bankFile.h"
 #include "preset/chunk.h"
+#include "support/timeFactor.h"
 
 namespace {
 
-constexpr DWORD kWaitMs = 30000;  // for the window to take input, and for it to handle the input
+// For the window to take input, and for it to handle the input: 30 s on a quiet machine, times the
+// run's time factor.
+DWORD waitMs() { return testScaledMs(30000); }
 
-// The main window once it takes input (null when it does not within kWaitMs).
+// The main window once it takes input (null when it does not within waitMs()).
 HWND readyWindow() {
   const DWORD start = GetTickCount();
   do {
     HWND main = morvaneFindMainWindow(morvaneFindProcess());
     if (main && IsWindowVisible(main) && IsWindowEnabled(main)) return main;
     Sleep(100);
-  } while (GetTickCount() - start < kWaitMs);
+  } while (GetTickCount() - start < waitMs());
   return nullptr;
 }
 
 bool send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   DWORD_PTR result = 0;
-  return SendMessageTimeoutA(window, message, wParam, lParam, SMTO_NORMAL, kWaitMs, &result) != 0;
+  return SendMessageTimeoutA(window, message, wParam, lParam, SMTO_NORMAL, waitMs(), &result) != 0;
 }
 
 bool writeBank(const char* path) {
