@@ -55,7 +55,17 @@ end_server() { end_wine_server "$WINEPREFIX"; }
 # A user's settings and no sound device: the start holds in its Audio Setup dialog, which the close
 # closes as its close box does. The quit-time save writes autoBalance, which is not planted.
 planted_settings "$key" '"enablePgm"=dword:00000000' '"oneWindow"=dword:00000001'
-saved() { wine reg query "$key" /v autoBalance </dev/null 2>/dev/null | grep -q 'REG_DWORD'; }
+# saved: whether autoBalance is in Morvane's key, read in the registry file once the Wine server has
+# ended and written it (a query through Wine could meet a server that is ending, and fail: on a busy
+# machine that was once taken for settings not saved).
+saved() {
+  local name=${key#HKCU\\}
+  end_server
+  section="[${name//\\/\\\\}]" awk 'index($0, ENVIRON["section"]) == 1 { here = 1; next }
+    /^\[/ { here = 0 }
+    here && /^"autoBalance"=dword:/ { found = 1 }
+    END { exit !found }' "$WINEPREFIX/user.reg" 2>/dev/null
+}
 
 runs() { ! has_ended "$1"; }
 said_in() { grep -qxF -- "$2" "$1"; }
