@@ -20,6 +20,7 @@ WHERE_SETUP = "while Wine set up its folder"
 DESKTOP_LIMIT_S = 60
 READY_MARK = ".morvane-ready"  # in the Wine folder, once its set-up is done
 LEFT_WAIT_S = 1.0  # how long the programs of a Wine server that has ended may take to end with it
+LEFT_LOOKS = 3  # looks for the programs of an ended Wine server (each ends those that the one before started)
 AUDIO_KEY = r"HKCU\Software\Wine\Drivers"
 X11_KEY = r"HKCU\Software\Wine\X11 Driver"
 SETTINGS_KEY = r"HKCU\Software\Veltrano\Morvane"
@@ -135,8 +136,9 @@ class Wine:
         """The Wine server of the run's folder ends; each signal meanwhile ends the command under way
         (TERM, KILL after 5 s or at the next signal). Whatever of that server's processes still runs then
         (its end cut short by a burst of signals; a server of the folder as it was before it was removed
-        and made anew) is ended as well, and with `found_line` (at a start) said in one line, but for the
-        processes `recorded` names (a run's record did). True when one was running."""
+        and made anew), and what those start as they end, is ended as well, and with `found_line` (at a
+        start) said in one line, but for the processes `recorded` names (a run's record did). True when one
+        was running."""
         self.run.server_up = False
         running = end_server(self.steps.ev, WineCommands(), cut=lambda index: True)
         left = folder_processes(self.run.prefix) if self.run.prefix else []
@@ -153,6 +155,14 @@ class Wine:
                 say("Processes of the Wine server of %s that no run recorded were running (%s): ended now." %
                     (self.run.prefix, ", ".join(sorted(set(name for _, name in unrecorded)))))
             end_processes(self.steps.ev, left)
+            # A program those started after the look (services.exe starts a driver's winedevice.exe in
+            # a session of its own while a set-up runs) outlives its server: each later look ends what
+            # it finds, until one finds nothing.
+            for _ in range(LEFT_LOOKS - 1):
+                born = folder_processes(self.run.prefix)
+                if not born:
+                    break
+                end_processes(self.steps.ev, born)
         return running or bool(left)
 
     def start(self):

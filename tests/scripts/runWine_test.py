@@ -2,7 +2,8 @@
 """run.sh's Wine steps (scripts/runsup/wine.py) over stand-ins of Wine's commands:
 - a Wine folder an earlier start left half set up (no ready mark) is made anew, one marked ready kept;
 - processes of the folder's Wine server that `wineserver -k` does not reach (its end cut short, a folder
-  removed since) are ended, said in one line at a start, and nothing else is;
+  removed since) are ended, said in one line at a start, and nothing else is; one they start as they
+  end is ended too;
 - Wine's desktop holder is recorded and ended with the run; one that fails runs once more, said in its
   own words or Wine's;
 - a Wine setting the registry file holds costs no command (the crash debugger off in each view);
@@ -22,7 +23,7 @@ import tempfile
 import unittest
 from unittest import mock
 
-from runStandIns import WINE_STAND_INS, Held, end_recorded, stand_in, wine_env, wine_run, wine_start
+from runStandIns import WINE_STAND_INS, Held, end_recorded, stand_in, until, wine_env, wine_run, wine_start
 from runsup import events, start  # (runStandIns puts scripts/ on the path)
 from runsup.options import Options
 from unittestResults import run_suite
@@ -103,6 +104,49 @@ class LeftServer(unittest.TestCase):
                         if child.poll() is None:
                             child.kill()
                         child.wait()
+
+    def test_AProgramStartedAsTheOthersEndIsEndedToo(self):
+        """A program of the folder's Wine server that one of the ended ones starts as it ends (services.exe
+        starts a driver's winedevice.exe while a set-up runs, after the look that found the others) is
+        ended as well: here a services.exe that starts winedevice.exe when it is told to end."""
+        with tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
+            tools, prefix, programs = (os.path.join(run_dir, name) for name in ("bin", "wineprefix", "programs"))
+            for folder in (tools, prefix, programs):
+                os.makedirs(folder)
+            for tool, script in WINE_STAND_INS.items():
+                stand_in(tools, tool, script + "\n")  # (wineserver -k reaches nothing)
+            shutil.copy(shutil.which("bash"), os.path.join(programs, "wine64-preloader"))
+            shutil.copy(shutil.which("sleep"), os.path.join(programs, "wine64"))
+            os.symlink("wine64-preloader", os.path.join(programs, "services.exe"))
+            os.symlink("wine64", os.path.join(programs, "winedevice.exe"))
+            ready, born = os.path.join(run_dir, "ready"), os.path.join(run_dir, "born")
+            services = subprocess.Popen(
+                [os.path.join(programs, "services.exe"), "-c",
+                 'trap \'"$0" 600 & echo $! >"$1"; exit\' TERM; : >"$2"; sleep 600 & wait',
+                 os.path.join(programs, "winedevice.exe"), born, ready],
+                start_new_session=True, env=dict(os.environ, WINEPREFIX=prefix))
+            device = None
+            try:
+                until("services.exe's stand-in", lambda: os.path.exists(ready))
+                env = {"PATH": tools + os.pathsep + os.environ["PATH"], "WINEPREFIX": prefix,
+                       "LOG": os.path.join(run_dir, "log"), "WINEDLLOVERRIDES": "mscoree,mshtml="}
+                with mock.patch.dict(os.environ, env), contextlib.redirect_stdout(io.StringIO()):
+                    run = start.Start(Options(run_pid=os.getpid()))
+                    run.run.prefix, run.run.closer_exe = prefix, "MorvaneClose.exe"
+                    run.wine.undo_set_up()
+                self.assertIsNotNone(services.poll(), "services.exe was not ended")
+                device = int(events.read_text(born) or 0)
+                self.assertTrue(device, "services.exe started no winedevice.exe as it ended")
+                state = events.proc_stat(device)
+                self.assertTrue(not state or state[0] == "Z", "the winedevice.exe started as services.exe ended "
+                                "outlived the undoing (process %d)" % device)
+            finally:
+                if services.poll() is None:
+                    services.kill()
+                services.wait()
+                if device:
+                    with contextlib.suppress(OSError):
+                        os.kill(device, 9)
 
 
 class DesktopHolder(unittest.TestCase):
