@@ -122,10 +122,11 @@ class LeftServer(unittest.TestCase):
             ready, born = os.path.join(run_dir, "ready"), os.path.join(run_dir, "born")
             services = subprocess.Popen(
                 [os.path.join(programs, "services.exe"), "-c",
-                 'trap \'"$0" 600 & echo $! >"$1"; exit\' TERM; : >"$2"; sleep 600 & wait',
+                 'trap \'"$0" 600 & read -r s </proc/$!/stat; f=(${s##*) }); echo "$! ${f[19]}" >"$1"; exit\' TERM; '
+                 ': >"$2"; sleep 600 & wait',
                  os.path.join(programs, "winedevice.exe"), born, ready],
                 start_new_session=True, env=dict(os.environ, WINEPREFIX=prefix))
-            device = None
+            device = started = None  # (winedevice.exe: its number and start time, as the stand-in says them)
             try:
                 until("services.exe's stand-in", lambda: os.path.exists(ready))
                 env = {"PATH": tools + os.pathsep + os.environ["PATH"], "WINEPREFIX": prefix,
@@ -135,18 +136,16 @@ class LeftServer(unittest.TestCase):
                     run.run.prefix, run.run.closer_exe = prefix, "MorvaneClose.exe"
                     run.wine.undo_set_up()
                 self.assertIsNotNone(services.poll(), "services.exe was not ended")
-                device = int(events.read_text(born) or 0)
-                self.assertTrue(device, "services.exe started no winedevice.exe as it ended")
-                state = events.proc_stat(device)
-                self.assertTrue(not state or state[0] == "Z", "the winedevice.exe started as services.exe ended "
-                                "outlived the undoing (process %d)" % device)
+                words = events.read_text(born).split()
+                self.assertEqual(len(words), 2, "services.exe started no winedevice.exe as it ended")
+                device, started = int(words[0]), words[1]
+                self.assertFalse(events.running(device, started), "the winedevice.exe started as services.exe "
+                                 "ended outlived the undoing (process %d)" % device)
             finally:
                 if services.poll() is None:
                     services.kill()
                 services.wait()
-                if device:
-                    with contextlib.suppress(OSError):
-                        os.kill(device, 9)
+                end_recorded(device, started)
 
 
 class DesktopHolder(unittest.TestCase):
