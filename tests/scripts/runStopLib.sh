@@ -118,7 +118,9 @@ wine_of_folder() {
   done
 }
 no_wine_of_folder() { [ -z "$(wine_of_folder)" ]; }
-services_up() { wine_of_folder | grep -q ' services\.exe$'; }
+# (grep reads the whole list: under pipefail, one that left at the first match would fail the list's
+# later lines, and with them the look)
+services_up() { wine_of_folder | grep ' services\.exe$' >/dev/null; }
 # start_run LOG [DISPLAY]: launch_run, then waits until Morvane plays into the sound file.
 start_run() { launch_run "$@" && plays; }
 plays() { waits_while "$run_pid" 60 playing; }   # waits until the run under way plays into the sound file
