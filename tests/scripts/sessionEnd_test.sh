@@ -51,6 +51,9 @@ kept='enablePgm=0 oneWindow=1 brontavel 05=0'
 # line: "ok" or what went wrong, then the settings read back and the statuses.
 one_run() {
   local moment=$1 when=$2 status=- ended=0 waited read
+  # The run's own Wine server, up until its end: one that ended after its last command (a few seconds
+  # later) could end under the next run's start ("wine client error:0: recvmsg: Connection reset by peer").
+  { wineserver -k; wineserver -w; wineserver -p; } </dev/null >/dev/null 2>&1
   plant
   if [ "$(settings)" != "$kept autoBalance=- " ]; then
     echo "the settings could not be planted: $(settings)"
@@ -89,7 +92,9 @@ one_run() {
       echo "ok $read"
     fi
   fi
-  kill -0 "$pid" 2>/dev/null && { wineserver -k; wineserver -w; } </dev/null >/dev/null 2>&1
+  { wineserver -k; wineserver -w; } </dev/null >/dev/null 2>&1
+  # (Morvane ends with its Wine server; one that does not is killed, and the next run starts.)
+  waits_for 30 has_ended "$pid" || { echo "Morvane outlived its Wine server: killed" >&2; kill -KILL "$pid"; }
   wait "$pid" 2>/dev/null
 }
 
