@@ -60,7 +60,8 @@ one_run() {
     return
   fi
   wine "$morvane" </dev/null >"$work/morvane.log" 2>&1 &
-  local pid=$! tool
+  local pid=$! tool morvane_proc
+  morvane_proc="$pid $(proc_started "$pid")"   # (its number and start time: the one process they name)
   # (The watcher is stopped as soon as Morvane has ended: a start that failed never comes to the moment.)
   wine "$moment_tool" "$moment" $((30 * scale)) </dev/null >"$work/moment.log" 2>&1 &
   tool=$!
@@ -94,7 +95,8 @@ one_run() {
   fi
   { wineserver -k; wineserver -w; } </dev/null >/dev/null 2>&1
   # (Morvane ends with its Wine server; one that does not is killed, and the next run starts.)
-  waits_for 30 has_ended "$pid" || { echo "Morvane outlived its Wine server: killed" >&2; kill -KILL "$pid"; }
+  waits_for 30 eval '! proc_alive "$morvane_proc"' ||
+    { echo "Morvane outlived its Wine server: killed" >&2; end_recorded "$morvane_proc" KILL; }
   wait "$pid" 2>/dev/null
 }
 
