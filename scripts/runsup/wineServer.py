@@ -31,8 +31,13 @@ def run_quietly(ev, tools, argv, limit, cut=None, grace=STEP_GRACE_S):
 
 def end_server(ev, tools, limit=SERVER_END_S, cut=None, grace=STEP_GRACE_S):
     """The Wine server of the run's folder ends (it writes the settings to disk as it does), with every
-    Windows program of the folder; `tools` a WineCommands. True when one was running."""
+    Windows program of the folder; `tools` a WineCommands. True when one was running. Its end cut short
+    by a signal (or not started, or over its limit) is not waited for."""
     kill, wait = tools.server_end_argvs()
-    killed = run_quietly(ev, tools, kill, limit, cut, grace) == 0
+    status = run_quietly(ev, tools, kill, limit, cut, grace)
+    if status is None:
+        # `wineserver -k` cut short may have ended before it told the server to end: a persistent server
+        # then never ends, and the wait would last its whole limit. The caller ends what is left.
+        return False
     run_quietly(ev, tools, wait, limit, cut, grace)
-    return killed
+    return status == 0

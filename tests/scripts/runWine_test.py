@@ -3,7 +3,7 @@
 - a Wine folder an earlier start left half set up (no ready mark) is made anew, one marked ready kept;
 - processes of the folder's Wine server that `wineserver -k` does not reach (its end cut short, a folder
   removed since) are ended, said in one line at a start, and nothing else is; one they start as they
-  end is ended too;
+  end is ended too; a signal that cuts `wineserver -k` short leaves no wait for the server;
 - Wine's desktop holder is recorded and ended with the run; one that fails runs once more, said in its
   own words or Wine's;
 - a Wine setting the registry file holds costs no command (the crash debugger off in each view);
@@ -20,10 +20,11 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 from unittest import mock
 
-from runStandIns import WINE_STAND_INS, Held, end_recorded, stand_in, until, wine_env, wine_run, wine_start
+from runStandIns import F, WINE_STAND_INS, Held, end_recorded, stand_in, until, when, wine_env, wine_run, wine_start
 from runsup import events, start  # (runStandIns puts scripts/ on the path)
 from runsup.options import Options
 from unittestResults import run_suite
@@ -146,6 +147,50 @@ class LeftServer(unittest.TestCase):
                     services.kill()
                 services.wait()
                 end_recorded(device, started)
+
+
+    def test_ASignalThatCutsTheServersEndBeforeItToldTheServerCostsNoWait(self):
+        """A signal that ends `wineserver -k` before it has told the folder's persistent Wine server to end
+        (a third Ctrl+C just after the second, on a busy machine) leaves no wait for that server, which would
+        never end by itself (`wineserver -w` would wait out its limit): the undoing ends it at once. Here
+        -k holds until it is ended, and -w waits for the server, 3 F s at most, and says when it gave up."""
+        with tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
+            tools, prefix, programs = (os.path.join(run_dir, name) for name in ("bin", "wineprefix", "programs"))
+            for folder in (tools, prefix, programs):
+                os.makedirs(folder)
+            log, asked = os.path.join(run_dir, "log"), os.path.join(run_dir, "asked")
+            shutil.copy(shutil.which("sleep"), os.path.join(programs, "wineserver64"))
+            server = subprocess.Popen([os.path.join(programs, "wineserver64"), "600"], start_new_session=True,
+                                      env=dict(os.environ, WINEPREFIX=prefix))
+            stand_in(tools, "wineserver", 'echo "wineserver $*" >>"$LOG"\n'
+                     'case $1 in\n'
+                     '  -k) : >"%s"; exec sleep 600 ;;\n'
+                     '  -w) end=$(($(date +%%s) + %d)); while kill -0 %d 2>/dev/null; do\n'
+                     '        [ "$(date +%%s)" -lt $end ] || { echo "wineserver -w gave up" >>"$LOG"; exit 1; }\n'
+                     '        sleep 0.05; done ;;\n'
+                     'esac\n' % (asked, max(2, round(3 * F)), server.pid))
+            channel, run_sh = os.pipe()
+            try:
+                sender = when("wineserver -k", lambda: os.path.exists(asked), lambda: os.write(run_sh, b"I\n"))
+                env = {"PATH": tools + os.pathsep + os.environ["PATH"], "WINEPREFIX": prefix, "LOG": log,
+                       "WINEDLLOVERRIDES": "mscoree,mshtml="}
+                with mock.patch.dict(os.environ, env), contextlib.redirect_stdout(io.StringIO()):
+                    run = start.Start(Options(channel=channel, run_pid=os.getpid()))
+                    run.run.prefix, run.run.closer_exe = prefix, "MorvaneClose.exe"
+                    began = time.monotonic()
+                    run.wine.undo_set_up()
+                    took = time.monotonic() - began
+                sender.join()
+                self.assertNotIn("wineserver -w gave up", events.read_text(log).splitlines(),
+                                 "the undoing waited for a server that was never told to end")
+                self.assertIsNotNone(server.poll(), "the folder's Wine server was left running")
+                self.assertFalse(os.path.exists(prefix), "the half-made folder was left")
+                self.assertLess(took, 3 * F, "the undoing took %.1f s" % took)
+            finally:
+                os.close(run_sh)
+                if server.poll() is None:
+                    server.kill()
+                server.wait()
 
 
 class DesktopHolder(unittest.TestCase):
