@@ -20,6 +20,7 @@ WHERE_SETUP = "while Wine set up its folder"
 DESKTOP_LIMIT_S = 60
 READY_MARK = ".morvane-ready"  # in the Wine folder, once its set-up is done
 LEFT_WAIT_S = 1.0  # how long the programs of a Wine server that has ended may take to end with it
+EXEC_WAIT_S = 2.0  # how long a look waits for the environment of a Wine program in the middle of its start
 LEFT_LOOKS = 3  # looks for the programs of an ended Wine server (each ends those that the one before started)
 AUDIO_KEY = r"HKCU\Software\Wine\Drivers"
 X11_KEY = r"HKCU\Software\Wine\X11 Driver"
@@ -55,22 +56,41 @@ def folder_processes(prefix):
     have left others, and a folder removed since leaves a server `wineserver -k` no longer reaches): each
     a program of Wine's (its executable's name begins with "wine": wineserver64, wine64-preloader) whose
     environment names that folder (WINEPREFIX). A list of (Found, its name)."""
-    wanted = os.fsencode(os.path.abspath(prefix))
+    wanted = os.path.abspath(prefix)
     found = []
     for entry in os.listdir("/proc"):
         if not entry.isdigit() or int(entry) == os.getpid():
             continue
-        try:
-            if not os.path.basename(os.readlink("/proc/%s/exe" % entry)).startswith("wine"):
-                continue
-            with open("/proc/%s/environ" % entry, "rb") as f:
-                names = [item[len(b"WINEPREFIX="):] for item in f.read().split(b"\0") if item.startswith(b"WINEPREFIX=")]
-        except OSError:
-            continue  # (gone, or another user's)
+        if wine_folder_of(int(entry)) != wanted:
+            continue
         fields = proc_stat(int(entry))
-        if names and os.path.abspath(names[0]) == wanted and len(fields) > 19 and fields[0] != "Z":
+        if len(fields) > 19 and fields[0] != "Z":
             found.append((Found(int(entry), fields[19]), read_text("/proc/%s/comm" % entry).strip()))
     return found
+
+
+def wine_folder_of(pid):
+    """The Wine folder (WINEPREFIX, made absolute) a program of Wine's runs in; None for another program,
+    one that has gone, or one without it. A program in the middle of its start (exec: a Wine program
+    starting another) shows an empty environment for a moment: it is read again until it has one, for
+    EXEC_WAIT_S at most."""
+    end = None
+    while True:
+        try:
+            if not os.path.basename(os.readlink("/proc/%d/exe" % pid)).startswith("wine"):
+                return None
+            with open("/proc/%d/environ" % pid, "rb") as f:
+                environment = f.read()
+        except OSError:
+            return None  # (gone, or another user's)
+        if environment:
+            break
+        end = end or time.monotonic() + EXEC_WAIT_S
+        if time.monotonic() >= end:
+            return None
+        time.sleep(0.005)
+    names = [item[len(b"WINEPREFIX="):] for item in environment.split(b"\0") if item.startswith(b"WINEPREFIX=")]
+    return os.path.abspath(os.fsdecode(names[0])) if names else None
 
 
 def end_processes(ev, found):

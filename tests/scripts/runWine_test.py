@@ -3,7 +3,8 @@
 - a Wine folder an earlier start left half set up (no ready mark) is made anew, one marked ready kept;
 - processes of the folder's Wine server that `wineserver -k` does not reach (its end cut short, a folder
   removed since) are ended, said in one line at a start, and nothing else is; one they start as they
-  end is ended too; a signal that cuts `wineserver -k` short leaves no wait for the server;
+  end is ended too, and one met in the middle of its start found; a signal that cuts `wineserver -k`
+  short leaves no wait for the server;
 - Wine's desktop holder is recorded and ended with the run; one that fails runs once more, said in its
   own words or Wine's;
 - a Wine setting the registry file holds costs no command (the crash debugger off in each view);
@@ -25,7 +26,7 @@ import unittest
 from unittest import mock
 
 from runStandIns import F, WINE_STAND_INS, Held, end_recorded, stand_in, until, when, wine_env, wine_run, wine_start
-from runsup import events, start  # (runStandIns puts scripts/ on the path)
+from runsup import events, start, wine  # (runStandIns puts scripts/ on the path)
 from runsup.options import Options
 from unittestResults import run_suite
 
@@ -148,6 +149,27 @@ class LeftServer(unittest.TestCase):
                 services.wait()
                 end_recorded(device, started)
 
+
+    def test_AProgramInTheMiddleOfItsStartIsFound(self):
+        """A program of the folder's Wine server that a look meets in the middle of its start (exec), when
+        its environment reads empty for a moment, is found all the same: here a program of Wine's that runs
+        with no environment for 0.1 s and then starts again with the folder's."""
+        with tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
+            prefix, programs = os.path.join(run_dir, "wineprefix"), os.path.join(run_dir, "programs")
+            os.makedirs(prefix)
+            os.makedirs(programs)
+            shutil.copy(shutil.which("bash"), os.path.join(programs, "wine64-preloader"))
+            shutil.copy(shutil.which("sleep"), os.path.join(programs, "wine64"))
+            starting = subprocess.Popen(
+                [os.path.join(programs, "wine64-preloader"), "-c",
+                 '%s 0.1; WINEPREFIX="$0" exec "$1" 600' % shutil.which("sleep"), prefix,
+                 os.path.join(programs, "wine64")], start_new_session=True, env={})
+            try:
+                self.assertEqual([process.pid for process, _ in wine.folder_processes(prefix)], [starting.pid],
+                                 "the program in the middle of its start was not found")
+            finally:
+                starting.kill()
+                starting.wait()
 
     def test_ASignalThatCutsTheServersEndBeforeItToldTheServerCostsNoWait(self):
         """A signal that ends `wineserver -k` before it has told the folder's persistent Wine server to end
