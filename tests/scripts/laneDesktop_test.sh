@@ -55,6 +55,6 @@ keeper_start() {
   end_recorded "$stand_in"
 }
 
-result=$(unless_late "$TRIES" keeper_start)
+result=$(again_while late "$TRIES" keeper_start)
 verdict TheTestDesktopKeeperWaitsForASlowDesktop "$([[ $result == ok* ]] && echo 1 || echo 0)" "$result"
 write_results "$results" laneDesktop LaneDesktop

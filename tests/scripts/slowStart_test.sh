@@ -260,7 +260,7 @@ desktop_start() {
 while IFS='|' read -r name hold kill close open; do
   [ -z "$only" ] || [ "$only" = "$name" ] || continue
   take_factor
-  result=$(unless_late "$DESKTOP_TRIES" desktop_start "$hold" "$kill" "$close" "$open")
+  result=$(again_while late "$DESKTOP_TRIES" desktop_start "$hold" "$kill" "$close" "$open")
   verdict "$name" "$([[ $result == ok* ]] && echo 1 || echo 0)" "$result"
 done <<LIST
 ADirectStartWaitsForASlowDesktop|$DESKTOP_HOLD_S|||

@@ -210,19 +210,34 @@ end_display_files() {
     rm -f "/tmp/.X$n-lock"
   return 0
 }
-# end_wine_server_files PREFIX: the folder in /tmp where the Wine server of PREFIX kept its socket and
-# lock (this Wine names its parent in PREFIX/wineserver; the folder, server-DEVICE-INODE of PREFIX, stays
-# when the server has ended), once no process holds that lock; its parent too when that is left empty.
-end_wine_server_files() {
-  local name dev ino dir lock
+# wine_server_files PREFIX: the folder in /tmp where the Wine server of PREFIX keeps its socket and lock
+# (this Wine names its parent in PREFIX/wineserver; the folder, server-DEVICE-INODE of PREFIX, stays when
+# the server has ended); fails when PREFIX names none.
+wine_server_files() {
+  local name dev ino
   name=$(cat "$1/wineserver" 2>/dev/null)
-  [[ $name =~ ^wine-[A-Za-z0-9]+$ ]] || return 0
-  read -r dev ino 2>/dev/null < <(stat -c '%D %i' "$1") || return 0
-  dir=/tmp/$name/server-$dev-$(printf %x "$ino")
-  [ -d "$dir" ] || return 0
-  lock=$(stat -c %i "$dir/lock" 2>/dev/null) && grep -q ":$lock " /proc/locks && return 0
+  [[ $name =~ ^wine-[A-Za-z0-9]+$ ]] || return 1
+  read -r dev ino 2>/dev/null < <(stat -c '%D %i' "$1") || return 1
+  echo "/tmp/$name/server-$dev-$(printf %x "$ino")"
+}
+# wine_server_of PREFIX: "PID START" of the Wine server of PREFIX that runs now (the holder of its lock,
+# as /proc/locks names it); fails when none runs.
+wine_server_of() {
+  local dir lock pid start
+  dir=$(wine_server_files "$1") && lock=$(stat -c %i "$dir/lock" 2>/dev/null) || return 1
+  # (a line: "N: POSIX ADVISORY WRITE PID MAJOR:MINOR:INODE START END", a waiter's with "->" after "N:")
+  pid=$(awk -v lock="$lock" '{ for (i = 2; i <= NF; i++) if ($i ~ /^[0-9a-f]+:[0-9a-f]+:[0-9]+$/) {
+    split($i, id, ":"); if (id[3] == lock && $2 != "->") { print $(i - 1); exit } } }' /proc/locks)
+  start=$(proc_started "$pid") && echo "$pid $start"
+}
+# end_wine_server_files PREFIX: the folder in /tmp of the Wine server of PREFIX (wine_server_files),
+# once no process holds its lock; its parent too when that is left empty.
+end_wine_server_files() {
+  local dir
+  dir=$(wine_server_files "$1") && [ -d "$dir" ] || return 0
+  wine_server_of "$1" >/dev/null && return 0
   rm -rf "$dir"
-  rmdir "/tmp/$name" 2>/dev/null
+  rmdir "${dir%/*}" 2>/dev/null
   return 0
 }
 # end_wine_server PREFIX: the Wine server of PREFIX ended (with every program it runs) and its folder in

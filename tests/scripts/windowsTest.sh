@@ -39,17 +39,18 @@ planted_settings() {
   { printf 'REGEDIT4\n\n[-%s]\n\n[%s]\n' "$key" "$key"; printf '%s\n' "$@"; } >"$work/planted.reg"
 }
 plant() { wine regedit /s "$(winepath -w "$work/planted.reg" 2>/dev/null)" </dev/null >/dev/null 2>&1; }
-# unless_late TRIES COMMAND...: the one line of a start COMMAND makes ("ok ...", "late ..." or what went
-# wrong), the start made again while its desktop stand-in (slowDesktop.py) saw the desktop process only
-# once it had run ("late"), TRIES times at most; the line names the start that counted.
-unless_late() {
-  local tries=$1 try result
-  shift
+# again_while WORD TRIES COMMAND...: the one line of a start COMMAND makes ("ok ...", what went wrong, or
+# "WORD: ..." when the start could judge nothing: its desktop stand-in saw the desktop process only once
+# it had run, "late"; its Wine server ended under it, "lost"), the start made again while its line
+# begins with WORD, TRIES times at most; the line names the start that counted.
+again_while() {
+  local word=$1 tries=$2 try result
+  shift 2
   for ((try = 1; try <= tries; try++)); do
     result=$("$@")
-    [[ $result == late* ]] || break
+    [[ $result == "$word"* ]] || break
     echo "start $try: $result" >&2
   done
-  if [[ $result == late* ]]; then echo "the stand-in was late at each of $tries starts: $result"
+  if [[ $result == "$word"* ]]; then echo "each of $tries starts could judge nothing: $result"
   else echo "$result (start $try)"; fi
 }
