@@ -96,10 +96,15 @@ def hold(pid):
 
 
 def is_desktop(pid):
+    """Whether process PID is a desktop process of the folder: the first program its command line names
+    (its first word ending in .exe) is explorer.exe. Another program given that name as a word (the slow
+    start test's holder: morvane_processhold explorer.exe SECONDS) is none."""
     try:
         with open("/proc/%d/cmdline" % pid, "rb") as f:
-            if b"explorer.exe" not in f.read():
-                return False
+            words = f.read().replace(b"\0", b" ").split()
+        programs = [word for word in words if word.lower().endswith(b".exe")]
+        if not programs or programs[0].lower().replace(b"\\", b"/").split(b"/")[-1] != b"explorer.exe":
+            return False
         with open("/proc/%d/environ" % pid, "rb") as f:
             return wanted in f.read().split(b"\0")
     except OSError:

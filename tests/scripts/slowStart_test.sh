@@ -237,6 +237,8 @@ desktop_start() {
     echo "no desktop process was $mark (the stand-in did not work: $(tr '\n' '|' <"$work/held.log")): $(tr '\n' '|' <"$work/morvane.log")$(has_ended "$mpid" && echo " (Morvane has ended)")"
   elif [ "$open" = open ] && ! grep -q '^#holding ' "$work/holder.log"; then
     echo "the desktop process was not kept open: $(tr '\n' '|' <"$work/holder.log")"
+  elif [ "$open" = open ] && ! proc_alive "$holder"; then
+    echo "the program keeping the desktop process open was ended (taken for a desktop process?): $(tr '\n' '|' <"$work/held.log")"
   elif [ "$tstatus" != 0 ]; then
     echo "Morvane's window did not come up: $(tr '\n' '|' <"$work/moment.log") Morvane: $(tr '\n' '|' <"$work/morvane.log")$(has_ended "$mpid" && echo " (it has ended)")"
   elif grep -q 'could not start' "$work/morvane.log"; then
