@@ -5,9 +5,14 @@
 # Sourced by runStop_test.sh after its run library (runStopLib.sh).
 
 # The Wine folder the other entries copy: a first start sets it up and plays, and Ctrl+C closes it.
+# The set-up has a bound of its own before the start's: Wine's set-up of a folder alone takes 10 to
+# 40 s on a quiet machine, and the start after it as long as any other.
 case_Folder() {
   local log=$run_dir/run-first.log why= status=
-  if start_run "$log"; then
+  launch_run "$log"
+  if ! waits_while "$run_pid" 120 test -e "$run_dir/wineprefix/.morvane-ready"; then
+    why="Wine's folder not set up within 120 s (scaled)"
+  elif plays; then
     signal_run INT
     check "no end with status 0" ends_with_status 0
     check "not said once, last, that the settings are saved" settings_said "$log"
