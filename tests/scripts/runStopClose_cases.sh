@@ -10,7 +10,7 @@
 case_Folder() {
   local log=$run_dir/run-first.log why= status=
   launch_run "$log"
-  if ! waits_while "$run_pid" 120 test -e "$run_dir/wineprefix/.morvane-ready"; then
+  if ! waits_while "$run_pid" 120 prefix_ready; then
     why="Wine's folder not set up within 120 s (scaled)"
   elif plays; then
     signal_run INT

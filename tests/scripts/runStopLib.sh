@@ -237,8 +237,11 @@ own_tree() {
   mkdir -p "$run_dir/tree"
   cp -p run.sh "$run_dir/tree/" && cp -pR scripts "$run_dir/tree/" && run_sh=("$run_dir/tree/run.sh")
 }
-# a Wine folder that counts as set up (no real Wine needed until Morvane starts)
-ready_prefix() { mkdir -p "$run_dir/wineprefix/dosdevices"; touch "$run_dir/wineprefix/.morvane-ready"; }
+# a Wine folder that counts as set up (no real Wine needed until Morvane starts); run.sh marks a folder
+# so once its set-up is done
+ready_mark=.morvane-ready
+ready_prefix() { mkdir -p "$run_dir/wineprefix/dosdevices"; touch "$run_dir/wineprefix/$ready_mark"; }
+prefix_ready() { [ -e "$run_dir/wineprefix/$ready_mark" ]; }
 appears() { waits_while "$run_pid" 60 test -e "$1"; }   # appears FILE: waits (60 s at most, while run.sh runs) until it exists
 stopped_line() { echo "^The start is stopped \(${1//+/\\+} $2\): Morvane was not started\.$"; }
 failed_line() { echo "^The start failed: $1; Morvane was not started\.$"; }
@@ -248,7 +251,7 @@ gone_within() { waits_for "$1" has_ended "$2"; }   # gone_within SECONDS PID
 either_gone_within() { waits_for "$1" either_ended "$2" "$3"; }   # either_gone_within SECONDS PID PID
 either_ended() { has_ended "$1" || has_ended "$2"; }
 last_line_is() { tail -1 "$log" | grep -qE -- "$1"; }
-no_half_made_prefix() { [ ! -e "$run_dir/wineprefix" ] || [ -e "$run_dir/wineprefix/.morvane-ready" ]; }
+no_half_made_prefix() { [ ! -e "$run_dir/wineprefix" ] || prefix_ready; }
 # the start stopped (or failed): run.sh ended with STATUS, its last line LINE, no sound played, nothing
 # of the run left (PIDs: the stand-ins it ran)
 stopped_with() {   # stopped_with STATUS LINE [PID...]: run.sh ends with STATUS, then stopped_said
