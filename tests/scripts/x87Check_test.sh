@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# The x87 check of the sound path (scripts/check-x87.py) over a small i686 program built here as the
-# build compiles its sound code (-O2 -msse2 -mfpmath=sse): its sources are named as files of the sound
-# path, so that the program's symbols place their functions there. Absolute values and 64-bit
-# conversions in those files are caught, each named by function and instruction; return values passed
-# in st(0) are allowed; a file whose name the symbol table shows cut short is still found; a file off
-# the sound path is not read; a program without symbols fails. Writes Google Test style results to $1
-# when given; works in $2 (a build folder; build by default).
+# The x87 check of the render (scripts/check-x87.py) over a small i686 program built here as the build
+# compiles its sound code (-O2 -msse2 -mfpmath=sse), laid out as the program's render is: an audio
+# callback, an engine render that calls a routine table filled at start-up and a constant one, a
+# kernel passed down, handlers installed in the engine's record from outside the render, a function of
+# the preset's folder, and functions beside the render that it does not run. Its sources carry names
+# of the tree's files, so that the program's symbols place them there. Absolute values and 64-bit
+# conversions on the render are named, each by function and instruction, whichever way the render
+# reaches them; return values in st(0) and functions off the render pass; the count read is held; a
+# call through a pointer, a folder's files or a line that the render's description gets wrong fails; a
+# program without the callback is read from the engine's render; a program without symbols fails. The
+# tree's own description names the sound core's folders. Writes Google Test style results to $1 when
+# given; works in $2 (a build folder; build by default).
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 source tests/scripts/testLib.sh
@@ -16,78 +21,302 @@ rm -rf "$work"; mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-# ladder.cpp and surroundPan.cpp: names of the sound path (the second, of 15 characters, is shown cut
-# to 14 by the symbol table's reader); outside.cpp is no file of the tree.
+cat >fixture.h <<'END'
+#pragma once
+#include <cstdint>
+struct Engine {
+  double lane[8];
+  int type;
+  void (*handlers[2])(Engine*, int);
+};
+typedef void (*OscRoutine)(Engine*);
+extern OscRoutine OscRenderTable[2];
+void oscInstall();
+void oscRenderAll(Engine*);
+void oscRenderFm(Engine*);
+void singleRender(Engine*);
+void filterRenderAll(Engine*);
+void filterRenderNone(Engine*);
+void filterRunLanes(Engine*, void (*kernel)(Engine*, double*));
+void ladderRender(Engine*);
+void setHandlers(Engine*);
+void midiDispatchDue(Engine*, int status);
+void midiOnNoteOn(Engine*, int);
+void midiOnNoteOff(Engine*, int);
+void sampleSetPosition(Engine*, double);
+double fromWhole(std::int64_t);
+double halfOf(double);
+double twiceHalfOf(double);
+void engineRender(Engine*);
+double formatValue(double);
+// Each function stays itself: no inlining, and no copy of a caller that calls its pointer directly.
+#define ROUTINE __attribute__((noipa))
+END
+# The audio callback, and main (off the render): the start-up installs the routines.
+cat >audioClient.cpp <<'END'
+#include "fixture.h"
+class AudioClient {
+ public:
+  void process(float** in, float** out, int nIn, int nOut, int frames);
+  Engine* engine;
+};
+ROUTINE void AudioClient::process(float**, float**, int, int, int) { engineRender(engine); }
+int main(int argc, char**) {
+  static Engine engine;
+  oscInstall();
+  setHandlers(&engine);
+  AudioClient client;
+  client.engine = &engine;
+  client.process(nullptr, nullptr, 0, 0, argc);
+  return static_cast<int>(formatValue(argc) + engine.lane[0]);
+}
+END
+# A program without the callback: its main calls the engine's render.
+cat >benchMain.cpp <<'END'
+#include "fixture.h"
+int main(int argc, char**) {
+  static Engine engine;
+  engine.type = argc;
+  oscInstall();
+  setHandlers(&engine);
+  engineRender(&engine);
+  return static_cast<int>(engine.lane[0]);
+}
+END
+cat >engineRender.cpp <<'END'
+#include "fixture.h"
+// Return values: loaded into st(0) on the way out, stored by the caller.
+ROUTINE double halfOf(double x) { return x * 0.5; }
+ROUTINE double twiceHalfOf(double x) { return halfOf(x) * 4.0; }
+ROUTINE void engineRender(Engine* e) {
+  oscRenderAll(e);
+  filterRenderAll(e);
+  midiDispatchDue(e, e->type);
+  sampleSetPosition(e, e->lane[1]);
+  e->lane[2] = twiceHalfOf(e->lane[2]) + fromWhole(e->type);
+}
+END
+# A table filled at start-up, called through by the render.
+cat >oscFrame.cpp <<'END'
+#include "fixture.h"
+OscRoutine OscRenderTable[2];
+ROUTINE void oscInstall() {
+  OscRenderTable[0] = oscRenderFm;
+  OscRenderTable[1] = singleRender;
+}
+ROUTINE void oscRenderAll(Engine* e) { OscRenderTable[e->type & 1](e); }
+END
+cat >oscFm.cpp <<'END'
+#include <cmath>
+#include "fixture.h"
+ROUTINE void oscRenderFm(Engine* e) { e->lane[3] = fmodf(static_cast<float>(e->lane[3]), 0.25f); }
+END
+# PLANT: the x87 forms (a double to a 64-bit integer and back, an absolute value of a double in memory);
+# without it the same functions computed without them.
+cat >oscSingle.cpp <<'END'
+#include <cstdint>
+#include "fixture.h"
+ROUTINE void singleRender(Engine* e) {
+#ifdef PLANT
+  e->lane[4] = static_cast<double>(static_cast<std::int64_t>(e->lane[4]) & 7);
+#else
+  e->lane[4] = static_cast<double>(static_cast<std::int32_t>(e->lane[4]) & 7);
+#endif
+}
+END
+# A constant table in the program's data, and a kernel passed down.
+cat >filterModule.cpp <<'END'
+#include "fixture.h"
+ROUTINE void filterRenderNone(Engine*) {}
+static void (*const filterTable[2])(Engine*) = {filterRenderNone, ladderRender};
+ROUTINE void filterRenderAll(Engine* e) { filterTable[(e->type >> 1) & 1](e); }
+ROUTINE void filterRunLanes(Engine* e, void (*kernel)(Engine*, double*)) { kernel(e, e->lane); }
+END
 cat >ladder.cpp <<'END'
 #include <cmath>
-#include <cstdint>
-// An absolute value of doubles read from memory: fldl, fabs, fstpl.
-__attribute__((noinline)) double flushedSum(const double* v, int n) {
+#include "fixture.h"
+ROUTINE static void ladderKernel(Engine*, double* v) {
   double s = 0.0;
-  for (int i = 0; i < n; ++i) s += std::fabs(v[i]) < 1e-30 ? 0.0 : v[i];
-  return s;
+  for (int i = 0; i < 8; ++i)
+#ifdef PLANT
+    s += std::fabs(v[i]) < 1e-30 ? 0.0 : v[i];
+#else
+    s += v[i] < 1e-30 && v[i] > -1e-30 ? 0.0 : v[i];
+#endif
+  v[5] = s;
 }
-// A double to a 64-bit integer: the control word changed twice around fistpll.
-__attribute__((noinline)) std::int64_t wholeOf(double x) { return static_cast<std::int64_t>(x); }
-// Return values: loaded into st(0) on the way out, stored by the caller.
-__attribute__((noinline)) double halfOf(double x) { return x * 0.5; }
-__attribute__((noinline)) double twiceHalfOf(double x) { return halfOf(x) * 4.0; }
+ROUTINE void ladderRender(Engine* e) { filterRunLanes(e, ladderKernel); }
 END
+# Handlers kept in the engine's record, installed from outside the render.
+cat >midiQueue.cpp <<'END'
+#include "fixture.h"
+ROUTINE void setHandlers(Engine* e) {
+  e->handlers[0] = midiOnNoteOff;
+  e->handlers[1] = midiOnNoteOn;
+}
+ROUTINE void midiDispatchDue(Engine* e, int status) { e->handlers[status & 1](e, status); }
+END
+cat >midiHandlers.cpp <<'END'
+#include <cstdint>
+#include "fixture.h"
+ROUTINE void midiOnNoteOff(Engine* e, int) { e->lane[6] = 0.0; }
+ROUTINE void midiOnNoteOn(Engine* e, int status) {
+#ifdef PLANT
+  e->lane[6] = static_cast<double>(static_cast<std::int64_t>(e->lane[6] * status));
+#else
+  e->lane[6] = static_cast<double>(static_cast<std::int32_t>(e->lane[6] * status));
+#endif
+}
+END
+# The preset's folder: outside the sound core's folders, on the render.
+cat >sample.cpp <<'END'
+#include <cmath>
+#include "fixture.h"
+ROUTINE void sampleSetPosition(Engine* e, double position) {
+#ifdef PLANT
+  if (std::fabs(position) < 1e-300) position = 0.0;
+#else
+  if (position < 1e-300 && position > -1e-300) position = 0.0;
+#endif
+  e->lane[7] = position;
+}
+END
+# A name of 15 characters, which the symbol table shows cut to 14.
 cat >surroundPan.cpp <<'END'
 #include <cstdint>
-__attribute__((noinline)) double fromWhole(std::int64_t v) { return static_cast<double>(v) * 0.25; }
-END
-cat >clean.cpp <<'END'
-__attribute__((noinline)) double halfOf(double x) { return x * 0.5; }
-__attribute__((noinline)) double twiceHalfOf(double x) { return halfOf(x) * 4.0; }
-int main(int argc, char**) { return static_cast<int>(twiceHalfOf(argc)); }
-END
-cat >outside.cpp <<'END'
-#include <cmath>
-#include <cstdint>
-double flushedSum(const double* v, int n);
-std::int64_t wholeOf(double x);
-double twiceHalfOf(double x);
-double fromWhole(std::int64_t v);
-__attribute__((noinline)) std::int64_t outsideWhole(double x) { return static_cast<std::int64_t>(x); }
-int main(int argc, char**) {
-  const double v[2] = {0.5 * argc, -1e-40};
-  return static_cast<int>(flushedSum(v, 2) + wholeOf(argc) + twiceHalfOf(argc) + fromWhole(argc) + outsideWhole(argc));
+#include "fixture.h"
+ROUTINE double fromWhole(std::int64_t v) {
+#ifdef PLANT
+  return static_cast<double>(v) * 0.25;
+#else
+  return static_cast<double>(static_cast<std::int32_t>(v)) * 0.25;
+#endif
 }
 END
-compile() {   # compile PROGRAM SOURCES... [-s]: an i686 program as the build compiles the sound code
-  local out=$1
+# The sound core's folder, off the render: its x87 code is not the render's.
+cat >valueFormat.cpp <<'END'
+#include <cstdint>
+#include "fixture.h"
+ROUTINE double formatValue(double x) { return static_cast<double>(static_cast<std::int64_t>(x)); }
+END
+cat >render.txt <<'END'
+entry AudioClient::process
+engine engineRender
+calls oscRenderAll: table
+calls filterRenderAll: table
+calls filterRunLanes: passed
+calls midiDispatchDue: setHandlers
+file source/app/audioClient.cpp
+file source/engine/engineRender.cpp
+file source/engine/midiHandlers.cpp
+file source/engine/midiQueue.cpp
+file source/engine/surroundPan.cpp
+file source/modules/filterModule.cpp
+file source/modules/ladder.cpp
+file source/oscillators/oscFm.cpp
+file source/oscillators/oscFrame.cpp
+file source/oscillators/oscSingle.cpp
+file source/preset/sample.cpp
+END
+# described NAME SED: the description edited (a line dropped, changed or added) as NAME.txt
+described() { sed "$2" render.txt >"$1.txt"; }
+described undescribedCall '/^calls midiDispatchDue/d'
+described noModules '/^file source\/modules\//d'
+described noOscillators '/^file source\/oscillators\//d'
+described offRender '$a file source/engine/valueFormat.cpp'
+described wrong 's/^calls filterRunLanes: passed/calls filterRunLanes: table/; s/: setHandlers$/: setHandlersGone/
+  $a calls engineRender: table\nengine engineGone'
+
+# objects FOLDER FLAGS...: the program's objects, compiled as the build compiles the sound code (each
+# file beside the others)
+render=(engineRender oscFrame oscFm oscSingle filterModule ladder midiQueue midiHandlers sample surroundPan valueFormat)
+objects() {
+  local folder=$1 s jobs=() ok=1
   shift
-  i686-w64-mingw32-g++-posix -O2 -msse2 -mfpmath=sse -static "$@" -o "$out"
+  mkdir -p "$folder"
+  for s in audioClient benchMain "${render[@]}"; do
+    i686-w64-mingw32-g++-posix -O2 -msse2 -mfpmath=sse "$@" -c "$s.cpp" -o "$folder/$s.o" & jobs+=($!)
+  done
+  for s in "${jobs[@]}"; do wait "$s" || ok=0; done
+  ((ok))
+}
+link() {   # link PROGRAM FOLDER MAIN [FLAG...]: the program of MAIN's object and the render's in FOLDER
+  local o=("$2/$3.o") s
+  for s in "${render[@]}"; do o+=("$2/$s.o"); done
+  i686-w64-mingw32-g++-posix -static "${@:4}" "${o[@]}" -o "$1"
 }
 built=1
-mkdir -p clean
-cp clean.cpp clean/ladder.cpp   # (clean code under a sound-path name)
-compile planted.exe ladder.cpp surroundPan.cpp outside.cpp &&
-  compile clean.exe clean/ladder.cpp &&
-  compile stripped.exe ladder.cpp surroundPan.cpp outside.cpp -s || built=0
+objects planted -DPLANT && objects clean || built=0
+((built)) && { link planted.exe planted audioClient && link clean.exe clean audioClient &&
+  link bench.exe planted benchMain && link stripped.exe planted audioClient -s || built=0; }
 verdict TheFixturesBuildWithTheI686Compiler "$built" "a compile or link failed (its output above)"
 ((built)) || { write_results "$results" x87Check X87Check; exit; }
 
 python=$(python3 -c 'import sys; print(sys.executable)')
-check() { "$python" "$root/scripts/check-x87.py" "$@" 2>&1; }
-
+# check ARGS...: the check's output over ARGS (and its status), run once for each ARGS
+check() {
+  local key
+  key=runs/$(printf '%s_' "$@" | tr -c 'a-zA-Z0-9_.\n' _)
+  mkdir -p runs
+  [ -f "$key" ] || { "$python" "$root/scripts/check-x87.py" "$@" >"$key" 2>&1; echo $? >"$key.status"; }
+  cat "$key"
+  return "$(cat "$key.status")"
+}
 # run NAME RC ARGS... -- WANT...: the check over ARGS (testLib.sh's checked_run), each WANT an extended
 # pattern, case as written
 want_grep=(-E)
 run() { checked_run "$@"; }
+planted=(--render render.txt planted.exe)
+fn='[0-9a-f]+'
 
-run AnAbsoluteValueAndA64BitConversionAreNamed 1 planted.exe -- \
-  '^planted\.exe: flushedSum\(double const\*, int\) \(ladder\.cpp\): [0-9a-f]+: fabs$' \
-  '^planted\.exe: wholeOf\(double\) \(ladder\.cpp\): [0-9a-f]+: fldcw ' \
-  '^planted\.exe: wholeOf\(double\) \(ladder\.cpp\): [0-9a-f]+: fistpll ' \
-  '^x87 code on the sound path: planted\.exe: [0-9]+ x87 instructions in 3 of its 5 sound-path functions \(2 source files\)$'
-run AFileWhoseNameIsShownCutShortIsFound 1 planted.exe -- \
-  '^planted\.exe: fromWhole\(long long\) \(surroundPan\.cpp\): [0-9a-f]+: fildll '
-run ReturnValuesInSt0AndFilesOffThePathPass 1 planted.exe -- "!halfOf" "!twiceHalfOf" "!outside"
-run CleanCodeOnThePathPasses 0 clean.exe -- \
-  '^x87 code on the sound path: clean\.exe: none in 3 functions from 1 source files \([1-9][0-9]* loads and stores'
-run AProgramWithoutSymbolsFails 1 stripped.exe -- "no function of the sound path found"
-run AMissingProgramIsAUsageError 2 missing.exe -- "missing.exe: no such program"
+run ARoutineOfATableFilledAtStartUpIsRead 1 "${planted[@]}" -- \
+  "^planted\.exe: singleRender\(Engine\*\) \(oscSingle\.cpp\): $fn: fnstcw " \
+  "^planted\.exe: singleRender\(Engine\*\) \(oscSingle\.cpp\): $fn: fistpll "
+run ARoutineOfAConstantTableAndTheKernelItPassesAreRead 1 "${planted[@]}" -- \
+  "^planted\.exe: ladderKernel\(Engine\*, double\*\) \(ladder\.cpp\): $fn: fabs$"
+run AHandlerInstalledInTheEnginesRecordIsRead 1 "${planted[@]}" -- \
+  "^planted\.exe: midiOnNoteOn\(Engine\*, int\) \(midiHandlers\.cpp\): $fn: fldcw "
+run ARenderFunctionOutsideTheSoundCoresFoldersIsRead 1 "${planted[@]}" -- \
+  "^planted\.exe: sampleSetPosition\(Engine\*, double\) \(sample\.cpp\): $fn: fabs$"
+run AFileWhoseNameIsShownCutShortIsFound 1 "${planted[@]}" -- \
+  "^planted\.exe: fromWhole\(long long\) \(surroundPan\.cpp\): $fn: fildll "
+run ReturnValuesInSt0AndFunctionsOffTheRenderPass 1 "${planted[@]}" -- \
+  '^x87 code on the sound path: planted\.exe: 13 faults in 17 functions from 11 source files' \
+  '!halfOf' '!twiceHalfOf' '!formatValue' '!oscInstall' '!setHandlers' '!main'
+run CleanCodeOnTheRenderPassesWithTheCountItRead 0 --render render.txt clean.exe -- \
+  '^x87 code on the sound path: clean\.exe: none in 17 functions from 11 source files \([1-9][0-9]* loads and stores'
+run ACallThroughAPointerThatTheDescriptionDoesNotNameFails 1 --render undescribedCall.txt clean.exe -- \
+  "^clean\.exe: midiDispatchDue\(Engine\*, int\) \(midiQueue\.cpp\): $fn: a call through a pointer that the" \
+  '^clean\.exe: the render no longer reaches source/engine/midiHandlers\.cpp, which the description names$'
+# A folder dropped from what decides the functions: the render still reaches it.
+for folder in modules oscillators; do
+  [ "$folder" = modules ] && files=(filterModule ladder) || files=(oscFm oscFrame oscSingle)
+  wants=()
+  for f in "${files[@]}"; do
+    wants+=("^clean\.exe: the render reaches source/$folder/$f\.cpp, which the description does not name$")
+  done
+  run "TheFilesOfSource_${folder}DroppedFromTheDescriptionFail" 1 --render "no${folder^}.txt" clean.exe -- "${wants[@]}"
+done
+run AFileTheRenderDoesNotReachFails 1 --render offRender.txt clean.exe -- \
+  '^clean\.exe: the render no longer reaches source/engine/valueFormat\.cpp, which the description names$'
+run EveryLineOfTheDescriptionIsHeld 1 --render wrong.txt clean.exe -- \
+  '^clean\.exe: filterRunLanes\(.*\) \(filterModule\.cpp\): names no routine table' \
+  '^clean\.exe: setHandlersGone, the installer described for midiDispatchDue, is not in the program$' \
+  '^clean\.exe: the render makes no call through a pointer in engineRender, which the description names$' \
+  '^clean\.exe: the audio callback does not call engineGone, which the description names$'
+run AProgramWithoutTheCallbackIsReadFromTheEngine 1 --render render.txt bench.exe -- \
+  "^bench\.exe: ladderKernel\(Engine\*, double\*\) \(ladder\.cpp\): $fn: fabs$" \
+  '^x87 code on the sound path: bench\.exe: 13 faults in 16 functions from 10 source files' '!the render reaches'
+run AProgramWithoutSymbolsFails 1 --render render.txt stripped.exe -- "neither the audio callback"
+run AMissingProgramIsAUsageError 2 --render render.txt missing.exe -- "missing.exe: no such program"
+
+# The tree's description: every file it names is in the tree, and it names files of each folder of the
+# sound core.
+description=$root/tests/render/x87Render.txt
+missing=$(sed -n 's/^file //p' "$description" | while read -r f; do [ -f "$root/$f" ] || echo "$f"; done)
+folders=$(for folder in engine oscillators modules audioPath; do
+  grep -q "^file source/$folder/" "$description" || echo "source/$folder"; done)
+verdict TheTreesDescriptionNamesFilesOfEachFolderOfTheSoundCore $([ -z "$missing$folders" ] && echo 1 || echo 0) \
+  "$description: files not in the tree: ${missing:-none}; folders of which it names no file: ${folders:-none}"
 
 write_results "$results" x87Check X87Check
