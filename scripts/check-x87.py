@@ -31,7 +31,9 @@ DESCRIPTION), held to the program:
 A function is named as the source writes it, without its parameters. In a program with the callback
 every line must hold: a call through a pointer not described, a description of a call that is not
 made, an engine function the callback does not call or one it calls that is not named, a file the
-render no longer reaches or one not named: each is a fault. --list prints the functions read.
+render no longer reaches or one not named: each is a fault. The C library's routines the render calls
+that run x87 arithmetic (in themselves or in what they call) are reported by name, caller and call
+sites, not failed. --list prints the functions read.
 
 A fault is one line "program: function (file): address: instruction", or a line that says what does
 not hold. Exits 1 on any fault, 2 on wrong usage or an unreadable program or description; with none
@@ -413,9 +415,26 @@ def held_faults(program, own, entry, making, render):
     return faults
 
 
+def library_reports(program, own):
+    """The C library's routines the render calls that run x87 arithmetic (in themselves or in what they
+    call): "routine from caller (n calls), ...", the call sites counted in each caller."""
+    library = collections.defaultdict(dict)
+    for function in own:
+        for callee, sites in program.parse(function)[0].items():
+            if not program.own(callee):
+                library[callee][function] = sites
+    reports = []
+    for routine in sorted(library, key=lambda r: program.names[r]):
+        if any(x87_faults(program, f)[0] for f in reached(program, [routine], {}) if not program.own(f)):
+            callers = sorted(library[routine].items(), key=lambda c: program.names[c[0]])
+            by = ", ".join(f"{bare(program.names[c])} ({n} call{'s' if n > 1 else ''})" for c, n in callers)
+            reports.append(f"{bare(program.names[routine])} from {by}")
+    return reports
+
+
 def check(path, tree, render, listing):
-    """The faults of one program and its figures: (functions, source files, allowed loads and stores);
-    no figures when it has neither entry."""
+    """The faults of one program and its figures: (functions, source files, allowed loads and stores,
+    the C library's x87 routines called); no figures when it has neither entry."""
     program = Program(path, tree)
     named = collections.defaultdict(list)
     for function in program.body:
@@ -441,7 +460,7 @@ def check(path, tree, render, listing):
         for function in own:
             print(f"  {program.names[function]}")
     files = len({program.source(f) for f in own})
-    return faults, (len(own), files, allowed)
+    return faults, (len(own), files, allowed, library_reports(program, own))
 
 
 def main(argv):
@@ -470,10 +489,13 @@ def main(argv):
         status = 1 if faults else status
         if figures is None:
             continue
-        functions, files, allowed = figures
+        functions, files, allowed, reports = figures
         said = f"{program}: {len(faults)} faults in" if faults else f"{program}: none in"
+        library = "; ".join(reports)
+        library = f"; the C library's x87 routines it calls (reported, not failed): {library}" if reports else ""
         print(f"x87 code on the sound path: {said} {functions} functions from {files} source files"
-              f" ({allowed} loads and stores of float and double return values, as the calling convention wants)")
+              f" ({allowed} loads and stores of float and double return values, as the calling convention wants)"
+              f"{library}")
     return status
 
 

@@ -6,11 +6,12 @@
 # the preset's folder, and functions beside the render that it does not run. Its sources carry names
 # of the tree's files, so that the program's symbols place them there. Absolute values and 64-bit
 # conversions on the render are named, each by function and instruction, whichever way the render
-# reaches them; return values in st(0) and functions off the render pass; the count read is held; a
-# call through a pointer, a folder's files or a line that the render's description gets wrong fails; a
-# program without the callback is read from the engine's render; a program without symbols fails. The
-# tree's own description names the sound core's folders. Writes Google Test style results to $1 when
-# given; works in $2 (a build folder; build by default).
+# reaches them; return values in st(0) and functions off the render pass; the C library's fmodf is
+# reported, not failed; the count read is held; a call through a pointer, a folder's files or a line
+# that the render's description gets wrong fails; a program without the callback is read from the
+# engine's render; a program without symbols fails. The tree's own description names the sound core's
+# folders. Writes Google Test style results to $1 when given; works in $2 (a build folder; build by
+# default).
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 source tests/scripts/testLib.sh
@@ -283,8 +284,9 @@ run AFileWhoseNameIsShownCutShortIsFound 1 "${planted[@]}" -- \
 run ReturnValuesInSt0AndFunctionsOffTheRenderPass 1 "${planted[@]}" -- \
   '^x87 code on the sound path: planted\.exe: 13 faults in 17 functions from 11 source files' \
   '!halfOf' '!twiceHalfOf' '!formatValue' '!oscInstall' '!setHandlers' '!main'
-run CleanCodeOnTheRenderPassesWithTheCountItRead 0 --render render.txt clean.exe -- \
-  '^x87 code on the sound path: clean\.exe: none in 17 functions from 11 source files \([1-9][0-9]* loads and stores'
+run CleanCodeOnTheRenderPassesWithTheCountItReadAndTheCLibraryReported 0 --render render.txt clean.exe -- \
+  '^x87 code on the sound path: clean\.exe: none in 17 functions from 11 source files \([1-9][0-9]* loads and stores' \
+  "\(reported, not failed\): fmodf from oscRenderFm \(1 call\)$"
 run ACallThroughAPointerThatTheDescriptionDoesNotNameFails 1 --render undescribedCall.txt clean.exe -- \
   "^clean\.exe: midiDispatchDue\(Engine\*, int\) \(midiQueue\.cpp\): $fn: a call through a pointer that the" \
   '^clean\.exe: the render no longer reaches source/engine/midiHandlers\.cpp, which the description names$'
