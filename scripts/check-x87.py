@@ -361,15 +361,16 @@ def x87_faults(program, function):
     return faults, allowed
 
 
-def installed_routines(program, named, render, faults):
-    """The routines of each installer the description names, by the caller they are described for."""
+def installed_routines(program, named, render, faults, held):
+    """The routines of each installer the description names, by the caller they are described for; with
+    the description held (a program with the callback), an installer not in the program is a fault."""
     installed = {}
     for caller, how in render["calls"].items():
         if how in HOWS:
             continue
         installed[caller] = set()
         for installer in how:
-            if installer not in named:
+            if held and installer not in named:
                 faults.append(f"{program.path}: {installer}, the installer described for {caller}, is not in the"
                               " program")
             for f in named.get(installer, ()):
@@ -445,7 +446,7 @@ def check(path, tree, render, listing):
         return [f"check-x87: {path}: neither the audio callback ({render['entry'][0]}) nor an engine function it"
                 " calls found (no symbol table?)"], None
     faults = []
-    functions = reached(program, roots, installed_routines(program, named, render, faults))
+    functions = reached(program, roots, installed_routines(program, named, render, faults, bool(entry)))
     own = sorted((f for f in functions if program.own(f)), key=lambda f: program.names[f])
     allowed = 0
     for function in own:

@@ -9,9 +9,9 @@
 # reaches them; return values in st(0) and functions off the render pass; the C library's fmodf is
 # reported, not failed; the count read is held; a call through a pointer, a folder's files or a line
 # that the render's description gets wrong fails; a program without the callback is read from the
-# engine's render; a program without symbols fails. The tree's own description names the sound core's
-# folders. Writes Google Test style results to $1 when given; works in $2 (a build folder; build by
-# default).
+# engine's render, not held to the description; a program without symbols fails. The tree's own
+# description names the sound core's folders. Writes Google Test style results to $1 when given; works
+# in $2 (a build folder; build by default).
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 source tests/scripts/testLib.sh
@@ -309,6 +309,8 @@ run EveryLineOfTheDescriptionIsHeld 1 --render wrong.txt clean.exe -- \
 run AProgramWithoutTheCallbackIsReadFromTheEngine 1 --render render.txt bench.exe -- \
   "^bench\.exe: ladderKernel\(Engine\*, double\*\) \(ladder\.cpp\): $fn: fabs$" \
   '^x87 code on the sound path: bench\.exe: 13 faults in 16 functions from 10 source files' '!the render reaches'
+run AProgramWithoutTheCallbackIsNotHeldToTheDescription 1 --render wrong.txt bench.exe -- \
+  '^x87 code on the sound path: bench\.exe: ' '!setHandlersGone' '!engineGone' '!the render makes no call'
 run AProgramWithoutSymbolsFails 1 --render render.txt stripped.exe -- "neither the audio callback"
 run AMissingProgramIsAUsageError 2 --render render.txt missing.exe -- "missing.exe: no such program"
 
