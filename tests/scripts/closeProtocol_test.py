@@ -11,7 +11,8 @@ comes after the grace, or at once at the next signal. A case may run in the fold
 later run of the same folder). Beside the table, the command a close step is started with: its limit
 times the machine's time factor, and --launched for a Morvane this run launched. Its waits and bounds are
 multiplied by the machine's time factor as the suite starts (F); each case is bounded by twice the driver's wait
-(a hung case is failed as such, and the suite goes on).
+(a hung case is failed as such, and the suite goes on). Beside them, the line reader the close reads its steps'
+output and Morvane's errors with (runsup.lineReader): the last part at a pipe's end, the final read of all of it.
 
   closeProtocol_test.py [RESULTS]   Google Test style results go to RESULTS when named
 """
@@ -29,6 +30,7 @@ import unittest.mock
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 from runsup.close import Close, CloseState, CloseTimes, CloseTools  # noqa: E402
 from runsup.events import Child, Events, proc_stat  # noqa: E402
+from runsup.lineReader import LineReader  # noqa: E402
 from unittestResults import run_suite, time_factor  # noqa: E402
 
 F = time_factor()
@@ -720,6 +722,39 @@ class StepCommand(unittest.TestCase):
                     said = step.process.communicate(timeout=LIMIT)[0].decode()
                 self.assertEqual(said.splitlines(), wanted, "the step's arguments and display")
                 self.assertEqual(tools.step_limit, 3960, "the limit the lines say")
+
+
+class LineReading(unittest.TestCase):
+    """runsup.lineReader.LineReader, as the close reads its steps' output and Morvane's errors: a last part
+    without a line end is a line once the pipe ends, and the final read takes all the pipe holds, however
+    many reads that is."""
+
+    def pipe_holding(self, data, room=1 << 20):
+        """A pipe whose writer wrote `data` and closed (its buffer made `room` bytes large, so that the
+        writer never waits for a reader), and a reader of it."""
+        import fcntl
+        r, w = os.pipe()
+        fcntl.fcntl(w, 1031, room)  # F_SETPIPE_SZ
+        os.write(w, data)
+        os.close(w)
+        reader = LineReader(os.fdopen(r, "rb", buffering=0))
+        self.addCleanup(reader.close)
+        return reader
+
+    def test_ALastPartWithoutItsLineEndIsALineAtThePipesEnd(self):
+        reader = self.pipe_holding(b"first\nlast words")
+        lines = []
+        for _ in range(10):  # (read as the close does, one read a time, until the pipe has ended)
+            lines += reader.take()
+        self.assertEqual(lines, [b"first", b"last words"])
+        self.assertIsNone(reader.pipe, "the pipe was left open")
+
+    def test_TheFinalReadTakesAllThePipeHolds(self):
+        # More than one read's worth (64 KiB), the last part without its line end.
+        wanted = [b"line %06d" % n for n in range(20000)]
+        reader = self.pipe_holding(b"\n".join(wanted))
+        self.assertEqual(reader.take(final=True), wanted)
+        self.assertIsNone(reader.pipe, "the pipe was left open")
 
 
 def add_case(row):
