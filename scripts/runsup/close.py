@@ -44,8 +44,9 @@ says what is lost (its settings unless its save's mark is on disk, and any unsav
 Once Morvane has ended, the step under way says its last, a mark is written into the Wine registry and
 the Wine server ends (it writes the registry to disk as it does): the settings count as saved only when
 the mark of Morvane's own save of this run (MORVANE_SAVE_MARK) is in the file it wrote, whatever
-Morvane's status (a SEGV from outside ends it with 0, unsaved); the run's mark says that Wine wrote the
-file (without it, a full disk is named). Otherwise the last line says what ended Morvane (a signal, a
+Morvane's status (its status says nothing of a save: a signal to its Wine process, or a failure of Wine,
+can end it with 0 unsaved); the run's mark says that Wine wrote the file (without it, a full disk is
+named). Otherwise the last line says what ended Morvane (a signal, a
 status) and that its settings are not saved. Signals meanwhile
 are counted as the close goes on counting them: the third (and each later one) ends the command under
 way (TERM, KILL after the grace or at the next), and the settings are then called saved only when the

@@ -11,7 +11,8 @@
 namespace {
 SynthAppModule g_module;
 // The status of a run whose message loop ended on a failure, not at its close's quit: its close never
-// ran, and whoever started the program must not take it for a close.
+// ran, and whoever started the program must not take it for a close. (What made the wait fail is not
+// known here: the line names what can.)
 constexpr int kLoopFailedStatus = 2;
 }  // namespace
 
@@ -26,8 +27,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     if (!module->loopFailure()) return 0;
     char line[256];
     std::snprintf(line, sizeof line,
-                  "%s ended without its close: the wait for its next message failed (GetMessage, error %lu), "
-                  "as a SEGV sent to its Wine process from outside makes it fail.",
+                  "%s ended without its close: the wait for its next message failed (GetMessage, error %lu); "
+                  "under Wine a SEGV sent to its process from outside, for one, can make it fail so.",
                   appProgramName, static_cast<unsigned long>(module->loopFailure()));
     appErrorLine(line);
     return kLoopFailedStatus;
