@@ -22,10 +22,16 @@ answer its status is.
                --answered WINDOW VIEW, and what is typed meanwhile is pressed: MorvaneClose --answer);
                3 Cancel: NONE again, said; 4 no progress for 40 s: Morvane is stopped (STOPPED), its
                settings not saved, and the line names what else is lost (#lost); 5 its settings saved,
-               but it has not ended in 40 s: stopped, said so.
-               (Each step is given those 40 s times the machine's time factor, scripts/time-factor.sh:
-               MorvaneClose --limit SECONDS; and --launched: a Morvane whose Windows process Wine has not
-               made yet, right after the launch, is one that starts.)
+               but it has not ended in 40 s: stopped, said so. Each line says the seconds waited.
+               (The close's count of the time without progress: those 40 s times the machine's time factor
+               as the close begins (scripts/time-factor.sh; MorvaneClose --limit SECONDS), counted from
+               the close's first signal or from the last progress a step said ("#progress N": a moment of
+               Morvane's start, the start's end, the user's answer), and not while a question told waits
+               for its answer. A later step goes on with it (--counted SECONDS --mark N: what was counted,
+               and the start's mark it was counted from): a later signal changes what is done when it
+               runs out, never when it began. --launched: a Morvane whose Windows process Wine has not
+               made yet, right after the launch, is one that starts; --shown, once a step said "#shown":
+               its window 1 was up, and no later step takes it for a start.)
                A status counts only with its "#answer" line: a step that ends without it has failed, says
                nothing of Morvane and runs again after a pause (runsup.closeSteps), three runs in all;
                then Morvane is left running as it is, what it asks in its window, and a line says so and
@@ -66,7 +72,7 @@ from dataclasses import dataclass
 from typing import Callable, List, Optional
 
 from runsup.closeSteps import ANSWERS, STEP_PAUSE_S, STEP_RUNS, StepExit, StepRunner
-from runsup.events import CLOSE_SIGNALS, STEP_GRACE_S, Child, read_text, say
+from runsup.events import CLOSE_SIGNALS, STEP_GRACE_S, Child, read_text, say, test_seam
 from runsup.lineReader import LineReader
 from runsup.timeFactor import time_factor
 from runsup.wineServer import SERVER_END_S, WineCommands, end_server, run_quietly
@@ -77,7 +83,17 @@ RUN_MARK_KEY = r"HKCU\Software\MorvaneRun"  # run.sh's own mark, written after M
 UNREACHED_FILE = "unreached"  # in the run folder: the supervisor's number, once no terminal reaches run.sh
 ASKING_FILE = "asking"        # in the run folder while a question a step told waits for its answer
 DISK_FULL_BYTES = 1 << 20   # less free space than this: the disk is full
-STEP_LIMIT_S = 40           # how long a close step waits for progress on a quiet machine
+
+
+def _step_limit():
+    """How long the close waits for progress on a quiet machine: 40 s. A test's seam,
+    MORVANE_TEST_STEP_LIMIT_S=SECONDS (1 to 3600; anything else is not taken), makes it another, so that a
+    case of the count runs in a time that fits a test."""
+    seconds = test_seam("MORVANE_TEST_STEP_LIMIT_S")
+    return int(seconds) if seconds.isdigit() and 1 <= int(seconds) <= 3600 else 40
+
+
+STEP_LIMIT_S = _step_limit()
 # Said last of a Morvane stopped as its close was saving, once its save's mark is found in the registry file.
 SAVED_AFTER_ALL = "Its settings were saved after all: Morvane's close wrote them as it was stopped."
 # Wine's line as a program crashes ("wine: Unhandled exception 0x... in thread ..." and the other faults
@@ -124,6 +140,7 @@ SIGNALS_SO_FAR = {CloseState.NONE: 0, CloseState.ASKING: 1, CloseState.UNASKED: 
 
 @dataclass
 class CloseTimes:
+    step_limit: int = STEP_LIMIT_S  # the count of the time without progress (times the factor as it begins)
     grace: float = STEP_GRACE_S
     step_pause: float = STEP_PAUSE_S  # (times the machine's time factor as the step fails)
     stopping: float = STOPPING_LIMIT_S
@@ -143,12 +160,15 @@ class CloseTools(WineCommands):
         self.step_limit = STEP_LIMIT_S  # what the last step was given
         self.unreached_file = None  # where the supervisor's number is written once run.sh is gone (Close)
 
-    def step(self, args, stdout) -> Child:
-        self.step_limit = STEP_LIMIT_S * self.factor()
+    def step(self, args, stdout, limit=None, count=()) -> Child:
+        """A step of the close: MorvaneClose ARGS, given `limit` seconds without progress (by default 40
+        times the machine's time factor now) and `count`, what the close's earlier steps counted of them
+        (--counted SECONDS --mark N --shown)."""
+        self.step_limit = STEP_LIMIT_S * self.factor() if limit is None else limit
         env = self.env
         if self.unreached_file:  # (as Wine names it: its drive Z: is the root)
             env = dict(env or os.environ, MORVANE_UNREACHED_FILE="Z:" + self.unreached_file.replace("/", "\\"))
-        return Child(["wine", self.closer_exe, "--limit", str(self.step_limit), "--supervised",
+        return Child(["wine", self.closer_exe, "--limit", str(self.step_limit), *count, "--supervised",
                       *(["--launched"] if self.launched else []), *args],
                      stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.DEVNULL, env=env)
 
@@ -186,11 +206,18 @@ class Close:
         self.stopped = False      # Morvane was stopped (killed): what was lost is said already
         self.said_saved = False   # a line said that its settings are saved, before they were written
         self.cut_short = False    # a signal ended a command of Morvane's end
-        self.steps = StepRunner(tools, self.step_args, say_line, self.times.step_pause)
+        self.steps = StepRunner(tools, self.step_args, say_line, self.times.step_pause, self.step_count, self.heard)
         self.unreached = False    # no terminal reaches run.sh any more
         self.answer: Optional[Timed] = None
         self.stopping: Optional[Timed] = None
         self.due = None  # (when, what): what the close does next unless Morvane ends first
+        # The count of the time without progress: its seconds (40 times the factor as the close began), when
+        # it last began (None while a question told waits for its answer: the user's time) and the start's
+        # mark a step last counted (None before a step said one); and whether a step saw window 1 up.
+        self.count_limit = None
+        self.count_from = None
+        self.count_mark = None
+        self.window_up = False
         self.handled = len(ev.signals)
         self.end_from = 0         # where in the history the signals after Morvane's end begin
         self.ended: List[Child] = []  # answers that were told to end
@@ -258,9 +285,46 @@ class Close:
         return max(0.0, min(times) - time.monotonic()) if times else None
 
     def begin(self):
-        """The first step: Morvane closes as its close box does."""
+        """The first step: Morvane closes as its close box does; the count of the time without progress
+        begins."""
         self.state = CloseState.ASKING
+        self.count_limit = self.times.step_limit * self.tools.factor()
+        self.count_from = time.monotonic()
         self.steps.start("ask")
+
+    def step_count(self, kind, told):
+        """What a step is told of the count as it starts (StepRunner): its seconds, and what the earlier
+        steps counted of them. A step that waits for the answer to a question told counts from the answer;
+        any other goes on with the count (from now, when it was the user's time until now)."""
+        now = time.monotonic()
+        if self.count_limit is None:
+            self.count_limit = self.times.step_limit * self.tools.factor()
+        if kind == "ask" and told:
+            self.count_from = None
+        elif self.count_from is None:
+            self.count_from = now
+        counted = 0 if self.count_from is None else int(now - self.count_from)
+        count = ["--counted", str(min(counted, 86400))]
+        if self.count_mark is not None:
+            count += ["--mark", str(self.count_mark)]
+        if self.window_up:
+            count.append("--shown")
+        return dict(limit=self.count_limit, count=count)
+
+    def heard(self, note, value):
+        """A step's note on the count (StepRunner): "progress" (it starts again), "mark" (the start's mark
+        where it is), "shown" (window 1 is up)."""
+        if note == "progress":
+            self.count_from = time.monotonic()
+        if note in ("progress", "mark") and value.isdigit():
+            self.count_mark = int(value)
+        if note == "shown":
+            self.window_up = True
+
+    def waited(self):
+        """The seconds the count has run, as a line says them: "N second(s)"."""
+        seconds = self.count_limit if self.count_from is None else int(time.monotonic() - self.count_from)
+        return "%d second%s" % (seconds, "" if seconds == 1 else "s")
 
     def on_signal(self, letter):
         if letter not in CLOSE_SIGNALS:
@@ -335,8 +399,8 @@ class Close:
             self.end_reader()
             self.say("The close was answered Cancel: Morvane keeps running. Ctrl+C asks again to close it.")
         elif answer == StepExit.LEAVING_SLOW:
-            self.say("Morvane has saved its settings but has not ended for %d seconds: it is stopped; its "
-                     "settings are saved." % self.tools.step_limit)
+            self.say("Morvane has saved its settings but has not ended for %s: it is stopped; its settings are "
+                     "saved." % self.waited())
             self.said_saved = True
             self.stop_morvane()
         else:
@@ -344,8 +408,8 @@ class Close:
             lost = ("; its settings are not saved" if named == "" else
                     ". Not saved: its settings, and " + UNKNOWN_EDITS
                     if named == "unknown" else ". Not saved: its settings; " + named)
-            self.say("Morvane has neither closed nor asked anything for %d seconds: it is stopped%s."
-                     % (self.tools.step_limit, lost))
+            self.say("Morvane has neither closed nor asked anything for %s: it is stopped%s."
+                     % (self.waited(), lost))
             self.stop_morvane()
 
     def step_failed(self, code):

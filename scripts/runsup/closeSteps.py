@@ -1,7 +1,8 @@
 """The steps of a close, one at a time: each a run of MorvaneClose (source/app/closeRequest.cpp) whose
 lines are said as it writes them, but for those starting with #: the last "#told WINDOW" names the
 window it told the user of, "#lost LIST" what stopping Morvane loses, and "#answer NAME" which answer its
-status is. A status counts only with its answer's line (0 ended, 2 asks, 3 cancelled, 4 no-progress, 5
+status is; "#progress N", "#mark N" and "#shown" are its notes on the count of the time without progress,
+which the close takes. A status counts only with its answer's line (0 ended, 2 asks, 3 cancelled, 4 no-progress, 5
 leaving-slow): any other end (Wine could not run the step, it crashed or was killed) is a failed step,
 which says nothing of Morvane. It runs again after a pause (STEP_PAUSE_S times the machine's time factor),
 STEP_RUNS runs in all, counted afresh after each answer and after the last run; one that told a question
@@ -35,16 +36,21 @@ ANSWERS = {StepExit.ENDED: "ended", StepExit.ASKS: "asks", StepExit.CANCELLED: "
 
 
 class StepRunner:
-    """Runs the close's steps: `tools.step(ARGS, stdout)` starts one and `tools.factor()` is the machine's
-    time factor (a CloseTools), `args_of(kind, told)` its arguments as the close stands now (a kind "ask",
-    told WINDOW once a window was told, or "unasked"), `say` says a line, `pause` is the pause before a
-    failed step runs again on a quiet machine."""
+    """Runs the close's steps: `tools.step(ARGS, stdout, **COUNT)` starts one and `tools.factor()` is the
+    machine's time factor (a CloseTools), `args_of(kind, told)` its arguments as the close stands now (a kind
+    "ask", told WINDOW once a window was told, or "unasked") and `count_of(kind, told)` what it is told of the
+    count of the time without progress (COUNT), `heard(NOTE, VALUE)` takes its notes on that count
+    ("#progress N", "#mark N", "#shown"), `say` says a line, `pause` is the pause before a failed step runs
+    again on a quiet machine."""
 
-    def __init__(self, tools, args_of: Callable, say: Callable, pause=STEP_PAUSE_S):
+    def __init__(self, tools, args_of: Callable, say: Callable, pause=STEP_PAUSE_S,
+                 count_of: Callable = lambda kind, told: {}, heard: Callable = lambda note, value: None):
         self.tools = tools
         self.args_of = args_of
         self.say = say
         self.pause = pause
+        self.count_of = count_of
+        self.heard = heard
         self.closer: Optional[Child] = None  # the step under way
         self.output = LineReader(None)       # what it writes
         self.told = ""                       # its "#told", "#answer" and "#lost" lines
@@ -58,7 +64,7 @@ class StepRunner:
     def start(self, kind, told=""):
         """A step of the close; what it says is shown as it says it."""
         self.kind = (kind, told) if kind == "ask" else (kind,)
-        self.closer = self.tools.step(list(self.args_of(kind, told)), subprocess.PIPE)
+        self.closer = self.tools.step(list(self.args_of(kind, told)), subprocess.PIPE, **self.count_of(kind, told))
         self.output = LineReader(self.closer.process.stdout)
         self.told = ""
         self.answered = ""
@@ -80,6 +86,9 @@ class StepRunner:
                 self.answered = text[len("#answer "):]
             elif text.startswith("#lost"):
                 self.lost = text[len("#lost "):]
+            elif text.split(" ")[0] in ("#progress", "#mark", "#shown"):
+                note, _, value = text[1:].partition(" ")
+                self.heard(note, value)
             elif text and not text.startswith("#"):
                 self.say(text)
 

@@ -1,23 +1,29 @@
 // MorvaneClose.exe: run.sh's way to close a running Morvane when the user presses Ctrl+C or sends TERM,
 // and to say what happens. Each run is one step; run.sh shows what it writes and acts on its exit code.
 //
-//   MorvaneClose [--limit SECONDS] [--launched] [--supervised] [--answered WINDOW] [--unseen DISPLAY]
-//                [--typed] [--no-ctrl-c-yet] [--unreached PID]
+//   MorvaneClose [--limit SECONDS] [--counted SECONDS] [--mark N] [--launched] [--shown] [--supervised]
+//                [--answered WINDOW] [--unseen DISPLAY] [--typed] [--no-ctrl-c-yet] [--unreached PID]
 //     Asks Morvane to close as its close box does (the close request, closeRequest.h), closing first a
 //     dialog that holds its window (the start-up splash, Audio Setup), and waits. While Morvane starts
 //     (its start's progress mark, startProgress.h, or its answers say so; or, --launched, it has no
-//     window nor mark yet) one line says that it closes once its start is done; its start's dialogs are closed as their
-//     close boxes do, none is told. A start is waited for as long as it passes its moments. Exit 0: Morvane has ended.
-//     2: it asks something (a question, or a window such as Save As that the close opened): one line says what and how
-//     it is answered, a last line "#told WINDOW" names its window. 3: the close was answered Cancel, Morvane keeps
-//     running. 4: for 40 s Morvane neither ended nor asked anything nor passed a moment of its start (a start or a
-//     close that hangs; the close has its 40 s from the start's end). 5: its close has saved its settings, but it has
+//     window nor mark yet) one line says that it closes once its start is done (only until its window 1 is up: a
+//     Morvane whose window was up is no start to tell of, whatever it answers); its start's dialogs are closed as
+//     their close boxes do, none is told. A start is waited for as long as it passes its moments. Exit 0: Morvane has
+//     ended. 2: it asks something (a question, or a window such as Save As that the close opened): one line says what
+//     and how it is answered, a last line "#told WINDOW" names its window. 3: the close was answered Cancel, Morvane
+//     keeps running. 4: for 40 s Morvane neither ended nor asked anything nor passed a moment of its start (a start or
+//     a close that hangs; the close has its 40 s from the start's end). 5: its close has saved its settings, but it has
 //     not ended in 40 s. Run alone, a line says at 4 or 5 that this close gives up and Morvane runs on; --supervised
 //     (run.sh's supervisor, which stops Morvane then and says so) a last line but one "#lost LIST" says instead what
 //     stopping it loses beside its settings (its answer's list, "" for nothing, "unknown" when it answers nothing).
 //     Each of these statuses comes with a last line of its own, "#answer ended|asks|cancelled|
 //     no-progress|leaving-slow": a status without it is no answer (a crash, a kill).
 //     --limit SECONDS: those 40 s (run.sh passes 40 times the machine's time factor).
+//     --counted SECONDS, --mark N: the close's earlier steps counted SECONDS of those 40 s already, without
+//     progress, and last counted the start's progress mark N: the count goes on from there (a later step of
+//     the same close never starts it again). Each time the count starts again (a moment of the start, the
+//     start's end, the user's answer to a question told) a line "#progress N" says so, with the mark then.
+//     --shown: an earlier step saw Morvane's window 1 up; the first step to see it says "#shown".
 //     --launched: Morvane was launched and runs (run.sh sees its process): until Wine has made its
 //     Windows process it is one that starts, not one that has ended.
 //     --answered WINDOW: that window was told already: its answer is waited for, then as above.
@@ -28,7 +34,7 @@
 //     terminal closed): the line says that killing its supervisor, process PID, closes without saving.
 //     A step begun before that reads it where it tells a question: the supervisor's number, written into
 //     the file the environment's MORVANE_UNREACHED_FILE names once run.sh's terminal has gone.
-//   MorvaneClose [--limit SECONDS] [--launched] [--supervised] --unasked
+//   MorvaneClose [--limit SECONDS] [--counted SECONDS] [--mark N] [--launched] [--shown] [--supervised] --unasked
 //     Closes Morvane without asking (the second Ctrl+C): says what is not saved (while Morvane starts,
 //     at once, that it closes once its start is done), closes every question with Cancel (No where it
 //     has none) and every other dialog. The settings are saved as at every close. Exit 0: Morvane has
@@ -43,8 +49,8 @@
 //   MorvaneClose --desktop
 //     Before Morvane starts: brings up Wine's desktop, writes "#desktop ready" and holds the desktop
 //     until the Wine server ends (wineDesktop.h). Exit 6 with a line on stdout: no usable desktop.
-// --limit SECONDS, --launched and --supervised may come first in every form; only the close's own waits
-// take them. Exit 1: wrong use.
+// --limit SECONDS, --counted SECONDS, --mark N, --launched, --shown and --supervised may come first in every
+// form; only the close's own waits take them. Exit 1: wrong use.
 // MORVANE_TEST_CLOSE_CRASH=av|breakpoint|stack (a test's seam, app/testSeam.h): the two closing forms
 // crash, with an access violation, a breakpoint or a stack overflow, where they would give their answer
 // or wait for the user's.
@@ -88,7 +94,11 @@ constexpr Choice kChoices[] = {{IDYES, 'y', "Yes"}, {IDNO, 'n', "No"}, {IDCANCEL
 
 struct Options {
   DWORD limitMs = kStepMs;
-  bool launched = false;  // Morvane was launched: not found yet, its process is still being made
+  DWORD countedMs = 0;     // how much of limitMs the close's earlier steps counted already
+  unsigned mark = 0;       // the start's progress mark they counted last (0: none)
+  bool markGiven = false;  // (--mark: a close step came before)
+  bool launched = false;   // Morvane was launched: not found yet, its process is still being made
+  bool shown = false;      // an earlier step saw its window 1 up
   HWND answered = nullptr;
   bool typed = false;
   bool noCtrlCYet = false;  // no Ctrl+C started this close
@@ -105,6 +115,8 @@ struct Morvane {
   int dialogCount = 0;
   unsigned start = 0;      // its start's progress mark at the last look (0: none yet)
   unsigned startSeen = 0;  // the mark its progress was last counted from
+  bool up = false;         // its window 1 was seen up (by this step, or by an earlier one: --shown)
+  bool baseline = false;   // the first mark read is where the count is, not a moment passed
 };
 
 BOOL CALLBACK scanWindow(HWND window, LPARAM param) {
@@ -140,12 +152,27 @@ bool look(Morvane& m) {
   return true;
 }
 
+void say(const std::string& line);
+
 // Whether its start has passed a moment since this was last asked: a start that does is no start
-// that hangs, however long it takes.
+// that hangs, however long it takes. (A mark that cannot be read, 0, is no moment.)
 bool progressed(Morvane& m) {
-  if (m.start == m.startSeen) return false;
+  if (!m.start || m.start == m.startSeen) return false;
   m.startSeen = m.start;
-  return true;
+  if (!m.baseline) return true;
+  m.baseline = false;
+  say("#mark " + std::to_string(m.startSeen));  // (for the close's next step)
+  return false;
+}
+
+// Morvane as the step first sees it: what the close's earlier steps saw of it (its start's mark they
+// counted last, and its window 1 up); for the first step, the mark as it first reads it.
+Morvane seenBefore(const Options& o) {
+  Morvane m;
+  m.startSeen = o.mark;
+  m.baseline = !o.markGiven;
+  m.up = o.shown;
+  return m;
 }
 
 // Waits kPauseMs, or less when Morvane ends meanwhile.
@@ -348,6 +375,20 @@ int give(const Options& o, const Morvane& m, int code) {
   return code;
 }
 
+// Its window 1 is up: said once a run ("#shown"), so that no later step takes it for a start.
+void noteUp(Morvane& m) {
+  if (m.up || !m.main || !IsWindowVisible(m.main)) return;
+  m.up = true;
+  say("#shown");
+}
+
+// The count of the time without progress starts again, said for run.sh ("#progress N", with the start's
+// mark), which hands it to the close's next step: a later signal never starts it again.
+void countAgain(const Morvane& m, DWORD& since) {
+  since = GetTickCount();
+  say("#progress " + std::to_string(m.startSeen));
+}
+
 // Whether a Morvane that is not running counts as one that has ended: it does unless it was launched
 // and has not been found yet (a close asked for right after the launch may look before Wine has made
 // its process).
@@ -358,19 +399,21 @@ bool hasEnded(const Morvane& m, const Options& o) { return !o.launched || m.proc
 // start that can be told of: it may not be Morvane's start at all.
 bool isStarting(const Morvane& m, const Options& o) {
   if (leftAnswer(m)) return false;
-  return m.start ? !(m.start & startProgressDone) : o.launched && !m.main;
+  return m.start ? !(m.start & startProgressDone) : o.launched && !m.main && !m.up;
 }
 
-// Said once, while Morvane starts: its close waits for the start's end.
-void sayStarting(bool& said) {
-  if (said) return;
+// Said once, while Morvane starts: its close waits for the start's end. Never once its window 1 was up: a
+// start that has not ended by then is no start to tell of (a signal from outside may have stopped it half
+// way), and the count alone says what comes of it.
+void sayStarting(const Morvane& m, bool& said) {
+  if (said || m.up) return;
   said = true;
   say("Morvane is still starting: it closes as its close box does once its start is done.");
 }
 
 int closeAsking(const Options& o) {
-  Morvane m;
-  DWORD since = GetTickCount();
+  Morvane m = seenBefore(o);
+  DWORD since = GetTickCount() - o.countedMs;
   bool first = true;
   bool shown = o.answered != nullptr;  // its main window was seen: one gone is the close's end
   bool starting = false;               // its last answer, or its start's mark, said that it starts
@@ -378,30 +421,34 @@ int closeAsking(const Options& o) {
   HWND told = o.answered;
   for (;; pause(m)) {
     if (!look(m) && hasEnded(m, o)) return give(o, m, exitEnded);
-    if (progressed(m)) since = GetTickCount();
+    noteUp(m);
+    if (progressed(m)) countAgain(m, since);
+    HWND dialog = inputDialog(m);
+    if (told) {
+      if (dialog == told) {
+        crashIfAsked();
+        since = GetTickCount();  // the user answers: no time limit
+        continue;
+      }
+      told = nullptr;
+      countAgain(m, since);  // answered: the count starts from the answer
+    }
     if (!m.main) {
-      if (!shown && isStarting(m, o)) sayStarting(saidStarting);
+      if (!shown && isStarting(m, o)) sayStarting(m, saidStarting);
       if (elapsed(since, o.limitMs))
         return give(o, m, noProgress(m));  // a start that hangs before its window, or a slow end
       continue;
     }
     shown = true;
-    HWND dialog = inputDialog(m);
     if (first && !o.answered) request(m, closeRequestAsk);  // first, whatever is open: it forgets a Cancel
     first = false;
-    if (dialog && dialog == told) {
-      crashIfAsked();
-      since = GetTickCount();  // the user answers: no time limit
-      continue;
-    }
-    told = nullptr;
     const unsigned state = request(m, closeRequestQuery);
     if ((state & closeStarting) || isStarting(m, o)) {
       starting = true;
-      sayStarting(saidStarting);
+      sayStarting(m, saidStarting);
     } else if (state && starting) {
       starting = false;
-      since = GetTickCount();  // the start is done: the close it waited for has its own time
+      countAgain(m, since);  // the start is done: the close it waited for has its own time
     }
     if (dialog) {
       // A question, or a window the close opened (Save As after Yes), is the user's; another dialog
@@ -426,9 +473,9 @@ void sayUnaskedStarting() { say("Closing Morvane without asking once its start i
 
 // What a close without asking loses, from Morvane's answer to it (what an answer during the start
 // counts is nobody's).
-void sayLosses(unsigned answer) {
+void sayLosses(const Morvane& m, unsigned answer) {
   const std::string lost = lossList(answer);
-  if (answer & closeStarting)
+  if ((answer & closeStarting) && !m.up)
     sayUnaskedStarting();
   else if (lost.empty())
     say("Closing Morvane without asking: it has nothing unsaved.");
@@ -437,14 +484,15 @@ void sayLosses(unsigned answer) {
 }
 
 int closeUnasked(const Options& o) {
-  Morvane m;
-  DWORD since = GetTickCount();
+  Morvane m = seenBefore(o);
+  DWORD since = GetTickCount() - o.countedMs;
   bool told = false;  // Morvane has the request
   bool said = false;  // the line on what the close loses
   for (;; pause(m)) {
     if (!look(m) && hasEnded(m, o)) return give(o, m, exitEnded);
-    if (progressed(m)) since = GetTickCount();
-    if (!said && isStarting(m, o)) {
+    noteUp(m);
+    if (progressed(m)) countAgain(m, since);
+    if (!said && !m.up && isStarting(m, o)) {
       // Said at once, whether its window answers yet or not (it answers nothing while it is made).
       sayUnaskedStarting();
       said = true;
@@ -455,7 +503,7 @@ int closeUnasked(const Options& o) {
         // the next look: what it loses is said once it is known.
         const unsigned answer = request(m, closeRequestUnasked);
         told = answer != 0;
-        if (told && !said) sayLosses(answer);
+        if (told && !said) sayLosses(m, answer);
         said = said || told;
       }
       for (int d = 0; d < m.dialogCount; ++d)
@@ -514,9 +562,19 @@ DWORD limitOf(const char* text) {
   return *text && !*end && seconds >= 1 && seconds <= 86400 ? static_cast<DWORD>(seconds * 1000) : 0;
 }
 
+// SECONDS of --counted, as milliseconds: false when not a whole number from 0 to 86400.
+bool countedOf(const char* text, DWORD& ms) {
+  char* end = nullptr;
+  const unsigned long seconds = std::strtoul(text, &end, 10);
+  if (!*text || *end || seconds > 86400) return false;
+  ms = static_cast<DWORD>(seconds * 1000);
+  return true;
+}
+
 int usage() {
   std::fputs(
-      "usage: MorvaneClose [--limit SECONDS] [--launched] [--supervised] ([--answered WINDOW] [--unseen DISPLAY] "
+      "usage: MorvaneClose [--limit SECONDS] [--counted SECONDS] [--mark N] [--launched] [--shown] [--supervised] "
+      "([--answered WINDOW] [--unseen DISPLAY] "
       "[--typed] [--no-ctrl-c-yet] [--unreached PID] | "
       "--unasked | --stopping | --answer y|n|c|o | --desktop)\n",
       stderr);
@@ -534,6 +592,15 @@ int main(int argc, char** argv) {
       o.launched = true;
     } else if (std::strcmp(argv[first], "--supervised") == 0) {
       o.supervised = true;
+    } else if (std::strcmp(argv[first], "--shown") == 0) {
+      o.shown = true;
+    } else if (std::strcmp(argv[first], "--counted") == 0 && first + 1 < argc) {
+      if (!countedOf(argv[++first], o.countedMs)) return usage();
+    } else if (std::strcmp(argv[first], "--mark") == 0 && first + 1 < argc) {
+      char* end = nullptr;
+      o.mark = static_cast<unsigned>(std::strtoul(argv[++first], &end, 10));
+      o.markGiven = true;
+      if (!*argv[first] || *end) return usage();
     } else if (std::strcmp(argv[first], "--limit") == 0 && first + 1 < argc) {
       o.limitMs = limitOf(argv[++first]);
       if (!o.limitMs) return usage();

@@ -18,6 +18,7 @@ output and Morvane's errors with (runsup.lineReader): the last part at a pipe's 
 """
 import dataclasses
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -36,7 +37,8 @@ from unittestResults import run_suite, time_factor  # noqa: E402
 F = time_factor()
 GRACE = 1.0 * F
 PAUSE = 0.3 * F  # before a failed step runs again, times the time factor the stand-ins give (1 unless the row says)
-TIMES = CloseTimes(grace=GRACE, step_pause=PAUSE, stopping=5 * F, answer=8 * F, closer_end=3 * F, server_end=30 * F)
+TIMES = CloseTimes(step_limit=3 * F, grace=GRACE, step_pause=PAUSE, stopping=5 * F, answer=8 * F, closer_end=3 * F,
+                   server_end=30 * F)
 LIMIT = 20 * F  # how long a case's driver waits for anything (a hang guard)
 SETTLE = 0.05 * F  # for what the driver waited for to take its effect
 # The letter run.sh's end (its channel closed: run.sh was killed outright) counts as: a closed terminal's.
@@ -62,6 +64,8 @@ CANCELLED = "echo '#answer cancelled'; exit 3"
 EDITS = "the edits of its sound that were not stored into its preset"
 NO_PROGRESS = "echo '#lost %s'; echo '#answer no-progress'; exit 4"  # (what it loses beside its settings)
 LEAVING_SLOW = "echo '#answer leaving-slow'; exit 5"
+# ...as MorvaneClose gives it once the count (LIMIT seconds, COUNTED of them counted before it) runs out
+NO_PROGRESS_AT_THE_COUNTS_END = 'sleep $((LIMIT - COUNTED)); ' + NO_PROGRESS % "unknown"
 # A step that fails: a status that is an answer's, without its line (a crash under Wine: 5 for an access
 # violation, 3 for a breakpoint, 0 seen after a fault too), any other status, or a KILL.
 FAILS = {5: "exit 5", 3: "exit 3", 0: "echo '#answer asks'; exit 0", 1: "exit 1", 137: "kill -KILL $$"}
@@ -97,13 +101,14 @@ FAILED = ("The close step failed 3 times (MorvaneClose's status %d): Morvane run
 STEP_FAILED = FAILED + ": answer it there, or press Ctrl+C again to close it without saving."
 UNASKED_FAILED = ("The close step failed 3 times (MorvaneClose's status %d): Morvane runs on, not closed: press "
                   "Ctrl+C again to stop it at once.")
-NOT_SAVED_40 = ("Morvane has neither closed nor asked anything for 40 seconds: it is stopped; its settings are "
+# ({seconds}: the seconds the count ran since the close began, as many as were waited; checked so)
+NOT_SAVED_40 = ("Morvane has neither closed nor asked anything for {seconds}: it is stopped; its settings are "
                 "not saved.")
-EDITS_LOST_40 = ("Morvane has neither closed nor asked anything for 40 seconds: it is stopped. Not saved: its "
+EDITS_LOST_40 = ("Morvane has neither closed nor asked anything for {seconds}: it is stopped. Not saved: its "
                  "settings; %s.")
-UNKNOWN_LOST_40 = ("Morvane has neither closed nor asked anything for 40 seconds: it is stopped. Not saved: its "
+UNKNOWN_LOST_40 = ("Morvane has neither closed nor asked anything for {seconds}: it is stopped. Not saved: its "
                    "settings, and any edits of its bank or its sound that it had not saved.")
-SAVED_40 = "Morvane has saved its settings but has not ended for 40 seconds: it is stopped; its settings are saved."
+SAVED_40 = "Morvane has saved its settings but has not ended for {seconds}: it is stopped; its settings are saved."
 CANCEL = "The close was answered Cancel: Morvane keeps running. Ctrl+C asks again to close it."
 STOPPED_NOT_SAVED = "Morvane is stopped at once: its settings are not saved."
 SAVED_AFTER_ALL = "Its settings were saved after all: Morvane's close wrote them as it was stopped."
@@ -114,7 +119,7 @@ UNREACHED = ("--unreached", "{pid}")  # (a step told once no terminal reaches ru
 
 
 def case(name, acts, lines, steps, kills=(), status=0, view=(), mark=WRITES, server=(QUICK, QUICK), most=None,
-         earlier=None, signals=None, factor=1, times=TIMES, **scripts):
+         earlier=None, signals=None, factor=1, times=TIMES, counts=None, counted=None, **scripts):
     """A row: what the driver does (acts), and what is wanted: the lines said, the steps started (their
     arguments), the signals sent ((who, signal[, when]) with when "late": the grace after the TERM its
     process was sent (the case's start for a TERM), "soon": well before it), the status. `most`: the case
@@ -122,10 +127,14 @@ def case(name, acts, lines, steps, kills=(), status=0, view=(), mark=WRITES, ser
     history of signals taken, when it is checked. The steps' scripts by kind (ask, answered, unasked,
     stopping, answer), each a list taken in turn. `factor`: the machine's time factor the close is told;
     when it is not 1, each step starts at least the pause times it after the one before. `times`: the
-    close's bounds. A "{pid}" in a line or a step's argument stands for the supervisor's process (this one)."""
+    close's bounds. A "{pid}" in a line or a step's argument stands for the supervisor's process (this one);
+    a "{seconds}" in a line, for the seconds the close's count has run since it began ("N seconds"), which must
+    be as many as were waited. `counts`: what each step is told of the count beside the seconds counted
+    (--mark N, --shown), when it is checked; `counted(world, seconds)` checks those seconds (a list, one for
+    each step)."""
     return dict(name=name, acts=acts, lines=lines, steps=steps, kills=list(kills), status=status, view=view,
                 mark=mark, server=server, most=most and most * F, earlier=earlier, signals=signals,
-                factor=factor, times=times, scripts=scripts)
+                factor=factor, times=times, counts=counts, counted=counted, scripts=scripts)
 
 
 # What the close does at its first signal, by the signal's letter.
@@ -181,6 +190,38 @@ CASES = [
     case("Step5LeavingSlowNotOnDiskSaysSoAfterAll", ["I"],
          CLOSING + [SAVED_40, "Its settings could not be saved after all: " + NOT_WRITTEN + "."], [()],
          [("morvane", "TERM")], status=1, mark=WRITES_NOT, ask=[LEAVING_SLOW]),
+
+    # ---- the count of the time without progress: it runs from the close's first signal, or from the last
+    # progress a step said (the user's answer, a moment of the start); a later step goes on with it (so a
+    # second signal stops a held Morvane as the first one's count runs out), the notes of a step on it reach
+    # the next, and the line says the seconds waited.
+    case("ASecondSignalGoesOnWithTheCountOfTheFirst", ["stop", "I", "step ask", "wait 1.5", "I"],
+         CLOSING + ["", UNKNOWN_LOST_40], [(), ("--unasked",)],
+         [("ask", "TERM"), ("morvane", "TERM"), ("morvane", "KILL", "late")], status=1, counts=[(), ()],
+         counted=lambda test, world, seconds: test.assertTrue(
+             0 <= world.step_times[1] - world.step_times[0] - seconds[1] < 1.05,
+             "the second step was told %d seconds counted, %.2f after the first" %
+             (seconds[1], world.step_times[1] - world.step_times[0])),
+         ask=[WAITS], unasked=[NO_PROGRESS_AT_THE_COUNTS_END]),
+    case("AStepsNotesOnTheCountReachTheNextStep", ["I", "step ask", "file noted", "I", "step unasked", "end 0"],
+         CLOSING + ["", UNASKED_LINE, CLOSED], [(), ("--unasked",)], [("ask", "TERM")],
+         counts=[(), ("--mark", "5", "--shown")],
+         ask=["echo '#mark 5'; echo '#shown'; touch \"$GATE/noted\"; exec sleep 600"], unasked=[UNASKED_WAITS]),
+    case("AnAnswerStartsTheCountAgain",
+         ["I", "step answered", "file answered", "wait 1.5", "I", "step unasked", "end 0"],
+         CLOSING + [Q, "", UNASKED_LINE, CLOSED], [(), ("--answered", "0x42"), ("--unasked",)], [("answered", "TERM")],
+         counts=[(), (), ("--mark", "3")],
+         counted=lambda test, world, seconds: test.assertTrue(
+             1 <= seconds[2] <= world.step_times[2] - world.step_times[1] + 0.05,
+             "the step after the answer was told %d seconds counted, %.2f after the answer's step began" %
+             (seconds[2], world.step_times[2] - world.step_times[1])),
+         ask=["sleep %g; %s" % (2 * F, ASKS)], answered=["echo '#progress 3'; touch \"$GATE/answered\"; exec sleep 600"],
+         unasked=[UNASKED_WAITS]),
+    # (while a question told waits for its answer, the time is the user's: a signal then counts from itself)
+    case("TheTimeAQuestionWaitsIsNotCounted", ["I", "step answered", "wait 1.5", "I", "step unasked", "end 0"],
+         CLOSING + [Q, "", UNASKED_LINE, CLOSED], [(), ("--answered", "0x42"), ("--unasked",)], [("answered", "TERM")],
+         counted=lambda test, world, seconds: test.assertEqual(seconds, [0, 0, 0], "the seconds counted"),
+         ask=["sleep %g; %s" % (2 * F, ASKS)], answered=[WAITS], unasked=[UNASKED_WAITS]),
 
     # ---- every signal in every state
     case("TermWithNoCloseClosesAsTheCloseBoxDoes", ["T"], CLOSING + [CLOSED], [()], ask=[CLOSES]),
@@ -348,15 +389,18 @@ class StandIns(CloseTools):
     def factor(self):
         return self.row["factor"]
 
-    def step(self, args, stdout):
+    def step(self, args, stdout, limit=None, count=()):
         kind = args[0][2:] if args and args[0] in STEP_KINDS else "ask"
         scripts = self.row["scripts"].get(kind, [WAITS])
         taken = self.world.started.count(kind)
         self.world.steps.append(tuple(args))
+        self.world.counts.append(tuple(count))
         self.world.step_times.append(time.monotonic())
         self.world.started.append(kind)
+        # (what the step is told of the count: its seconds in LIMIT, what was counted of them in COUNTED)
+        counted = dict(zip(count[::2], count[1::2])).get("--counted", "")
         env = dict(os.environ, MORVANE=str(self.world.morvane.pid), GATE=self.world.folder,
-                   MORVANE_UNREACHED_FILE=self.unreached_file or "")
+                   MORVANE_UNREACHED_FILE=self.unreached_file or "", LIMIT=str(limit or ""), COUNTED=counted)
         return Recorded(kind, self.world.notes, ["sh", "-c", scripts[min(taken, len(scripts) - 1)], "step", *args],
                         stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.DEVNULL, env=env)
 
@@ -382,7 +426,9 @@ class World:
         open(os.path.join(self.prefix, "user.reg"), "a").close()  # (what an earlier run wrote is kept)
         self.folder = folder
         self.lines = []
+        self.said_at = []  # when each line was said
         self.steps = []
+        self.counts = []  # what each step was told of the count (--counted SECONDS --mark N --shown)
         self.step_times = []
         self.started = []
         self.notes = []
@@ -408,6 +454,7 @@ class World:
 
     def say(self, line="", err=False):
         self.lines.append(line)
+        self.said_at.append(time.monotonic())
         if line in self.holds:  # (the close waits here until the driver releases it)
             self.holds.discard(line)
             self.go.clear()
@@ -443,6 +490,8 @@ class World:
                 elif verb == "said":
                     rest = rest.replace("{pid}", str(os.getpid()))
                     self.until(act, lambda: rest in self.lines)
+                elif verb == "wait":  # SECONDS (times F)
+                    time.sleep(float(rest) * F)
                 elif verb == "type":
                     os.write(self.input_w, (rest + "\n").encode())
                     time.sleep(2 * SETTLE)
@@ -518,8 +567,23 @@ class CloseProtocol(unittest.TestCase):
         if world.fault:
             raise world.fault
         pid = str(os.getpid())
-        lines = [line.format(prefix=world.prefix, pid=pid) for line in row["lines"]]
+        lines = [line.format(prefix=world.prefix, pid=pid, seconds="{seconds}") for line in row["lines"]]
+        for i, line in enumerate(lines):
+            # The seconds a line says: as many as the count ran, from the close's first step to the line.
+            found = "{seconds}" in line and i < len(world.lines) and re.fullmatch(
+                re.escape(line).replace(re.escape("{seconds}"), r"(\d+) seconds?"), world.lines[i])
+            if found:
+                waited = world.said_at[i] - world.step_times[0]
+                self.assertTrue(waited - 1.1 <= int(found.group(1)) <= waited + 0.1,
+                                "the line says %s seconds; %.2f were waited: %s" % (found.group(1), waited, line))
+                lines[i] = world.lines[i]
         self.assertEqual(world.lines, lines, "the lines said")
+        seconds = [int(dict(zip(c[::2], c[1::2])).get("--counted", -1)) for c in world.counts]
+        if row["counts"] is not None:
+            self.assertEqual([tuple(a for j, a in enumerate(c) if "--counted" not in c[max(j - 1, 0):j + 1])
+                              for c in world.counts], row["counts"], "what the steps were told of the count")
+        if row["counted"] is not None:
+            row["counted"](self, world, seconds)
         self.assertEqual(world.steps, [tuple(a.replace("{pid}", pid) for a in s) for s in row["steps"]],
                          "the steps started")
         if row["factor"] != 1:

@@ -360,23 +360,77 @@ case_TheTestSeamsNeedTheTestMarker() {
   case_verdict "$entry" /dev/null
 }
 
-# Morvane stopped (kill -STOP) before Ctrl+C: its close gives up after 40 s and says so, and run.sh then
-# ends it (KILL after TERM) instead of waiting for it for ever.
+# A close step goes on with the count of the steps before it (--counted SECONDS: that much of its limit
+# has run without progress) and gives up once the rest has run; it says that Morvane is still starting
+# only until its window 1 was up (--shown: a step before saw it up). Here no Morvane runs, launched
+# (--launched): to the step it is one whose process Wine has not made yet, a start before its window.
+# The limit is far longer than the bound the answer is waited for: a step that counts from its own start
+# does not answer within it.
+case_ACloseStepGoesOnWithTheCountBeforeIt() {
+  local why= status= out shown limit=$((60 * scale)) closer=$build_dir/source/app/MorvaneClose.exe
+  WINEPREFIX=$run_dir/wineprefix wineserver -p </dev/null >/dev/null 2>&1
+  for shown in "" --shown; do
+    out=$(WINEPREFIX=$run_dir/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" timeout $((limit / 3)) \
+            wine "$closer" --limit "$limit" --counted $((limit - 3)) --launched $shown --supervised </dev/null 2>/dev/null)
+    status=$?
+    check "${shown:-without --shown}: no answer no-progress within $((limit / 3)) s of its launch, its limit $limit s, $((limit - 3)) s counted (status $status: $out)" \
+      eval '[ "$status" = 4 ] && [ "$(tail -1 <<<"$out")" = "#answer no-progress" ]'
+    if [ -z "$shown" ]; then
+      check "not said that Morvane is still starting ($out)" grep -qx "$starting_line" <<<"$out"
+    else
+      check "said that Morvane is still starting after its window 1 was up ($out)" eval '! grep -q "still starting" <<<"$out"'
+    fi
+  done
+  end_wine_server "$run_dir/wineprefix"
+  case_verdict "$entry" /dev/null
+}
+starting_line='Morvane is still starting: it closes as its close box does once its start is done.'
+
+# Morvane stopped (kill -STOP) before Ctrl+C, and Ctrl+C again most of the count later: its close gives up
+# as the first Ctrl+C's count runs out (the second changes what is done then, not when the count began),
+# says so with the seconds waited since the first, and run.sh then ends it (KILL after TERM) instead of
+# waiting for it for ever. The count is made 15 s times the factor as the close begins
+# (MORVANE_TEST_STEP_LIMIT_S, close.py), as the close step's own command line shows it; the line is waited
+# for until that count and 8 s (scaled) more have passed since the first Ctrl+C, less than a count begun
+# again at the second would take.
 case_AStoppedMorvaneIsKilledOnceItsCloseGivesUp() {
-  local log=$run_dir/run-stopped.log why= status=
+  local log=$run_dir/run-stopped.log why= status= limit= first waited seen seconds slack=$((8 * scale))
+  run_env=(MORVANE_TEST_STEP_LIMIT_S=15)
   if start_run "$log"; then
     held_morvane=$(morvanes | head -1)
     kill -STOP "$held_morvane"
-    signal_run INT
-    check "not said that the close gave up" said "$log" \
-      '^Morvane has neither closed nor asked anything for [0-9]+ seconds: it is stopped\. Not saved: its settings, and any edits of its bank or its sound that it had not saved\.$' \
-      1 "$(close_limit_wait)"
+    signal_run INT; first=$EPOCHREALTIME
+    check "no close step with its limit found" waits_for 30 step_limit_of_run
+    if [ -n "$limit" ]; then
+      waited=$(( limit * 800 - (${EPOCHREALTIME/./} - ${first/./}) / 1000 ))   # (ms to 0.8 of the count)
+      ((waited <= 0)) || nap "$((waited / 1000)).$(printf '%03d' $((waited % 1000)))"
+      signal_run INT
+      waited=$(( (${EPOCHREALTIME/./} - ${first/./}) / 1000000 ))
+      check "no line that the close gave up within the first Ctrl+C's count ($limit s) and $slack s more" \
+        waits_for $(( (limit + slack - waited + scale - 1) / scale )) lines_match "$log" "$gave_up_line" 1
+      seen=$(( (${EPOCHREALTIME/./} - ${first/./}) / 1000000 ))
+      seconds=$(sed -nE "s/$gave_up_line/\1/p" "$log" | head -1)
+      echo "$entry: the count $limit s, Ctrl+C again after $waited s; the close gave up saying ${seconds:-nothing} seconds, seen $seen s after the first Ctrl+C"
+      check "the line's seconds (${seconds:-none}) are not those waited since the first Ctrl+C (seen after $seen s)" \
+        eval '[ -n "$seconds" ] && ((seconds >= limit && seconds <= seen + 1))'
+    fi
     check "no end with status 1" ends_with_status 1
     check "a process of the run is left" nothing_left "$held_morvane"
   else
     why="no sound in $run_dir/audio"
   fi
   case_verdict AStoppedMorvaneIsKilledOnceItsCloseGivesUp "$log"
+}
+gave_up_line='^Morvane has neither closed nor asked anything for ([0-9]+) seconds: it is stopped\. Not saved: its settings, and any edits of its bank or its sound that it had not saved\.$'
+# step_limit_of_run: the limit (--limit SECONDS) a close step of the run was started with, in $limit
+step_limit_of_run() {
+  local pid args
+  for pid in $(pgrep -f 'MorvaneClose\.exe .*--limit '); do
+    grep -qsxzF -e "WINEPREFIX=$run_dir/wineprefix" "/proc/$pid/environ" || continue
+    args=$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)
+    [[ $args =~ --limit\ ([0-9]+) ]] && { limit=${BASH_REMATCH[1]}; return 0; }
+  done
+  return 1
 }
 
 # The close step crashes (MORVANE_TEST_CLOSE_CRASH, closeRequest.cpp: an access violation; by hand,

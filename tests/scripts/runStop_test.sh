@@ -59,6 +59,7 @@ ACloseStepThatCrashesLeavesTheQuestionInItsWindow 360 folder
 ThirdCtrlCAsTheCloseEndsSaysTheSettingsAreSaved 360 folder
 AQuestionAfterRunShWasKilledNamesTheSupervisor 360 folder
 TheTestSeamsNeedTheTestMarker 120 folder
+ACloseStepGoesOnWithTheCountBeforeIt 180 folder
 AFullDiskIsSaidAndNotCalledSaved 360 template
 IntDuringTheBuildStopsTheStart 120 none
 TermDuringTheBuildStopsTheStart 120 none
