@@ -2,6 +2,8 @@
 //   bank PATH      writes a bank file (a new bank, as File > Save writes it)
 //   command ID     chooses the menu command ID in Morvane's window
 //   click X Y      clicks the left button at the point X, Y of the window's client area
+//   ready          waits until the main window takes input and its thread has answered a message: the
+//                  start is over and the thread waits in its message loop between messages
 // The input goes to the main window once it takes input (the start-up splash gone), and the command
 // ends when the window has handled it. Exit 0 when done, 1 when not (said on stderr).
 #include <windows.h>
@@ -60,12 +62,15 @@ int main(int argc, char** argv) {
   } else if (std::strcmp(verb, "command") == 0 && argc == 3) {
     HWND main = readyWindow();
     done = main && send(main, WM_COMMAND, static_cast<WPARAM>(std::atoi(argv[2])), 0);
+  } else if (std::strcmp(verb, "ready") == 0 && argc == 2) {
+    HWND main = readyWindow();
+    done = main && send(main, WM_NULL, 0, 0);
   } else if (std::strcmp(verb, "click") == 0 && argc == 4) {
     HWND main = readyWindow();
     const LPARAM at = MAKELPARAM(std::atoi(argv[2]), std::atoi(argv[3]));
     done = main && send(main, WM_LBUTTONDOWN, MK_LBUTTON, at) && send(main, WM_LBUTTONUP, 0, at);
   } else {
-    std::fputs("usage: morvane_runinput bank PATH | command ID | click X Y\n", stderr);
+    std::fputs("usage: morvane_runinput bank PATH | command ID | click X Y | ready\n", stderr);
     return 1;
   }
   if (!done) std::fprintf(stderr, "morvane_runinput %s: not done\n", verb);

@@ -52,13 +52,41 @@ crash_case() {   # crash_case NAME MOMENT (window, close)
 case_ACrashOnceItsWindowIsUpEndsTheRunAtOnce() { crash_case "$entry" window; }
 case_ACrashAsACloseBeginsIsSaidAsACrash() { crash_case "$entry" close; }
 
-# A signal from outside to Morvane's Wine process while it plays: a KILL, or a SEGV, which Wine takes as
-# a fault of the system call under way, which then fails: most often the wait for Morvane's next message,
-# and Morvane then ends without its close, saying so (status 2, never 0: its close did not run); or it
-# runs on (it is then closed with Ctrl+C). "Saved" is said only with this run's save mark in the
-# registry file, and then with status 0, or 1 where Morvane saved and then did not end (its end may hang
-# after such a signal: it is stopped, as any close that saved and does not end); a Morvane that ended
-# so says what ended it and that its settings are not saved.
+# A SEGV from outside to Morvane's Wine process, sent to its main thread while it waits for its next
+# message: its start over (its window takes input and has answered a message: morvane_runinput ready),
+# and the thread held until it is known to be in that wait (signalInWait.py), so that the signal lands
+# there and nowhere else. Wine takes it for a fault of that system call, which then fails: GetMessage
+# answers -1, and Morvane ends without its close, says so in a line of its own and ends with status 2,
+# never 0 (its close did not run). The last line says what ended it and that its settings are not saved
+# (this run's save mark is not in the registry file).
+failed_wait_line='^Morvane ended without its close: the wait for its next message failed \(GetMessage, error [0-9]+\); '
+case_ASegvToMorvanesWineProcessIsNotCalledSaved() {
+  local log=$run_dir/run-signal-SEGV.log why= status= morvane= mark= out
+  if start_run "$log"; then
+    morvane=$(morvanes | head -1)
+    mark=$(state_entry savemark)
+    check "no save mark of the run known" eval '[ -n "$mark" ]'
+    check "Morvane's window did not take input" input ready
+    out=$(python3 tests/scripts/signalInWait.py "$morvane" SEGV $((30 * scale)))
+    check "the SEGV was not sent in Morvane's wait for its next message ($out)" eval '[ -z "$out" ]'
+    check "no end with status 2" ends_with_status 2
+    check "Morvane did not say that the wait for its next message failed" said_once "$log" "$failed_wait_line"
+    check "not said last what ended Morvane and that its settings are not saved" \
+      last_line_is "^Morvane has ended with status 2 \(a failure of Wine or of Morvane\); $not_saved_line"
+    check "this run's save mark in the registry file" eval '! save_mark_on_disk "$mark"'
+    check "a process of the run is left" nothing_left
+  else
+    why="no sound in $run_dir/audio"
+  fi
+  case_verdict "$entry" "$log"
+}
+
+# A signal from outside to Morvane's Wine process while it plays, at any moment: a KILL (or, by hand, a
+# SEGV: signal_case NAME SEGV, which lands wherever its thread is and may leave Morvane running: it is
+# then closed with Ctrl+C). "Saved" is said only with this run's save mark in the registry file, and then
+# with status 0, or 1 where Morvane saved and then did not end (its end may hang after such a signal: it
+# is stopped, as any close that saved and does not end); a Morvane that ended so says what ended it and
+# that its settings are not saved.
 not_saved_line='its settings are not saved; any edits of its bank or its sound that it had not saved are lost\.$'
 saved_stopped_line='^Morvane has saved its settings but has not ended for [0-9]+ seconds: it is stopped; its settings are saved\.$'
 save_mark_on_disk() { [ -n "$1" ] && grep -qF "\"saved\"=\"$1\"" "$run_dir/wineprefix/user.reg"; }
@@ -96,5 +124,4 @@ signal_case() {   # signal_case NAME SIGNAL
   fi
   case_verdict "$name" "$log"
 }
-case_ASegvToMorvanesWineProcessIsNotCalledSaved() { signal_case "$entry" SEGV; }
 case_AKillToMorvanesWineProcessIsNotCalledSaved() { signal_case "$entry" KILL; }
