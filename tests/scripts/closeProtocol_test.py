@@ -817,7 +817,8 @@ class LineReading(unittest.TestCase):
         # More than one read's worth (64 KiB), the last part without its line end.
         wanted = [b"line %06d" % n for n in range(20000)]
         reader = self.pipe_holding(b"\n".join(wanted))
-        self.assertEqual(reader.take(final=True), wanted)
+        lines = reader.take(final=True)
+        self.assertTrue(lines == wanted, "%d lines of %d taken, the last %r" % (len(lines), len(wanted), lines[-1:]))
         self.assertIsNone(reader.pipe, "the pipe was left open")
 
 
