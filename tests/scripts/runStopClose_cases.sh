@@ -367,9 +367,10 @@ case_TheTestSeamsNeedTheTestMarker() {
 # The limit is far longer than the bound the answer is waited for: a step that counts from its own start
 # does not answer within it.
 case_ACloseStepGoesOnWithTheCountBeforeIt() {
-  local why= status= out shown limit=$((60 * scale)) closer=$build_dir/source/app/MorvaneClose.exe
+  local why= status= out shown limit=$((45 * scale)) closer=$build_dir/source/app/MorvaneClose.exe
   WINEPREFIX=$run_dir/wineprefix wineserver -p </dev/null >/dev/null 2>&1
   for shown in "" --shown; do
+    [ -z "$why" ] || break   # (the case has failed: judged at once, not after a second bound)
     out=$(WINEPREFIX=$run_dir/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" timeout $((limit / 3)) \
             wine "$closer" --limit "$limit" --counted $((limit - 3)) --launched $shown --supervised </dev/null 2>/dev/null)
     status=$?
