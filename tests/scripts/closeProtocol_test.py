@@ -215,7 +215,8 @@ CASES = [
              1 <= seconds[2] <= world.step_times[2] - world.step_times[1] + 0.05,
              "the step after the answer was told %d seconds counted, %.2f after the answer's step began" %
              (seconds[2], world.step_times[2] - world.step_times[1])),
-         ask=["sleep %g; %s" % (2 * F, ASKS)], answered=["echo '#progress 3'; touch \"$GATE/answered\"; exec sleep 600"],
+         ask=["sleep %g; %s" % (2 * F, ASKS)],
+         answered=["echo '#progress 3'; touch \"$GATE/answered\"; exec sleep 600"],
          unasked=[UNASKED_WAITS]),
     # (while a question told waits for its answer, the time is the user's: a signal then counts from itself)
     case("TheTimeAQuestionWaitsIsNotCounted", ["I", "step answered", "wait 1.5", "I", "step unasked", "end 0"],
