@@ -24,6 +24,8 @@
 //     the same close never starts it again). Each time the count starts again (a moment of the start, the
 //     start's end, the user's answer to a question told) a line "#progress N" says so, with the mark then.
 //     --shown: an earlier step saw Morvane's window 1 up; the first step to see it says "#shown".
+//     These notes ("#progress N", "#mark N", "#shown") are for the supervisor's next step: said only
+//     with --supervised, so that a close run alone says its lines and nothing else.
 //     --launched: Morvane was launched and runs (run.sh sees its process): until Wine has made its
 //     Windows process it is one that starts, not one that has ended.
 //     --answered WINDOW: that window was told already: its answer is waited for, then as above.
@@ -117,6 +119,7 @@ struct Morvane {
   unsigned startSeen = 0;  // the mark its progress was last counted from
   bool up = false;         // its window 1 was seen up (by this step, or by an earlier one: --shown)
   bool baseline = false;   // the first mark read is where the count is, not a moment passed
+  bool notes = false;      // the count's notes are said (--supervised: for the close's next step)
 };
 
 BOOL CALLBACK scanWindow(HWND window, LPARAM param) {
@@ -161,7 +164,7 @@ bool progressed(Morvane& m) {
   m.startSeen = m.start;
   if (!m.baseline) return true;
   m.baseline = false;
-  say("#mark " + std::to_string(m.startSeen));  // (for the close's next step)
+  if (m.notes) say("#mark " + std::to_string(m.startSeen));  // (for the close's next step)
   return false;
 }
 
@@ -172,6 +175,7 @@ Morvane seenBefore(const Options& o) {
   m.startSeen = o.mark;
   m.baseline = !o.markGiven;
   m.up = o.shown;
+  m.notes = o.supervised;
   return m;
 }
 
@@ -379,14 +383,14 @@ int give(const Options& o, const Morvane& m, int code) {
 void noteUp(Morvane& m) {
   if (m.up || !m.main || !IsWindowVisible(m.main)) return;
   m.up = true;
-  say("#shown");
+  if (m.notes) say("#shown");
 }
 
 // The count of the time without progress starts again, said for run.sh ("#progress N", with the start's
 // mark), which hands it to the close's next step: a later signal never starts it again.
 void countAgain(const Morvane& m, DWORD& since) {
   since = GetTickCount();
-  say("#progress " + std::to_string(m.startSeen));
+  if (m.notes) say("#progress " + std::to_string(m.startSeen));
 }
 
 // Whether a Morvane that is not running counts as one that has ended: it does unless it was launched
