@@ -25,7 +25,8 @@ dpkg_said=   # the signals come when the stop began to wait for dpkg's step (sai
 ready=
 pass_on() { [ -z "$channel" ] || printf '%s\n' "$signals" >&"$channel"; } 2>/dev/null
 # end_install: python3's installation, when one runs, is asked to end: TERM to its session, but never
-# while dpkg is in a step (scripts/dpkg-step.sh): the stop waits for the step's end, said once. A Ctrl+C
+# while it is in dpkg's steps (scripts/dpkg-step.sh: a dpkg at work, or the apt-get seen running one,
+# which runs the next, still there): the stop waits for their end, said once. A Ctrl+C
 # or TERM after that line is the user's choice to stop dpkg anyway: KILL (a dpkg ended in its step
 # leaves the same either way, and nothing below may hold the stop); the next start repairs the database.
 end_install() {
@@ -37,7 +38,7 @@ end_install() {
     if [ -z "$dpkg_said" ]; then
       dpkg_said=$signals
       echo
-      echo "python3's installation is in a step of dpkg (unpacking or setting up packages): the start stops once that step has ended, so that dpkg's package database is not left broken. Another Ctrl+C stops dpkg at once, and the next start repairs the database."
+      echo "python3's installation is in a step of dpkg (unpacking or setting up packages): the start stops once dpkg's steps have ended, so that dpkg's package database is not left broken. Another Ctrl+C stops dpkg at once, and the next start repairs the database."
     fi
     return 0
   fi

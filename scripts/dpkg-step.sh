@@ -1,5 +1,5 @@
 # dpkg's steps, as run.sh and scripts/deps.sh see them (test.sh's stop, in Python, holds a dpkg at
-# work the same way: scripts/run_processes.py, held_by_dpkg).
+# work by the same rule: scripts/run_processes.py, held_by_dpkg).
 # A dpkg ended while it unpacks or configures leaves its database interrupted: apt then refuses every
 # installation ("dpkg was interrupted, you must manually run 'dpkg --configure -a'") until it is repaired.
 # So a stop never ends a dpkg that is in a step (it waits for the step, unless the user asks again), and
@@ -8,29 +8,53 @@
 # python3 is there. (dpkg_step_below reads files with bash's read: called from a trap that came during a
 # timed read, `read -t`, it leaves that read without its time limit; so run.sh calls it from its loop.)
 
-# dpkg_step_below PID: whether a dpkg runs below process PID (a process of its descendants, or of the
-# session it leads: a dpkg whose apt-get has ended is still the installation's).
+# dpkg_step_below PID [PROC]: whether the installation below process PID is in dpkg's work: a dpkg runs
+# there (a process of PID's descendants, or of the session it leads: a dpkg whose apt-get has ended is
+# still the installation's), or an installer there (apt-get, apt) that an earlier call saw run a dpkg
+# still lives: apt runs dpkg more than once (unpack, then configure, a few ms apart), and its next run
+# is waited for as the first. Those installers are noted in dpkg_installers ("PID" -> its start), kept
+# from call to call. PROC: the folder read for /proc (a test's copy). The same rule as test.sh's stop
+# (scripts/run_processes.py, held_by_dpkg), held to one table of cases (tests/scripts/dpkgStep_cases.txt).
+declare -gA dpkg_installers=()
 dpkg_step_below() {
-  local top=$1 stat line pid comm
-  local -A parent=()
+  local top=$1 proc=${2:-/proc} stat line pid comm at_work=0
+  local -A parent=() session=() name=() start=()
   local -a dpkgs=() field
-  for stat in /proc/[0-9]*/stat; do
+  for stat in "$proc"/[0-9]*/stat; do
     read -r line 2>/dev/null <"$stat" || continue
     pid=${line%% *}
     comm=${line#*(}
     comm=${comm%)*}
     field=(${line##*) })   # (state, parent, group, session, ...: numbers and a letter)
-    [ "${field[0]}" = Z ] && continue
+    [ "${field[0]}" = Z ] || [ "${field[0]}" = X ] && continue
     parent[$pid]=${field[1]}
-    [ "$comm" = dpkg ] || continue
-    [ "${field[3]}" = "$top" ] && return 0
-    dpkgs+=("$pid")
+    session[$pid]=${field[3]}
+    name[$pid]=$comm
+    start[$pid]=${field[19]}
+    [ "$comm" = dpkg ] && dpkgs+=("$pid")
   done
   for pid in "${dpkgs[@]}"; do
-    while [ -n "${parent[$pid]:-}" ] && [ "$pid" != 1 ]; do
-      pid=${parent[$pid]}
-      [ "$pid" = "$top" ] && return 0
-    done
+    dpkg_of_run "$pid" || continue
+    at_work=1
+    pid=${parent[$pid]}
+    case ${name[$pid]:-} in
+      apt-get | apt) [ "$pid" != "$top" ] && dpkg_of_run "$pid" && dpkg_installers[$pid]=${start[$pid]} ;;
+    esac
+  done
+  ((at_work)) && return 0
+  for pid in "${!dpkg_installers[@]}"; do
+    [ "${start[$pid]:-}" = "${dpkg_installers[$pid]}" ] && return 0
+  done
+  return 1
+}
+# dpkg_of_run PID: whether process PID is of the run of dpkg_step_below's top (its descendant, or of the
+# session it leads), read from that call's look
+dpkg_of_run() {
+  local pid=$1
+  [ "${session[$pid]:-}" = "$top" ] && return 0
+  while [ -n "${parent[$pid]:-}" ] && [ "$pid" != 1 ]; do
+    pid=${parent[$pid]}
+    [ "$pid" = "$top" ] && return 0
   done
   return 1
 }

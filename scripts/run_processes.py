@@ -12,9 +12,11 @@ its number and its start time (field 22 of its stat): one given the same number 
   run_processes.py stop --what WORDS [--mark NAME=VALUE] [--top PID] [--except PID]...
       ends them: stopped (STOP) as they are found, look after look until one finds none new, then TERM,
       and KILL for those left after the grace (2 s); then looked for again, since one may start another
-      as TERM ends it. A dpkg at work below the run (unpacking or configuring a
-      package) is not cut in half: it, what it runs and its apt-get are left to finish that step (said in
-      one line), and ended once it is done; a further INT, TERM, HUP or USR1 ends them at once (said).
+      as TERM ends it. A dpkg at work in the run (unpacking or configuring a package) is not cut in
+      half: it and what it runs are left to finish (said in one line), and so is the apt-get that
+      started it, for as long as it lives, with what it runs: apt runs dpkg more than once (unpack, then
+      configure, a few ms apart), and each of its dpkg runs is waited for as the first. The rest is
+      ended once none is left; a further INT, TERM, HUP or USR1 ends them at once (said).
       WORDS: what the run is, for those lines ("test.sh").
 """
 import argparse
@@ -24,7 +26,7 @@ import sys
 import time
 
 GRACE = 2.0  # between TERM and KILL (the stop is to end within seconds on a busy machine)
-HOLDERS = ("apt-get", "apt")  # what starts dpkg and is left with it
+HOLDERS = ("apt-get", "apt")  # the installers that run dpkg: left to finish with it
 PRIORITY = -15  # the stop's niceness, where it may take one
 
 
@@ -35,10 +37,11 @@ class Process:
         self.pid, self.ppid, self.start, self.state, self.comm, self.marked = pid, ppid, start, state, comm, marked
 
 
-def stat_of(pid):
-    """(ppid, start, state, comm) of process PID from its stat; None once it has ended."""
+def stat_of(pid, proc="/proc"):
+    """(ppid, start, state, comm) of process PID from its stat; None once it has ended. (PROC: the folder
+    read for /proc, a test's copy.)"""
     try:
-        with open("/proc/%d/stat" % pid, "rb") as f:
+        with open("%s/%d/stat" % (proc, pid), "rb") as f:
             stat = f.read()
     except OSError:
         return None
@@ -49,21 +52,21 @@ def stat_of(pid):
     return int(fields[1]), int(fields[19]), fields[0].decode(), stat[stat.find(b"(") + 1:close].decode(errors="replace")
 
 
-def look(mark=None):
+def look(mark=None, proc="/proc"):
     """Every process now: {pid: Process}, each with whether its environment carries MARK (NAME=VALUE)."""
     wanted = mark and mark.encode()
     found = {}
-    for name in os.listdir("/proc"):
+    for name in os.listdir(proc):
         if not name.isdigit():
             continue
         pid = int(name)
-        stat = stat_of(pid)
+        stat = stat_of(pid, proc)
         if stat is None:
             continue
         marked = False
         if wanted:
             try:
-                with open("/proc/%d/environ" % pid, "rb") as f:
+                with open("%s/%d/environ" % (proc, pid), "rb") as f:
                     marked = wanted in f.read().split(b"\0")
             except OSError:
                 pass
@@ -110,8 +113,12 @@ def send(pids, sig):
                 pass
 
 
-def held_by_dpkg(found, run):
-    """The run's dpkg processes at work, what they run, and the apt-get that started each."""
+def held_by_dpkg(found, run, installers):
+    """What a stop leaves to finish among RUN (the run's processes in the look FOUND), by the rule of
+    scripts/dpkg-step.sh (dpkg_step_below; one table of cases holds both, tests/scripts/dpkgStep_cases.txt):
+    each dpkg of the run at work and what it runs; and each installer of the run (HOLDERS) seen running
+    a dpkg, by this look or an earlier one, for as long as it lives, with all it runs: its next dpkg run
+    among them. INSTALLERS ({pid: start}) is the stop's note of those installers, added to here."""
     below = {}
     for p in found.values():
         below.setdefault(p.ppid, []).append(p.pid)
@@ -124,11 +131,15 @@ def held_by_dpkg(found, run):
             if kid not in held:
                 walk(kid)
     for p in run:
-        if p.comm == "dpkg" and p.pid not in held:
+        if p.comm == "dpkg":
             walk(p.pid)
             parent = found.get(p.ppid)
             if parent is not None and parent.comm in HOLDERS and parent.pid in ours:
-                held.add(parent.pid)
+                installers[parent.pid] = parent.start
+    for pid, start in installers.items():
+        p = found.get(pid)
+        if p is not None and p.start == start and p.state not in ("Z", "X"):
+            walk(pid)
     return held
 
 
@@ -169,38 +180,55 @@ def stop(what, mark=None, top=None, leave=()):
     for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGUSR1):
         signal.signal(sig, lambda number, _: further.append(number))
     ended = {}  # pid -> start
-    held = {}
-    for _ in range(10):  # (a process may start another as TERM ends it: it is looked for again)
-        stopped = {}
-        for _ in range(50):  # (until a look finds none new: none of them starts another meanwhile)
+    installers = {}  # pid -> start: those seen running a dpkg (held_by_dpkg)
+    said = False
+    while True:
+        # Everything but what dpkg's work holds (all of it, once a further signal came), ended.
+        held = {}
+        for _ in range(10):  # (a process may start another as TERM ends it: it is looked for again)
+            stopped = {}
+            for _ in range(50):  # (until a look finds none new: none of them starts another meanwhile)
+                found = look(mark)
+                run = of_run(found, mark, top, leave)
+                keep = set() if further else held_by_dpkg(found, run, installers)
+                held.update((p.pid, p.start) for p in run if p.pid in keep)
+                # (one stopped by an earlier look that has since started a dpkg goes on with it)
+                send([(pid, stopped.pop(pid)) for pid in list(stopped) if pid in keep], signal.SIGCONT)
+                new = [p for p in run if p.pid not in keep and stopped.get(p.pid) != p.start
+                       and ended.get(p.pid) != p.start]
+                if not new:
+                    break
+                send([(p.pid, p.start) for p in new], signal.SIGSTOP)
+                stopped.update((p.pid, p.start) for p in new)
+            if not stopped:
+                break
+            end_all(list(stopped.items()))
+            ended.update(stopped)
+        if not held:
+            break
+        if not said:
+            dpkg = sorted(pid for pid in held if (stat_of(pid) or (0, 0, "", ""))[3] == "dpkg")
+            print("%s: dpkg (%s) is installing packages: it and its apt-get are left to finish (each dpkg run "
+                  "apt-get starts meanwhile too); a further Ctrl+C or TERM stops them at once."
+                  % (what, ", ".join(map(str, dpkg))), flush=True)
+            said = True
+        # Looked at again each round: while any of what is held is there (a held apt-get among them,
+        # with the next dpkg run it starts), the wait goes on; once none is, a whole look finds any dpkg of
+        # the run started meanwhile, held as the first was. Once none is held (or a further signal came),
+        # what is left is ended as above.
+        while not further:
+            time.sleep(0.1)
+            if any(alive(pid, start) for pid, start in held.items()):
+                continue
             found = look(mark)
             run = of_run(found, mark, top, leave)
-            keep = held_by_dpkg(found, run)
-            held.update((p.pid, p.start) for p in run if p.pid in keep and p.pid not in stopped)
-            new = [p for p in run if p.pid not in keep and (p.pid, p.start) not in stopped.items()
-                   and ended.get(p.pid) != p.start]
-            if not new:
+            keep = held_by_dpkg(found, run, installers)
+            if not keep:
                 break
-            send([(p.pid, p.start) for p in new], signal.SIGSTOP)
-            stopped.update((p.pid, p.start) for p in new)
-        if not stopped:
-            break
-        end_all(list(stopped.items()))
-        ended.update(stopped)
-    if not held:
-        return
-    dpkg = sorted(pid for pid, _ in held.items() if (stat_of(pid) or (0, 0, "", ""))[3] == "dpkg")
-    print("%s: dpkg (%s) is installing packages: it and its apt-get are left to finish this step; a further "
-          "Ctrl+C or TERM stops them at once." % (what, ", ".join(map(str, dpkg))), flush=True)
-    while not further and any(alive(pid, held[pid]) for pid in dpkg):
-        time.sleep(0.1)
-    if further:
+            held = {p.pid: p.start for p in run if p.pid in keep}
+    if said and further:
         print("%s: dpkg is stopped in its step, as asked: `dpkg --configure -a` finishes what it left." % what,
               flush=True)
-    # Its step done (or cut, as asked): the apt-get that would start the next one, and what is left.
-    found = look(mark)
-    rest = [(p.pid, p.start) for p in of_run(found, mark, top, leave)]
-    end_all(list(held.items()) + rest)
 
 
 def main():

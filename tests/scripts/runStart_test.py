@@ -15,8 +15,9 @@
 - a fault of the supervisor, wherever it comes, is one line and status 1;
 - a display that cannot be opened, the reason for the build that starts, a stop during python3's
   installation and a killed supervisor are said as they are (run.sh itself run, beside stand-ins);
-- a stop during python3's installation waits for dpkg's step (the real dpkg, a database of the case's
-  own), a second Ctrl+C stops dpkg, and the next start repairs the database it left interrupted;
+- a stop during python3's installation waits for dpkg's steps, each of apt-get's dpkg runs (the real
+  dpkg, a database of the case's own), a second Ctrl+C stops dpkg, and the next start repairs the
+  database it left interrupted;
 - a later start does only what changed: the 32-bit check's answer is kept until the machine restarts,
   and the virtual display, the Wine server and the folder's services come up beside the build, Wine's
   desktop once those services have started.
@@ -730,8 +731,8 @@ class RunShWords(unittest.TestCase):
     # dpkgStandIn.sh): a stop waits for dpkg's step, and a stop forced into it is repaired next time.
     INSTALLING = "Installing python3, which runs Morvane's start\n"
     WAITS = ("\npython3's installation is in a step of dpkg (unpacking or setting up packages): the start stops "
-             "once that step has ended, so that dpkg's package database is not left broken. Another Ctrl+C stops "
-             "dpkg at once, and the next start repairs the database.\n")
+             "once dpkg's steps have ended, so that dpkg's package database is not left broken. Another Ctrl+C "
+             "stops dpkg at once, and the next start repairs the database.\n")
     STOPPED = "\nThe start is stopped (Ctrl+C during python3's installation): Morvane was not started.\n"
     REPAIRED = ("dpkg's package database was left interrupted by an installation that was stopped: it is "
                 "repaired first (dpkg --configure -a).\n")
@@ -764,28 +765,34 @@ class RunShWords(unittest.TestCase):
     def test_AStopDuringDpkgsStepWaitsForItAndAForcedOneIsRepaired(self):
         """A Ctrl+C at each moment of the installation: while it downloads it stops at once; while dpkg
         unpacks or configures, the stop waits for dpkg's step (said in one line) and leaves the database
-        whole; a second Ctrl+C then stops dpkg at once, and the next start repairs what that left."""
+        whole, and so it does through each moment that follows (apt-get between its two dpkg runs, its
+        second run: held in turn); a second Ctrl+C then stops dpkg at once, and the next start repairs
+        what that left."""
         if os.geteuid() != 0 or subprocess.run(["unshare", "-m", "true"], capture_output=True).returncode != 0:
             self.skipTest("no mount namespace can be made here")
-        for moment, signals in (("download", 1), ("unpack", 1), ("configure", 1), ("unpack", 2), ("configure", 2)):
-            with self.subTest(moment=moment, signals=signals), \
+        for held, signals in ((("download",), 1), (("unpack",), 1), (("configure",), 1),
+                              (("unpack", "between", "configure"), 1), (("unpack",), 2), (("configure",), 2)):
+            moment = held[0]
+            with self.subTest(held=" ".join(held), signals=signals), \
                     tempfile.TemporaryDirectory(prefix="run-start-") as folder:
                 fixture = os.path.join(folder, "dpkg")
                 subprocess.run(["bash", os.path.join(SOURCE, "tests", "scripts", "dpkgStandIn.sh"), fixture],
                                check=True)
                 out = os.path.join(folder, "out")
-                run_sh = self.run_sh_installing(fixture, out, moment)
+                run_sh = self.run_sh_installing(fixture, out, " ".join(held))
                 try:
                     until("the installation's " + moment, lambda: os.path.exists(os.path.join(fixture, "at-" + moment)))
                     run_sh.send_signal(signal.SIGINT)
                     if moment != "download":
                         until("the line that the stop waits", lambda: self.WAITS in events.read_text(out))
-                        time.sleep(AT_ONCE)
-                        self.assertIsNone(run_sh.poll(), "the stop did not wait for dpkg's step")
-                        if signals == 2:
-                            run_sh.send_signal(signal.SIGINT)
-                        else:
-                            open(os.path.join(fixture, "go"), "w").close()
+                        for step in held:
+                            until("the installation's " + step, lambda: os.path.exists(os.path.join(fixture, "at-" + step)))
+                            time.sleep(AT_ONCE)
+                            self.assertIsNone(run_sh.poll(), "the stop did not wait for the installation's " + step)
+                            if signals == 2:
+                                run_sh.send_signal(signal.SIGINT)
+                                break
+                            open(os.path.join(fixture, "go-" + step), "w").close()
                     run_sh.wait(BOUND)
                 finally:
                     if run_sh.poll() is None:

@@ -2,19 +2,22 @@
 # A TERM, a Ctrl+C or a closed terminal stops test.sh at once and ends what it started: test.sh, in a
 # copy of the tree, is signalled while its first build runs. The build is a stand-in (cmake on PATH)
 # that keeps starting compilers (a process each 5 ms, as ninja starts them), one of which ignores TERM
-# and one starts another as TERM ends it, and a process that has left test.sh's tree and its process group (its parent ended: only the run's
-# mark names it); its display is a real Xvfb; a Wine server of one of its build folders runs apart from
-# it, as Wine's do (a stand-in `wineserver` ends it with -k). test.sh ends with the signal's status and
-# its one line, and none of those processes is left. And a stop during the installation leaves dpkg
-# (a stand-in, started by a stand-in apt-get) to finish its step, says so, and ends the rest; a
-# further signal ends dpkg too, said.
+# and one starts another as TERM ends it, and a process that has left test.sh's tree and its process
+# group (its parent ended: only the run's mark names it); its display is a real Xvfb; a Wine server of
+# one of its build folders runs apart from it, as Wine's do (a stand-in `wineserver` ends it with -k).
+# test.sh ends with the signal's status and its one line, and none of those processes is left. And a
+# stop while dpkg unpacks leaves the installation to finish each step (tests/scripts/dpkgStandIn.sh:
+# the real dpkg over a database of the test's own, run twice by a stand-in apt-get, unpack then
+# configure, each moment held until the test lets it go on), says so, and ends the rest; a further
+# signal ends dpkg too, said.
 #   testStop_test.sh RESULTS     (its work folder: test-work/NAME beside the folder of RESULTS, NAME.xml)
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 results=${1:-}
 source tests/scripts/testLib.sh
 work_folder_open "$results"   # (its EXIT trap ends what a failed case left running)
-# (stand-ins of cmake, apt-get and dpkg are written below it: never anywhere but in a folder of its own)
+# (stand-ins of cmake, wineserver and the installation are written below it: never anywhere but in a
+# folder of its own)
 case $work in */test-work/*) ;; *) echo "testStop_test: no work folder of its own ($work)"; exit 2 ;; esac
 floor=$(proc_started $$)
 
@@ -44,21 +47,9 @@ cat >"$work/bin/wineserver" <<'EOF'
 # -k: ends the Wine server of $WINEPREFIX (its number in server.pid there); fails without one
 [ "$1" = -k ] && [ -f "$WINEPREFIX/server.pid" ] && kill "$(cat "$WINEPREFIX/server.pid")" 2>/dev/null
 EOF
-cat >"$work/bin/apt-get" <<'EOF'
-#!/bin/sh
-# runs dpkg (its step), then waits as if for the next
-dpkg --unpack stand-in.deb
-exec sleep 600
-EOF
-cat >"$work/bin/dpkg" <<'EOF'
-#!/bin/sh
-# a step of $STOP_TEST_STEP seconds (what it runs with it), then dpkg.done
-echo $$ >"$STOP_TEST_DIR/dpkg.pid"
-sleep "$STOP_TEST_STEP"
-touch "$STOP_TEST_DIR/dpkg.done"
-EOF
 chmod +x "$work/bin/"*
 prefix=$tree/build/win64/wineprefix
+fixture=$work/dpkg
 
 # described "PID START"...: each process by its name and command line, in one line
 described() {
@@ -71,7 +62,7 @@ described() {
 # does), with a Wine server of its build folder running apart; $pid its job, its output in $log
 launch() {
   local server
-  rm -f "$work/build.pid" "$work/dpkg.pid" "$work/dpkg.done"
+  rm -f "$work/build.pid"
   setsid sleep 600 </dev/null & server=$!
   disown "$server"
   echo "$server" >"$prefix/server.pid"
@@ -117,36 +108,61 @@ stop_case() {
   end_all "$(run_processes "$work" "$floor")" >/dev/null   # (what a failed case left)
   verdict "$name" "$([ -z "$why" ] && echo 1 || echo 0)" "$why: $(tail -3 "$log" | tr '\n' '|')"
 }
-# dpkg_case NAME AGAIN: test.sh TERMed while dpkg is in its step (3 s); it says that dpkg is left to
-# finish it, ends the rest, and (AGAIN: 0) dpkg finishes its step, or (AGAIN: 1) a second TERM once
-# that is said stops dpkg too, said; either way it ends with the stop's line and nothing is left.
+# database: the package's state in the fixture's database ("interrupted" while dpkg's journal holds a
+# step, as apt sees it)
+database() {
+  if ls "$fixture/admin/updates" | grep -q '^[0-9]'; then echo interrupted; return; fi
+  sed -n 's/^Status: //p' "$fixture/admin/status"
+}
+# dpkg_case NAME AGAIN: test.sh TERMed while dpkg unpacks; it says that dpkg is left to finish, and ends
+# the rest. AGAIN 0: the unpack let go, apt-get between its two dpkg runs and then its second run
+# (configure) go on (each held until a pause in which the stop could have ended it is over) and finish,
+# the package installed. AGAIN 1: a second TERM once that is said stops dpkg too, said. Either way
+# test.sh ends with the stop's line and nothing is left.
 dpkg_case() {
-  local name=$1 again=$2 log=$work/$1.log pid why='' seen='' dpkg
-  launch STOP_TEST_DPKG=1 STOP_TEST_STEP=$((3 * scale))
-  if waits_while "$pid" 60 test -s "$work/dpkg.pid"; then
+  local name=$1 again=$2 log=$work/$1.log pid why='' seen='' moment last=''
+  rm -rf "$fixture"
+  bash tests/scripts/dpkgStandIn.sh "$fixture"
+  launch STOP_TEST_DPKG=1 PATH="$fixture/bin:$work/bin:$PATH" DPKG_ADMINDIR="$fixture/admin" \
+    DPKG_FORCE=not-root,script-chrootless MORVANE_DPKG_HOLD="unpack between configure"
+  if waits_while "$pid" 60 test -e "$fixture/at-unpack"; then
     kill -TERM "$pid"
-    if waits_while "$pid" 10 grep -q 'dpkg ([0-9, ]*) is installing packages: it and its apt-get are left to finish this step' "$log"; then
-      [ "$again" = 0 ] || kill -TERM "$pid"
+    if waits_while "$pid" 10 grep -q 'dpkg ([0-9, ]*) is installing packages: it and its apt-get are left to finish' "$log"; then
+      if [ "$again" = 1 ]; then
+        kill -TERM "$pid"
+      else
+        for moment in unpack between configure; do
+          # (held there for a pause in which the stop, had it meant to end it, would have; then let go)
+          if [ -n "$last" ] && ! waits_while "$pid" 10 test -e "$fixture/at-$moment"; then
+            why="the installation did not reach its $moment: it was ended after its $last"
+            break
+          fi
+          nap "$scale"
+          : >"$fixture/go-$moment"
+          last=$moment
+        done
+      fi
     else
       why="it did not say that dpkg is left to finish its step"
     fi
     ended 143 TERM
     if [ "$again" = 0 ]; then
-      [ -e "$work/dpkg.done" ] || why+="${why:+; }dpkg was cut in its step"
+      [ "$(database)" = "install ok installed" ] || why+="${why:+; }dpkg's database: $(database), not the package installed"
     else
-      [ ! -e "$work/dpkg.done" ] || why+="${why:+; }dpkg was not stopped at the second signal"
+      [ ! -e "$fixture/at-between" ] || why+="${why:+; }dpkg was not stopped at the second signal"
       grep -qF "test.sh: dpkg is stopped in its step, as asked" "$log" || why+="${why:+; }the second stop is not said"
     fi
   else
     why="test.sh never reached dpkg"
   fi
+  : >"$fixture/go"
   end_all "$(run_processes "$work" "$floor")" >/dev/null   # (what a failed case left)
   verdict "$name" "$([ -z "$why" ] && echo 1 || echo 0)" "$why: $(tail -3 "$log" | tr '\n' '|')"
 }
 stop_case TermStopsTheRunAndEndsWhatItStarted TERM alone 143 TERM
 stop_case CtrlCStopsTheRunAndEndsWhatItStarted INT job 130 Ctrl+C
 stop_case AClosedTerminalStopsTheRunAndEndsWhatItStarted HUP alone 129 HUP
-dpkg_case AStopLeavesDpkgToFinishItsStep 0
+dpkg_case AStopLeavesEachDpkgRunOfTheInstallationToFinish 0
 dpkg_case ASecondSignalStopsDpkgToo 1
 
 write_results "$results" testStop TestStop
