@@ -168,6 +168,27 @@ def end_all(pids):
     send(left, signal.SIGKILL)
 
 
+def _test_looked():
+    """A test's seam, read only with the test marker MORVANE_TEST_RUN: with MORVANE_TEST_STOP_LOOKED=FILE,
+    after its first look the stop makes FILE and waits until FILE is gone (30 s at most): a known moment
+    for a test's process to start another that the look did not see."""
+    global _looked
+    path = os.environ.get("MORVANE_TEST_STOP_LOOKED") if os.environ.get("MORVANE_TEST_RUN") else None
+    if not path or _looked:
+        return
+    _looked = True
+    try:
+        open(path, "w").close()
+    except OSError:
+        return
+    end = time.monotonic() + 30
+    while os.path.exists(path) and time.monotonic() < end:
+        time.sleep(0.01)
+
+
+_looked = False
+
+
 def stop(what, mark=None, top=None, leave=()):
     # Ahead of the machine's other work (as root: a stop beside a hundred busy processes would otherwise
     # take a twelfth of a core and half a minute), and so is what asked for it, which ends the rest.
@@ -196,6 +217,7 @@ def stop(what, mark=None, top=None, leave=()):
                 send([(pid, stopped.pop(pid)) for pid in list(stopped) if pid in keep], signal.SIGCONT)
                 new = [p for p in run if p.pid not in keep and stopped.get(p.pid) != p.start
                        and ended.get(p.pid) != p.start]
+                _test_looked()
                 if not new:
                     break
                 send([(p.pid, p.start) for p in new], signal.SIGSTOP)

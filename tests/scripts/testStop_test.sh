@@ -3,8 +3,11 @@
 # copy of the tree, is signalled while its first build runs. The build is a stand-in (cmake on PATH)
 # that keeps starting compilers (a process each 5 ms, as ninja starts them), one of which ignores TERM
 # and one starts another as TERM ends it, and a process that has left test.sh's tree and its process
-# group (its parent ended: only the run's mark names it); its display is a real Xvfb; a Wine server of
-# one of its build folders runs apart from it, as Wine's do (a stand-in `wineserver` ends it with -k).
+# group (its parent ended: only the run's mark names it); and, where test.sh alone is signalled (its
+# tree whole), one starts a process without the run's mark just after the stop's first look (the
+# stop's seam MORVANE_TEST_STOP_LOOKED: a known moment), which only the tree names while its parent
+# lives (a Ctrl+C ends that parent's parents at once); its display is a real Xvfb; a Wine server of one
+# of its build folders runs apart from it, as Wine's do (a stand-in `wineserver` ends it with -k).
 # test.sh ends with the signal's status and its one line, and none of those processes is left. And a
 # stop while dpkg unpacks leaves the installation to finish each step (tests/scripts/dpkgStandIn.sh:
 # the real dpkg over a database of the test's own, run twice by a stand-in apt-get, unpack then
@@ -31,13 +34,17 @@ cp -pR scripts "$tree/"
 printf '#!/bin/sh\n[ -z "$STOP_TEST_DPKG" ] || apt-get install -y stand-in\nexit 0\n' >"$tree/scripts/deps.sh"
 cat >"$work/bin/cmake" <<'EOF'
 #!/bin/sh
-# configure: done at once; --build: starts a compiler every 5 ms until it is ended
+# configure: done at once; --build: starts a compiler every 5 ms until it is ended; trap.ready once the
+# one that starts another as TERM ends it is ready for TERM
 case " $* " in
   *" --build "*)
     echo $$ >"$STOP_TEST_DIR/build.pid"
     sh -c 'trap "" TERM; exec sleep 600' &
-    sh -c 'trap "setsid sleep 600 </dev/null >/dev/null 2>&1 & exit 0" TERM; sleep 600 & wait' &
+    sh -c 'trap "setsid sleep 600 </dev/null >/dev/null 2>&1 & exit 0" TERM; : >"$STOP_TEST_DIR/trap.ready"
+      sleep 600 & wait' &
     (setsid sleep 600 </dev/null >/dev/null 2>&1 &)
+    [ -z "$MORVANE_TEST_STOP_LOOKED" ] || sh -c 'until [ -e "$MORVANE_TEST_STOP_LOOKED" ]; do sleep 0.01; done
+      env -u MORVANE_TEST_SH_RUN sleep 600 & rm -f "$MORVANE_TEST_STOP_LOOKED"; wait' &
     while :; do sleep 600 & sleep 0.005; done ;;
 esac
 exit 0
@@ -62,7 +69,7 @@ described() {
 # does), with a Wine server of its build folder running apart; $pid its job, its output in $log
 launch() {
   local server
-  rm -f "$work/build.pid"
+  rm -f "$work/build.pid" "$work/trap.ready" "$work/looked"
   setsid sleep 600 </dev/null & server=$!
   disown "$server"
   echo "$server" >"$prefix/server.pid"
@@ -74,6 +81,13 @@ launch() {
   pid=$!
   set +m
   record_started job "$pid"
+}
+# none_alive "PID START"...: none of those processes runs
+none_alive() {
+  local p
+  while read -r p; do
+    [ -z "$p" ] || ! proc_alive "$p" || return 1
+  done <<<"$1"
 }
 # ended STATUS WORDS: test.sh ends within 30 s with STATUS, its last line the stop's (naming WORDS), and
 # nothing is left; what is wrong added to $why
@@ -87,17 +101,18 @@ ended() {
   else
     why+="${why:+; }test.sh did not end within 30 s of the signal"
   fi
-  waits_for 2 eval '[ -z "$(run_processes "$work" "$floor")" ]'
+  # (those still there are given a moment to end: a look at them alone, where a look at every
+  # process's environment a tenth of a second took seconds each on a busy machine)
   left=$(run_processes "$work" "$floor")
+  [ -z "$left" ] || ! waits_for 2 none_alive "$left" || left=$(run_processes "$work" "$floor")
   [ -z "$left" ] || why+="${why:+; }left running: $(described "$left")${seen:+ (of those seen before the signal: $seen)}"
 }
 # stop_case NAME SIGNAL HOW STATUS WORDS: test.sh signalled once its build runs (HOW: job, the whole job
 # as Ctrl+C; alone, test.sh alone); it ends (ended STATUS WORDS).
 stop_case() {
   local name=$1 sig=$2 how=$3 log=$work/$1.log pid why='' seen=''
-  launch
-  if waits_while "$pid" 60 test -s "$work/build.pid"; then
-    nap 0.3   # (a few compilers under way)
+  if [ "$how" = job ]; then launch; else launch MORVANE_TEST_STOP_LOOKED="$work/looked"; fi
+  if waits_while "$pid" 60 test -s "$work/build.pid" && waits_while "$pid" 10 test -e "$work/trap.ready"; then
     seen=$(run_processes "$work" "$floor")
     seen=$(while read -r p _; do cat "/proc/$p/comm" 2>/dev/null; done <<<"$seen" | sort | uniq -c | tr -s ' \n' ' ')
     if [ "$how" = job ]; then kill "-$sig" -- "-$pid"; else kill "-$sig" "$pid"; fi
