@@ -11,8 +11,8 @@ its number and its start time (field 22 of its stat): one given the same number 
       prints "PID START" of each of the run's processes (the top and the exceptions left out)
   run_processes.py stop --what WORDS [--mark NAME=VALUE] [--top PID] [--except PID]...
       ends them: stopped (STOP) as they are found, look after look until one finds none new, then TERM,
-      and KILL for those left after the grace (2 s); then looked for again, since one may start another
-      as TERM ends it. A dpkg at work in the run (unpacking or configuring a package) is not cut in
+      and KILL to each still there half a second after its TERM came to it, and to those left after
+      the grace (2 s); then looked for again, since one may start another as TERM ends it. A dpkg at work in the run (unpacking or configuring a package) is not cut in
       half: it and what it runs are left to finish (said in one line), and so is the apt-get that
       started it, for as long as it lives, with what it runs: apt runs dpkg more than once (unpack, then
       configure, a few ms apart), and each of its dpkg runs is waited for as the first. The rest is
@@ -25,7 +25,8 @@ import signal
 import sys
 import time
 
-GRACE = 2.0  # between TERM and KILL (the stop is to end within seconds on a busy machine)
+GRACE = 2.0  # between TERM and KILL at most (the stop is to end within seconds on a busy machine)
+SETTLE = 0.5  # between TERM's coming to a process (it has run since) and KILL
 HOLDERS = ("apt-get", "apt")  # the installers that run dpkg: left to finish with it
 PRIORITY = -15  # the stop's niceness, where it may take one
 
@@ -145,27 +146,56 @@ def held_by_dpkg(found, run, installers):
 
 def hasten(pids):
     """PIDS ((pid, start) each) ahead of the machine's other work, as the stop is: on a busy machine a
-    process at the common priority takes seconds to be given the moment its end needs."""
+    process at the common priority takes seconds to be given the moment its end needs. One that leads a
+    session of its own (a display or a Wine server started apart) has its session put ahead as well: the
+    scheduler shares the processor among sessions (autogroups) before it looks at a process's niceness."""
     for pid, start in pids:
         if alive(pid, start):
             try:
                 os.setpriority(os.PRIO_PROCESS, pid, PRIORITY)
+                if os.getsid(pid) == pid:
+                    with open("/proc/%d/autogroup" % pid, "w") as f:
+                        f.write("%d" % PRIORITY)
             except OSError:
                 pass
 
 
+def term_pending(pid):
+    """Whether a TERM sent to process PID has yet to come to it (it has not run since)."""
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            status = dict(line.split(":", 1) for line in f if ":" in line)
+        pending = int(status["SigPnd"], 16) | int(status["ShdPnd"], 16)
+    except (OSError, KeyError, ValueError):
+        return False
+    return bool(pending & (1 << (signal.SIGTERM - 1)))
+
+
 def end_all(pids):
-    """TERM (with CONT, for those stopped) to PIDS ((pid, start) each), KILL to those left after the
-    grace; returns once none is left."""
+    """TERM (with CONT, for those stopped) to PIDS ((pid, start) each), then KILL to each still there a
+    moment (SETTLE) after its TERM came to it, and to those left after the grace; returns once none is
+    left or the grace is over. (One that has taken TERM and goes on, as a script that passes it on does,
+    is not waited for the whole grace: on a busy machine that was 2 s of every stop. The grace is for
+    those not yet given the moment their end needs.)"""
     hasten(pids)
     send(pids, signal.SIGTERM)
     send(pids, signal.SIGCONT)
-    end = time.monotonic() + GRACE
+    now = time.monotonic()
+    end = now + GRACE
+    came = {}  # (pid, start) -> when TERM was seen to have come to it
+    killed = set()
     left = pids
-    while left and time.monotonic() < end:
+    while left and now < end:
         time.sleep(0.05)
+        now = time.monotonic()
         left = [p for p in left if alive(*p)]
-    send(left, signal.SIGKILL)
+        for p in left:
+            if p not in came and not term_pending(p[0]):
+                came[p] = now
+        late = [p for p in left if p not in killed and now - came.get(p, now) >= SETTLE]
+        send(late, signal.SIGKILL)
+        killed.update(late)
+    send([p for p in left if p not in killed], signal.SIGKILL)
 
 
 def _test_looked():
