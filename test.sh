@@ -15,9 +15,10 @@ trap cleanup EXIT
 # A TERM, HUP or Ctrl+C ends what the run started: every process below test.sh (the builds, the ctest
 # runs and their programs, the displays) and every other that carries the run's mark in its environment
 # (MORVANE_TEST_SH_RUN: one whose parent a Ctrl+C ended has left test.sh's tree), then the Wine servers
-# of the build folders' Wine folders, said in one line; a dpkg at work is left to finish its step
-# (scripts/run_processes.py: one look at /proc a round). The long steps run in the background and are
-# waited for, so that the signal is taken at once, not after them.
+# of the build folders' Wine folders, said in one line; a dpkg at work is left to finish, and so is the
+# apt-get that runs it, with each later dpkg run it starts (scripts/run_processes.py: one look at /proc
+# a round). The long steps run in the background and are waited for, so that the signal is taken at
+# once, not after them.
 read -r -a _stat <<<"$(sed 's/.*) //' /proc/$$/stat)"
 export MORVANE_TEST_SH_RUN="$$-${_stat[19]}"
 stopped() {   # stopped SIGNAL STATUS
@@ -38,7 +39,7 @@ stopped() {   # stopped SIGNAL STATUS
     ((EUID)) || ahead=(nice -n -15)
     "${ahead[@]}" "$python" scripts/run_processes.py stop --what test.sh --mark "MORVANE_TEST_SH_RUN=$MORVANE_TEST_SH_RUN" --top $$ &
     stopper=$!
-    # (a further signal is handed on: it ends a dpkg left to finish its step)
+    # (a further signal is handed on: it ends a dpkg left to finish its steps)
     trap 'kill -USR1 "$stopper" 2>/dev/null' INT TERM HUP
     while :; do wait "$stopper"; kill -0 "$stopper" 2>/dev/null || break; done
     trap '' INT TERM HUP
