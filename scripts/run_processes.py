@@ -232,6 +232,7 @@ def stop(what, mark=None, top=None, leave=()):
         signal.signal(sig, lambda number, _: further.append(number))
     ended = {}  # pid -> start
     installers = {}  # pid -> start: those seen running a dpkg (held_by_dpkg)
+    dpkgs = set()  # the dpkg runs held, named in the line said (one may have ended before it is said)
     said = False
     while True:
         # Everything but what dpkg's work holds (all of it, once a further signal came), ended.
@@ -243,6 +244,7 @@ def stop(what, mark=None, top=None, leave=()):
                 run = of_run(found, mark, top, leave)
                 keep = set() if further else held_by_dpkg(found, run, installers)
                 held.update((p.pid, p.start) for p in run if p.pid in keep)
+                dpkgs.update(p.pid for p in run if p.pid in keep and p.comm == "dpkg")
                 # (one stopped by an earlier look that has since started a dpkg goes on with it)
                 send([(pid, stopped.pop(pid)) for pid in list(stopped) if pid in keep], signal.SIGCONT)
                 new = [p for p in run if p.pid not in keep and stopped.get(p.pid) != p.start
@@ -259,10 +261,9 @@ def stop(what, mark=None, top=None, leave=()):
         if not held:
             break
         if not said:
-            dpkg = sorted(pid for pid in held if (stat_of(pid) or (0, 0, "", ""))[3] == "dpkg")
             print("%s: dpkg (%s) is installing packages: it and its apt-get are left to finish (each dpkg run "
                   "apt-get starts meanwhile too); a further Ctrl+C or TERM stops them at once."
-                  % (what, ", ".join(map(str, dpkg))), flush=True)
+                  % (what, ", ".join(map(str, sorted(dpkgs)))), flush=True)
             said = True
         # Looked at again each round: while any of what is held is there (a held apt-get among them,
         # with the next dpkg run it starts), the wait goes on; once none is, a whole look finds any dpkg of

@@ -11,8 +11,8 @@
 # test.sh ends with the signal's status and its one line, and none of those processes is left. And a
 # stop while dpkg unpacks leaves the installation to finish each step (tests/scripts/dpkgStandIn.sh:
 # the real dpkg over a database of the test's own, run twice by a stand-in apt-get, unpack then
-# configure, each moment held until the test lets it go on), says so, and ends the rest; a further
-# signal ends dpkg too, said.
+# configure, each moment held until the test lets it go on; the unpack ends right after the stop's first
+# look), says so, naming that dpkg, and ends the rest; a further signal ends dpkg too, said.
 #   testStop_test.sh RESULTS     (its work folder: test-work/NAME beside the folder of RESULTS, NAME.xml)
 set -uo pipefail
 cd "$(dirname "$0")/../.."
@@ -129,24 +129,43 @@ database() {
   if ls "$fixture/admin/updates" | grep -q '^[0-9]'; then echo interrupted; return; fi
   sed -n 's/^Status: //p' "$fixture/admin/status"
 }
-# dpkg_case NAME AGAIN: test.sh TERMed while dpkg unpacks; it says that dpkg is left to finish, and ends
-# the rest. AGAIN 0: the unpack let go, apt-get between its two dpkg runs and then its second run
-# (configure) go on (each held until a pause in which the stop could have ended it is over) and finish,
-# the package installed. AGAIN 1: a second TERM once that is said stops dpkg too, said. Either way
-# test.sh ends with the stop's line and nothing is left.
+# dpkg_case NAME AGAIN: test.sh TERMed while dpkg unpacks; it says that dpkg is left to finish (naming
+# it), and ends the rest. AGAIN 0: the unpack is let go right after the stop's first look (its seam,
+# MORVANE_TEST_STOP_LOOKED), and the stop looks again only once that dpkg run has ended and apt-get is
+# between its two runs: apt-get and then its second run (configure) go on (each held until a pause in
+# which the stop could have ended it is over) and finish, the package installed. AGAIN 1: a second TERM
+# once that is said stops dpkg too, said. Either way test.sh ends with the stop's line and nothing is
+# left.
 dpkg_case() {
-  local name=$1 again=$2 log=$work/$1.log pid why='' seen='' moment last=''
+  local name=$1 again=$2 log=$work/$1.log pid why='' seen='' moment last='' looked=()
   rm -rf "$fixture"
   bash tests/scripts/dpkgStandIn.sh "$fixture"
+  [ "$again" = 1 ] || looked=(MORVANE_TEST_STOP_LOOKED="$work/looked")
   launch STOP_TEST_DPKG=1 PATH="$fixture/bin:$work/bin:$PATH" DPKG_ADMINDIR="$fixture/admin" \
-    DPKG_FORCE=not-root,script-chrootless MORVANE_DPKG_HOLD="unpack between configure"
+    DPKG_FORCE=not-root,script-chrootless MORVANE_DPKG_HOLD="unpack between configure" "${looked[@]}"
   if waits_while "$pid" 60 test -e "$fixture/at-unpack"; then
     kill -TERM "$pid"
-    if waits_while "$pid" 10 grep -q 'dpkg ([0-9, ]*) is installing packages: it and its apt-get are left to finish' "$log"; then
-      if [ "$again" = 1 ]; then
+    if [ "$again" = 0 ]; then
+      # (the stop has looked once, dpkg at its unpack: the unpack let go, and the stop looks on once
+      # apt-get is between its runs, that dpkg run ended)
+      if waits_while "$pid" 10 test -e "$work/looked"; then
+        : >"$fixture/go-unpack"
+        last=unpack
+        waits_while "$pid" 10 test -e "$fixture/at-between" || why="the installation did not reach its between"
+      else
+        why="the stop never looked (no $work/looked)"
+      fi
+      rm -f "$work/looked"
+    fi
+    if [ -n "$why" ]; then
+      :
+    elif waits_while "$pid" 10 grep -q 'is installing packages: it and its apt-get are left to finish' "$log"; then
+      if ! grep -q 'dpkg ([0-9][0-9, ]*) is installing packages' "$log"; then
+        why="its line names no dpkg: $(grep -m1 'is installing packages' "$log")"
+      elif [ "$again" = 1 ]; then
         kill -TERM "$pid"
       else
-        for moment in unpack between configure; do
+        for moment in between configure; do
           # (held there for a pause in which the stop, had it meant to end it, would have; then let go)
           if [ -n "$last" ] && ! waits_while "$pid" 10 test -e "$fixture/at-$moment"; then
             why="the installation did not reach its $moment: it was ended after its $last"
@@ -160,6 +179,7 @@ dpkg_case() {
     else
       why="it did not say that dpkg is left to finish its step"
     fi
+    [ -z "$why" ] || : >"$fixture/go"   # (a failed case's installation let go: test.sh ends then)
     ended 143 TERM
     if [ "$again" = 0 ]; then
       [ "$(database)" = "install ok installed" ] || why+="${why:+; }dpkg's database: $(database), not the package installed"
