@@ -1,7 +1,7 @@
 """run.sh's supervisor, in parts (scripts/run_supervisor.py is the program run.sh starts):
 
   events.py     the event core: children in sessions of their own, signals, typed lines, bounded waits
-  timeFactor.py the machine's time factor (scripts/time-factor.sh)
+  timeFactor.py the machine's time factor (scripts/time-factor.sh's rule), worked out here
   lineReader.py the lines a pipe carries, taken as they come
   options.py    the options run.sh hands over
   start.py      the start's steps in their order, from the run's folder to the launch, and how a start ends

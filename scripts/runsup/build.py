@@ -7,6 +7,7 @@ import shutil
 
 from runsup.events import group_runs, read_text, say, start_time
 from runsup.steps import WHERE_BEFORE, unwritable
+from runsup.timeFactor import run_cores
 
 WHERE_BUILD = "during the build"
 WHERE_WAIT = "while waiting for another build of %s"
@@ -34,19 +35,8 @@ def configured(build_dir, settings):
 
 
 def build_jobs(environ=os.environ):
-    """How many jobs the build runs, as nproc counts: the processors this process may run on (its CPU
-    affinity), or OMP_NUM_THREADS where it is set (its first number), at most OMP_THREAD_LIMIT."""
-    try:
-        count = len(os.sched_getaffinity(0))
-    except (AttributeError, OSError):
-        count = os.cpu_count() or 1
-    wanted = environ.get("OMP_NUM_THREADS", "").split(",")[0].strip()
-    if wanted.isdigit() and int(wanted) > 0:
-        count = int(wanted)
-    limit = environ.get("OMP_THREAD_LIMIT", "").strip()
-    if limit.isdigit() and int(limit) > 0:
-        count = min(count, int(limit))
-    return count
+    """How many jobs the build runs: the run's cores, as nproc counts them (timeFactor.run_cores)."""
+    return run_cores(environ)
 
 
 class Build:

@@ -27,7 +27,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 SRC_DIR = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
-from unittestResults import run_suite  # noqa: E402
+from unittestResults import run_suite, time_factor  # noqa: E402
 
 PYTHON = "/usr/bin/python3"  # (the system's: it starts at once, whatever else is on PATH)
 STOP_LINE = "The start is stopped (%s before Morvane was started): Morvane was not started."
@@ -108,12 +108,6 @@ runpy.run_path(real, run_name="__main__")
 """
 
 
-def factor():
-    """The time factor of this run (scripts/time-factor.sh: the load now, MORVANE_TIMEOUT_SCALE its floor)."""
-    out = subprocess.run(["bash", os.path.join(SRC_DIR, "scripts", "time-factor.sh")], capture_output=True, text=True)
-    return int(out.stdout.strip()) if out.returncode == 0 and out.stdout.strip().isdigit() else 1
-
-
 def start_time(pid):
     try:
         with open("/proc/%d/stat" % pid) as f:
@@ -146,7 +140,7 @@ def as_a_job():
 class HandOver(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.factor = factor()
+        cls.factor = time_factor()
 
     def setUp(self):
         self.work = tempfile.mkdtemp(prefix="run-handover-")

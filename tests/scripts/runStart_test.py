@@ -13,6 +13,8 @@
 - an earlier run's Morvane is closed with words that fit a close no Ctrl+C started, its Wine server is
   said ended, and it is stopped even when it leads no process group;
 - a fault of the supervisor, wherever it comes, is one line and status 1;
+- the time factor is worked out in the supervisor itself: a machine too busy to start a program gives
+  its waits their factor all the same (MORVANE_TIMEOUT_SCALE its floor);
 - a display that cannot be opened, the reason for the build that starts, a stop during python3's
   installation and a killed supervisor are said as they are (run.sh itself run, beside stand-ins);
 - a stop during python3's installation waits for dpkg's steps, each of apt-get's dpkg runs (the real
@@ -42,7 +44,7 @@ from unittest import mock
 
 from runStandIns import (AT_ONCE, BOUND, F, SCRIPTS, SOURCE, Held, end_recorded, morvane_stand_in, stand_in,
                          until, when)
-from runsup import display, events, start, steps  # (runStandIns puts scripts/ on the path)
+from runsup import display, events, start, steps, timeFactor  # (runStandIns puts scripts/ on the path)
 from runsup.options import Options
 from unittestResults import run_suite
 
@@ -589,6 +591,27 @@ class DisplayCheck(unittest.TestCase):
             late.join()
             for server in servers:
                 end_xvfb(server, ":%d" % free)
+
+
+class TimeFactor(unittest.TestCase):
+    def test_TheFactorIsHadWithoutAnotherProgram(self):
+        """The supervisor works its time factor out itself: on a machine too busy to start a program (every
+        bash, awk, nproc and getconf on PATH one that never answers) with MORVANE_TIMEOUT_SCALE=7, it is
+        7 or more, and a display that cannot be opened is tried for its limit times that factor."""
+        with tempfile.TemporaryDirectory(prefix="run-start-") as folder:
+            for name in ("bash", "sh", "awk", "nproc", "getconf"):
+                stand_in(folder, name, "exec sleep %d\n" % BOUND)
+            with mock.patch.dict(os.environ, {"PATH": folder + os.pathsep + os.environ["PATH"],
+                                              "MORVANE_TIMEOUT_SCALE": "7", "DISPLAY": "garbage"}), \
+                    mock.patch.object(display, "CHECK_LIMIT_S", 0.1):
+                self.assertGreaterEqual(timeFactor.time_factor(), 7)
+                run = start.Start(Options(run_pid=os.getpid()))
+                with self.assertRaises(start.StartFailed) as failed:
+                    run.display.wait()
+            limit = re.fullmatch(r"the display garbage could not be opened \(garbage is no display name of this "
+                                 r"machine; tried (?:once|\d+ times) in ([0-9.]+) s\)", str(failed.exception))
+            self.assertTrue(limit, str(failed.exception))
+            self.assertGreaterEqual(float(limit.group(1)), 0.7 - 1e-9, str(failed.exception))
 
 
 class MachineNote(unittest.TestCase):

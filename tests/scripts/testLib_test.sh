@@ -2,13 +2,14 @@
 # The shell tests' library (tests/scripts/testLib.sh), natively: a failure message with quotes, angle
 # brackets, ampersands and line breaks reads back from the results file as it was said; a test with no
 # case writes a results file that reads as none; a bad MORVANE_TIMEOUT_SCALE ends a test that sources
-# the library with its one line and status 2, and a good one is the floor of the factor; the start
-# time of a process whose name holds spaces and parentheses is read so that the process is ended by
-# its record, and only by it (judged once it runs under that name); a wait while a process runs ends
-# with that process; the factor a load average gives (rounded up per core, twice with fewer than 4
-# cores, the floor, at most 99); the files of a display an earlier run recorded by its number are left
-# while another server holds that number, and removed once no server does. Writes Google Test style
-# results to $1 when given.
+# the library (or a Python suite) with its one line and status 2, and a good one is the floor of the
+# factor; the start time of a process whose name holds spaces and parentheses is read so that the
+# process is ended by its record, and only by it (judged once it runs under that name); a wait while a
+# process runs ends with that process; the factor a load average gives (rounded up per core, twice with
+# fewer than 4 cores, the floor, at most 99), in the shell's form and the supervisor's, which read the
+# same cores; the files of a display an earlier run recorded by its number are left while another
+# server holds that number, and removed once no server does. Writes Google Test style results to $1
+# when given.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 source tests/scripts/testLib.sh
@@ -44,31 +45,69 @@ got=$(message_of "$work/none.xml")
 [ "$got" = "0 0 0" ] && [[ $out == *"status 0" ]]
 verdict NoCaseReadsAsNone $((! $?)) "read back: $got; the test said: $out"
 
+# The Python suites' factor (tests/scripts/unittestResults.py, over the supervisor's form) refuses a bad
+# one in the same line and takes a good one as its floor.
+python_factor() {
+  python3 -c 'import sys; sys.path.insert(0, "tests/scripts"); from unittestResults import time_factor
+print("scale", time_factor())' 2>&1
+  echo "status $?"
+}
 for bad in 100 0 x 1.5; do
   out=$(MORVANE_TIMEOUT_SCALE=$bad in_library 'echo "went on"')
-  [ "$out" = "MORVANE_TIMEOUT_SCALE: a whole number from 1 to 99 (not '$bad')"$'\n'"status 2" ]
-  verdict "ABadFactor${bad/./_}EndsTheTestWithItsLine" $((! $?)) "the test said: $out"
+  python=$(MORVANE_TIMEOUT_SCALE=$bad python_factor)
+  words="MORVANE_TIMEOUT_SCALE: a whole number from 1 to 99 (not '$bad')"$'\n'"status 2"
+  [ "$out" = "$words" ] && [ "$python" = "$words" ]
+  verdict "ABadFactor${bad/./_}EndsTheTestWithItsLine" $((! $?)) "the test said: $out; the Python suite said: $python"
 done
 out=$(MORVANE_TIMEOUT_SCALE=97 in_library 'echo "scale $scale"; ticks 2')
-[ "$out" = $'scale 97\n1940\nstatus 0' ]   # (no machine is loaded so that its own factor is higher)
-verdict AGoodFactorIsTheFloor $((! $?)) "the test said: $out"
+python=$(MORVANE_TIMEOUT_SCALE=97 python_factor)
+# (no machine is loaded so that its own factor is higher)
+[ "$out" = $'scale 97\n1940\nstatus 0' ] && [ "$python" = $'scale 97\nstatus 0' ]
+verdict AGoodFactorIsTheFloor $((! $?)) "the test said: $out; the Python suite said: $python"
 
 # The factor from a load average: the load per core rounded up, twice that with fewer than 4 cores,
-# the floor, at most 99 (each row: NAME LOAD CORES JOBS FLOOR FACTOR). The rows name their own floor:
-# the factor this suite runs at is none of theirs.
-while read -r name load cores jobs floor want; do
-  got=$(morvane_time_factor_of "$load" "$cores" "$jobs" "$floor")
-  [ "$got" = "$want" ]
-  verdict "TheFactorOf$name" $((! $?)) "load $load on $cores cores, $jobs jobs, floor $floor: $got, not $want"
-done <<'ROWS'
-AQuietMachineIs1 0.40 8 8 1 1
+# the floor, at most 99 (each row: NAME LOAD CORES JOBS FLOOR FACTOR), in both forms: the shell's and
+# the one run.sh's supervisor and the Python suites work out themselves (scripts/runsup/timeFactor.py).
+# The rows name their own floor: the factor this suite runs at is none of theirs.
+rows='AQuietMachineIs1 0.40 8 8 1 1
 ALoadPerCoreRoundedUp 16.09 8 8 1 3
 AWholeLoadPerCoreAsItIs 16.00 8 8 1 2
+ALoadJustAboveAWholeOneRoundedUp 16.01 8 8 1 3
 FewerThan4CoresTwice 16.09 8 2 1 6
+FourCoresOnce 16.09 8 4 1 3
+AQuietMachineWithFewerThan4CoresIs2 0.00 8 3 1 2
 AFloorAboveTheLoad 16.09 8 8 12 12
+AFloorAboveTwiceTheLoad 16.09 8 2 7 7
 ALoadAboveTheFloor 96.10 8 8 12 13
 ALoadOf99CoresOrMoreIs99 1000 8 8 1 99
 TwiceALoadOf50CoresIs99 400 8 2 1 99
+AFloorOf99Is99 1000 8 2 99 99'
+mapfile -t supervisor < <(python3 -c 'import sys; sys.path.insert(0, "scripts"); from runsup.timeFactor import factor_of
+for row in sys.stdin:
+    _, load, cores, jobs, floor, _ = row.split()
+    print(factor_of(float(load), int(cores), int(jobs), int(floor)))' <<<"$rows" 2>&1)
+i=0
+while read -r name load cores jobs floor want; do
+  got=$(morvane_time_factor_of "$load" "$cores" "$jobs" "$floor")
+  [ "$got" = "$want" ] && [ "${supervisor[i]:-}" = "$want" ]
+  verdict "TheFactorOf$name" $((! $?)) \
+    "load $load on $cores cores, $jobs jobs, floor $floor: the shell's $got, the supervisor's ${supervisor[i]:-none}, not $want"
+  i=$((i + 1))
+done <<<"$rows"
+# The figures both forms read from the machine: its online cores, and the run's cores as nproc counts
+# them (its CPU affinity, the OpenMP variables), however the run is limited.
+while read -r name limited; do
+  shell=$($limited bash -c 'echo "$(getconf _NPROCESSORS_ONLN) $(nproc)"' 2>&1)
+  python=$($limited python3 -c 'import sys; sys.path.insert(0, "scripts"); from runsup import timeFactor
+print(timeFactor.online_cores(), timeFactor.run_cores())' 2>&1)
+  [ -n "$shell" ] && [ "$shell" = "$python" ]
+  verdict "TheSupervisorReadsTheShellsCores$name" $((! $?)) \
+    "${limited:-unlimited}: online and run cores $shell for the shell, $python for the supervisor"
+done <<'ROWS'
+AsTheyAre
+OnOneCore taskset -c 0
+WithOmpNumThreads env OMP_NUM_THREADS=3
+WithOmpThreadLimit taskset -c 0-4 env OMP_THREAD_LIMIT=2
 ROWS
 
 # A process named "a) b (c" (a copy of sleep), held until the test ends it; its record is taken once it

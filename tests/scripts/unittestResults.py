@@ -1,6 +1,6 @@
 """Runs a Python unittest suite and writes its verdicts as Google Test style results, which the test
 command's summary reads as it reads the C++ tests' (scripts/test-summary.py); and the factor a suite's
-waits take from the machine as it is when the suite starts (scripts/time-factor.sh). A suite's temporary
+waits take from the machine as it is when the suite starts (runsup.timeFactor). A suite's temporary
 files and folders (tempfile's, and TMPDIR's for what it starts) live in a work folder of its own in the
 build folder, never in /tmp (work_folder).
 
@@ -13,7 +13,6 @@ import os
 import select
 import shutil
 import signal
-import subprocess
 import sys
 import tempfile
 import time
@@ -21,21 +20,21 @@ import unittest
 from xml.sax.saxutils import quoteattr
 
 SCRIPTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts")
-TIME_FACTOR_SH = os.path.join(SCRIPTS, "time-factor.sh")
 sys.path.insert(0, SCRIPTS)
 import run_processes  # noqa: E402
+from runsup import timeFactor  # noqa: E402
 
 
 def time_factor():
     """The factor every wait and bound of a suite is multiplied by: the machine's as it is now, at least
-    MORVANE_TIMEOUT_SCALE. One that cannot be had (a bad MORVANE_TIMEOUT_SCALE) ends the suite: the
-    script's line, status 2."""
-    done = subprocess.run(["bash", TIME_FACTOR_SH], stdin=subprocess.DEVNULL, capture_output=True, text=True)
-    factor = done.stdout.strip()
-    if done.returncode != 0 or not factor.isdigit():
-        sys.stderr.write(done.stderr or "scripts/time-factor.sh ended with status %d\n" % done.returncode)
+    MORVANE_TIMEOUT_SCALE (runsup.timeFactor, scripts/time-factor.sh's rule). One that cannot be had (a
+    bad MORVANE_TIMEOUT_SCALE) ends the suite: the line the test command says, status 2."""
+    try:
+        timeFactor.given_floor()
+    except ValueError as error:
+        sys.stderr.write("%s\n" % error)
         sys.exit(2)
-    return int(factor)
+    return timeFactor.time_factor()
 
 
 class Noted(unittest.TextTestResult):
