@@ -33,7 +33,9 @@ import io
 import os
 import re
 import shutil
+import select
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -578,19 +580,100 @@ class DisplayCheck(unittest.TestCase):
             end_xvfb(server, name)
 
     def test_ADisplayThatOpensWithinTheLimitIsTaken(self):
-        """A display whose server comes up half a second after the check began is taken: the check is
-        tried again."""
-        free = next(n for n in range(90, 200) if not os.path.exists("/tmp/.X11-unix/X%d" % n)
-                    and not os.path.exists("/tmp/.X%d-lock" % n))
-        servers = []
-        late = threading.Timer(0.5, lambda: servers.append(xvfb(free)[0]))
-        late.start()
+        """A display that refuses the check's first connection (a busy display's moment) and serves the
+        next is taken: the check is tried again within its limit."""
+        with mock.patch.object(display, "CHECK_LIMIT_S", 10), RefusingDisplay() as shown:
+            self.check(shown.name)
+            self.assertEqual(shown.refused, 1)
+
+
+class RefusingDisplay:
+    """A display of the test's own that refuses its first connection for certain (takes it and closes it
+    at once) and serves each later one from a virtual display behind it: `name`, and how many it refused.
+    Its number is claimed as an X server claims one (its lock file, made where none is), its socket is
+    the file one (Xlib tries the abstract one first and, finding none, takes the file)."""
+
+    def __init__(self):
+        self.refused, self.served = 0, 0
+        self.server, behind = xvfb()
+        self.behind = "/tmp/.X11-unix/X" + behind[1:]
+        self.listener, self.socket, self.lock = socket.socket(socket.AF_UNIX), None, None
+        self.done = threading.Event()
         try:
-            self.check(":%d" % free)
+            with open("/proc/net/unix") as f:
+                taken = f.read()
+            for number in range(90, 200):
+                path, lock = "/tmp/.X11-unix/X%d" % number, "/tmp/.X%d-lock" % number
+                if os.path.exists(path) or " @%s\n" % path in taken:
+                    continue
+                try:
+                    fd = os.open(lock, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o444)
+                except FileExistsError:
+                    continue
+                os.write(fd, b"%10d\n" % os.getpid())
+                os.close(fd)
+                self.lock, self.name = lock, ":%d" % number
+                self.listener.bind(path)
+                self.socket = path
+                break
+            else:
+                raise AssertionError("no display number from 90 to 199 is free")
+            self.listener.listen(8)
+            self.listener.settimeout(0.1)
+        except BaseException:
+            self.close()
+            raise
+        self.thread = threading.Thread(target=self.take, daemon=True)
+        self.thread.start()
+
+    def take(self):
+        while not self.done.is_set():
+            try:
+                client, _ = self.listener.accept()
+            except socket.timeout:
+                continue
+            except OSError:
+                return
+            client.settimeout(None)
+            if not self.refused:
+                self.refused += 1
+                client.close()
+                continue
+            self.served += 1
+            server = socket.socket(socket.AF_UNIX)
+            server.connect(self.behind)
+            threading.Thread(target=self.carry, args=(client, server), daemon=True).start()
+
+    def carry(self, client, server):
+        """What each side of a served connection says, carried to the other until either ends."""
+        ends = {client: server, server: client}
+        try:
+            while not self.done.is_set():
+                for side in select.select(list(ends), [], [], 0.1)[0]:
+                    data = side.recv(65536)
+                    if not data:
+                        return
+                    ends[side].sendall(data)
+        except OSError:
+            pass
         finally:
-            late.join()
-            for server in servers:
-                end_xvfb(server, ":%d" % free)
+            client.close()
+            server.close()
+
+    def close(self):
+        self.done.set()
+        self.listener.close()
+        for made in (self.socket, self.lock):
+            if made:
+                with contextlib.suppress(FileNotFoundError):
+                    os.unlink(made)
+        end_xvfb(self.server, ":" + self.behind.rsplit("X", 1)[1])
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.close()
 
 
 class TimeFactor(unittest.TestCase):
