@@ -153,20 +153,35 @@ class LeftServer(unittest.TestCase):
     def test_AProgramInTheMiddleOfItsStartIsFound(self):
         """A program of the folder's Wine server that a look meets in the middle of its start (exec), when
         its environment reads empty for a moment, is found all the same: here a program of Wine's that runs
-        with no environment for 0.1 s and then starts again with the folder's."""
+        with no environment until the look has read it empty, and then starts again with the folder's."""
         with tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
             prefix, programs = os.path.join(run_dir, "wineprefix"), os.path.join(run_dir, "programs")
             os.makedirs(prefix)
             os.makedirs(programs)
             shutil.copy(shutil.which("bash"), os.path.join(programs, "wine64-preloader"))
             shutil.copy(shutil.which("sleep"), os.path.join(programs, "wine64"))
+            held = Held(run_dir)
             starting = subprocess.Popen(
-                [os.path.join(programs, "wine64-preloader"), "-c",
-                 '%s 0.1; WINEPREFIX="$0" exec "$1" 600' % shutil.which("sleep"), prefix,
-                 os.path.join(programs, "wine64")], start_new_session=True, env={})
+                [os.path.join(programs, "wine64-preloader"), "-c", 'read -r _ <"$2"; WINEPREFIX="$0" exec "$1" 600',
+                 prefix, os.path.join(programs, "wine64"), held.fifo], start_new_session=True, env={})
+            environment, read_empty = "/proc/%d/environ" % starting.pid, []
+
+            def look_opens(path, *args, **kwargs):
+                """The look's open: the program's environment, once the look has read it empty, is let go
+                on to its start (the moment is the look's own, whatever the load)."""
+                if path != environment or read_empty:
+                    return open(path, *args, **kwargs)
+                with open(path, *args, **kwargs) as f:
+                    read = f.read()
+                if not read:
+                    read_empty.append(True)
+                    held.release()
+                return io.BytesIO(read)
             try:
-                self.assertEqual([process.pid for process, _ in wine.folder_processes(prefix)], [starting.pid],
-                                 "the program in the middle of its start was not found")
+                with mock.patch.object(wine, "open", create=True, new=look_opens):
+                    found = [process.pid for process, _ in wine.folder_processes(prefix)]
+                self.assertTrue(read_empty, "the look did not meet the program in the middle of its start")
+                self.assertEqual(found, [starting.pid], "the program in the middle of its start was not found")
             finally:
                 starting.kill()
                 starting.wait()
