@@ -12,6 +12,7 @@
 - run.sh killed outright is a closed terminal, named as what it is;
 - an earlier run's Morvane is closed with words that fit a close no Ctrl+C started, its Wine server is
   said ended, and it is stopped even when it leads no process group;
+- an earlier run's Wine server is said ended only when the folder's server ran;
 - a fault of the supervisor, wherever it comes, is one line and status 1;
 - the time factor is worked out in the supervisor itself: a machine too busy to start a program gives
   its waits their factor all the same (MORVANE_TIMEOUT_SCALE its floor);
@@ -46,7 +47,7 @@ from unittest import mock
 
 from runStandIns import (AT_ONCE, BOUND, F, SCRIPTS, SOURCE, Held, end_recorded, morvane_stand_in, stand_in,
                          until, when)
-from runsup import display, events, start, steps, timeFactor  # (runStandIns puts scripts/ on the path)
+from runsup import display, events, start, steps, timeFactor, wine  # (runStandIns puts scripts/ on the path)
 from runsup.options import Options
 from unittestResults import run_suite
 
@@ -368,6 +369,36 @@ class LeftMorvane(unittest.TestCase):
             self.assertEqual(morvane.returncode, -signal.SIGTERM,
                              "it was not stopped by the start (the guard killed it)")
             self.assertIn("it is stopped; its settings are not saved.", said)
+
+
+class LeftWineServer(unittest.TestCase):
+    def test_AWineServerIsSaidEndedOnlyWhenOneRan(self):
+        """An earlier run stopped outright that left none of its processes running is said to have left its
+        Wine server only when the folder's server runs (the real wineserver, started persistent here),
+        which has ended then; of a folder without one nothing is said."""
+        if not shutil.which("wineserver"):
+            self.skipTest("no Wine here")
+        for running in (True, False):
+            with self.subTest(running=running), tempfile.TemporaryDirectory(prefix="run-start-") as run_dir, \
+                    mock.patch.dict(os.environ, {"WINEPREFIX": os.path.join(run_dir, "wineprefix")}):
+                prefix = os.environ["WINEPREFIX"]
+                os.makedirs(prefix)
+                try:
+                    if running:
+                        subprocess.run(["wineserver", "-p"], check=True, timeout=BOUND)
+                    run = start.Start(Options(run_pid=os.getpid()))
+                    run.run.prefix = prefix
+                    run.run.state_file = os.path.join(run_dir, "run.state")
+                    start.RunState(display=":0", managed="Y").write(run.run.state_file)
+                    said = io.StringIO()
+                    with contextlib.redirect_stdout(said):
+                        run.end_leftovers()
+                    self.assertEqual(said.getvalue(), "An earlier run of this folder was stopped outright and left its "
+                                     "Wine server running: ended now.\n" if running else "")
+                    self.assertEqual(wine.folder_processes(prefix), [], "the folder's Wine server was left")
+                finally:
+                    subprocess.run(["wineserver", "-k"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                   timeout=BOUND)  # (the case's own folder: a server the start left)
 
 
 class KeptMachineAnswer(unittest.TestCase):
