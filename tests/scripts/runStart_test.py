@@ -613,6 +613,7 @@ class DisplayCheck(unittest.TestCase):
     def test_ADisplayThatOpensWithinTheLimitIsTaken(self):
         """A display that refuses the check's first connection (a busy display's moment) and serves the
         next is taken: the check is tried again within its limit."""
+        # (the check's own limit: only a check that fails waits it out)
         with mock.patch.object(display, "CHECK_LIMIT_S", 10), RefusingDisplay() as shown:
             self.check(shown.name)
             self.assertEqual(shown.refused, 1)
@@ -625,7 +626,7 @@ class RefusingDisplay:
     the file one (Xlib tries the abstract one first and, finding none, takes the file)."""
 
     def __init__(self):
-        self.refused, self.served = 0, 0
+        self.refused = 0
         self.server, behind = xvfb()
         self.behind = "/tmp/.X11-unix/X" + behind[1:]
         self.listener, self.socket, self.lock = socket.socket(socket.AF_UNIX), None, None
@@ -670,7 +671,6 @@ class RefusingDisplay:
                 self.refused += 1
                 client.close()
                 continue
-            self.served += 1
             server = socket.socket(socket.AF_UNIX)
             server.connect(self.behind)
             threading.Thread(target=self.carry, args=(client, server), daemon=True).start()
