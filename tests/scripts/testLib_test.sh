@@ -46,9 +46,10 @@ got=$(message_of "$work/none.xml")
 verdict NoCaseReadsAsNone $((! $?)) "read back: $got; the test said: $out"
 
 # The Python suites' factor (tests/scripts/unittestResults.py, over the supervisor's form) refuses a bad
-# one in the same line and takes a good one as its floor.
+# one in the same line and takes a good one as its floor. (The Python here is the system's, as the
+# suites' and the supervisor's: a version manager's python3 on PATH may take seconds to start.)
 python_factor() {
-  python3 -c 'import sys; sys.path.insert(0, "tests/scripts"); from unittestResults import time_factor
+  /usr/bin/python3 -c 'import sys; sys.path.insert(0, "tests/scripts"); from unittestResults import time_factor
 print("scale", time_factor())' 2>&1
   echo "status $?"
 }
@@ -82,7 +83,7 @@ ALoadAboveTheFloor 96.10 8 8 12 13
 ALoadOf99CoresOrMoreIs99 1000 8 8 1 99
 TwiceALoadOf50CoresIs99 400 8 2 1 99
 AFloorOf99Is99 1000 8 2 99 99'
-mapfile -t supervisor < <(python3 -c 'import sys; sys.path.insert(0, "scripts"); from runsup.timeFactor import factor_of
+mapfile -t supervisor < <(/usr/bin/python3 -c 'import sys; sys.path.insert(0, "scripts"); from runsup.timeFactor import factor_of
 for row in sys.stdin:
     _, load, cores, jobs, floor, _ = row.split()
     print(factor_of(float(load), int(cores), int(jobs), int(floor)))' <<<"$rows" 2>&1)
@@ -98,7 +99,7 @@ done <<<"$rows"
 # them (its CPU affinity, the OpenMP variables), however the run is limited.
 while read -r name limited; do
   shell=$($limited bash -c 'echo "$(getconf _NPROCESSORS_ONLN) $(nproc)"' 2>&1)
-  python=$($limited python3 -c 'import sys; sys.path.insert(0, "scripts"); from runsup import timeFactor
+  python=$($limited /usr/bin/python3 -c 'import sys; sys.path.insert(0, "scripts"); from runsup import timeFactor
 print(timeFactor.online_cores(), timeFactor.run_cores())' 2>&1)
   [ -n "$shell" ] && [ "$shell" = "$python" ]
   verdict "TheSupervisorReadsTheShellsCores$name" $((! $?)) \
