@@ -130,6 +130,20 @@ class Display:
         raise StartFailed("the display %s could not be opened (%s; tried %s in %g s)"
                           % (display, words, "once" if tries == 1 else "%d times" % tries, limit))
 
+    def lost(self):
+        """What became of the run's display since the start, when it was lost (None while it opens): the
+        virtual display ended, or the display no longer opens (checked as at the start, within its
+        limit), named with Xlib's or the server's words."""
+        display = os.environ.get("DISPLAY", "")
+        if self.xvfb is not None and self.xvfb.done:
+            return "%s %s was lost during the start: it ended with status %d" % (VIRTUAL, display, self.xvfb.status)
+        try:
+            self.check(display)
+        except StartFailed as failure:
+            return "the display %s was lost during the start: it %s" % (
+                display, str(failure)[len("the display %s " % display):])
+        return None
+
     def finish(self):
         """The virtual display ended, with its number's pipe."""
         if self.number_pipe is not None:

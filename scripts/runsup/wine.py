@@ -195,6 +195,18 @@ class Wine:
             self.take_server()
             self.audio_setting = self.begin("reg", "add", AUDIO_KEY, "/v", "Audio", "/d", self.run.wine_audio, "/f")
 
+    def new_server(self):
+        """The Wine server of the run's folder ends, with every program of its session, and a new one
+        starts: what the session made (Wine's desktop, which takes no window until the session ends when
+        it was made without a display driver) goes with it."""
+        self.end_server()
+        self.steps.check_stop()
+        self.start_server()
+
+    def start_server(self):
+        self.run.server_up = True
+        self.steps.step(["wineserver", "-p"], "the Wine server (wineserver -p)", quiet=True, may_fail=True)
+
     def take_server(self):
         """The run's own Wine server of its folder; a set-up an earlier start did not finish is undone."""
         run = self.run
@@ -213,8 +225,7 @@ class Wine:
         # starts, would also start Wine's desktop with a limit of its own; see hold_desktop.)
         if "winemenubuilder.exe=d" not in os.environ["WINEDLLOVERRIDES"]:
             os.environ["WINEDLLOVERRIDES"] += ";winemenubuilder.exe=d"
-        run.server_up = True
-        self.steps.step(["wineserver", "-p"], "the Wine server (wineserver -p)", quiet=True, may_fail=True)
+        self.start_server()
 
     # ---- the Wine folder
 
@@ -285,14 +296,16 @@ class Wine:
 
     # ---- Wine's desktop
 
-    def hold_desktop(self, again=True):
+    def hold_desktop(self, display_lost=lambda: None, again=True):
         """Wine's desktop (explorer.exe), up before Morvane starts: MorvaneClose --desktop starts it, waits
         for it within its own limit (DESKTOP_LIMIT_S times the machine's time factor, as Morvane's own
         bring-up does; here a minute more, and a signal stops the start) and holds it until the Wine server
         ends. (Left to Morvane's first window, Wine would wait 10 s for it; slower, on a busy machine, it
-        makes a desktop that takes no window, and Morvane cannot start.) A holder that fails runs once
-        more, as the start's Wine commands do, said with its own words or Wine's last ones. Returns the
-        holder, watched (its end is taken in as it comes)."""
+        makes a desktop that takes no window, and Morvane cannot start.) A holder that fails, said with its
+        own words or Wine's last ones, ends the start when the run's display was lost (`display_lost()`:
+        what became of it, None while it opens), the display named; else it runs once more with a new Wine
+        server (a desktop that takes no window stays so until its session ends). Returns the holder,
+        watched (its end is taken in as it comes)."""
         ev = self.steps.ev
         what = "Wine's desktop (MorvaneClose --desktop)"
         limit = DESKTOP_LIMIT_S * time_factor() + 60
@@ -326,9 +339,14 @@ class Wine:
                 what, "ended with status %s" % holder.status if ended else "did not come up in %d s" % limit)) + \
                 wine_words(errors)
             errors.close()
+            self.steps.check_stop()
+            lost = display_lost()
+            if lost:
+                raise StartFailed("%s; %s" % (lost, failed))
             if again:
-                say("%s; it runs once more." % (failed[0].upper() + failed[1:]))
-                return self.hold_desktop(again=False)
+                say("%s; it runs once more, with a new Wine server." % (failed[0].upper() + failed[1:]))
+                self.new_server()
+                return self.hold_desktop(display_lost, again=False)
             raise StartFailed(failed)
         errors.close()
         ev.watch(holder)

@@ -11,8 +11,11 @@ namespace {
 
 constexpr char kReadyLine[] = "#desktop ready\n";
 constexpr char kDesktopFile[] = "explorer.exe";
-// The property a desktop process gives the desktop window it makes: its display driver.
+// The property a desktop process gives the desktop window it makes: its display driver, named by the key
+// below (the property's atom is the key's name), where that process says which driver it loaded, or
+// in Wine's words why it could load none.
 constexpr char kDriverProperty[] = "__wine_display_device_guid";
+constexpr char kDriverKey[] = "System\\CurrentControlSet\\Control\\Video\\{%s}\\0000";
 // A desktop process that ends before it takes input (one killed, one refused as a desktop was made
 // already, one found that was closing) is looked for or started again, so many times at most; then the
 // desktop is asked for.
@@ -30,8 +33,13 @@ bool underWine() {
   return ntdll && GetProcAddress(ntdll, "wine_get_version");
 }
 
-// The system's words for `error` (its code alone where it has none), in `out`.
+// The system's words for `error` (its code alone where it has none), in `out`. A call that failed
+// without a code (0, whose words would be "Success") is said as such.
 void errorWords(unsigned long error, char* out, std::size_t capacity) {
+  if (error == 0) {
+    std::snprintf(out, capacity, "Wine gave no error code");
+    return;
+  }
   char words[200] = {};
   const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
                                       words, sizeof words, nullptr);
@@ -82,6 +90,68 @@ Made madeBy(HWND desktop) {
   if (GetWindowThreadProcessId(desktop, &pid) && pid)
     made.maker = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pid);
   return made;
+}
+
+// A text value of `key` in `out` ("" when it has none).
+void readText(HKEY key, const char* name, char* out, std::size_t capacity) {
+  DWORD type = 0, size = static_cast<DWORD>(capacity - 1);
+  if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(out), &size) != ERROR_SUCCESS ||
+      type != REG_SZ)
+    size = 0;
+  out[size < capacity ? size : capacity - 1] = 0;
+}
+
+// What the desktop process that made `desktop` says of its display driver: the driver it loaded, or,
+// when it could load none (it could not open the display), Wine's words for why. Each program of the
+// Wine session loads that driver as it makes its first window, and none makes a window without it: a
+// desktop whose process loaded none takes no window until the session ends.
+struct DriverRecord {
+  char driver[64];    // "" when none is named
+  char failure[240];  // "" when none is said
+};
+DriverRecord driverRecord(HWND desktop) {
+  DriverRecord record = {};
+  const ATOM atom = static_cast<ATOM>(reinterpret_cast<UINT_PTR>(GetPropA(desktop, kDriverProperty)));
+  char name[64] = {};
+  if (!atom || !GlobalGetAtomNameA(atom, name, sizeof name)) return record;
+  char path[160];
+  std::snprintf(path, sizeof path, kDriverKey, name);
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return record;
+  readText(key, "GraphicsDriver", record.driver, sizeof record.driver);
+  readText(key, "DriverError", record.failure, sizeof record.failure);
+  RegCloseKey(key);
+  return record;
+}
+
+// Whether a desktop whose process left `record` takes windows; `why` says why not.
+bool takesWindows(const DriverRecord& record, char* why, std::size_t capacity) {
+  if (!record.failure[0]) return true;
+  std::snprintf(why, capacity,
+                "its desktop process (explorer.exe) could load no display driver (Wine said: \"%s\"); such a desktop "
+                "takes no window until this Wine session ends",
+                record.failure);
+  return false;
+}
+
+// Why a window this program asked for on the desktop was not made, `error` the call's last error (0:
+// none). Wine gives none when the program has no display driver: the desktop's process loaded none, or
+// this program could not load the one that process did (its display did not open).
+void noWindowWords(unsigned long error, char* out, std::size_t capacity) {
+  const DriverRecord record = driverRecord(GetDesktopWindow());
+  if (error || !record.driver[0] || GetModuleHandleA(record.driver)) {
+    if (takesWindows(record, out, capacity)) errorWords(error, out, capacity);
+    return;
+  }
+  char display[120] = {};
+  const DWORD length = GetEnvironmentVariableA("DISPLAY", display, sizeof display);
+  if (length == 0 || length >= sizeof display)
+    std::snprintf(out, capacity, "Wine could not load its display driver (%s) for this program, which has no display",
+                  record.driver);
+  else
+    std::snprintf(out, capacity,
+                  "Wine could not load its display driver (%s) for this program: the display %s did not open",
+                  record.driver, display);
 }
 
 // Starts a desktop process (null, the error in `error`, when it cannot be started). Nothing of this
@@ -159,10 +229,12 @@ bool wineDesktopBringUp(char* why, std::size_t capacity) {
   int ends = 0;
   for (;;) {
     unsigned long error = 0, status = 0;
+    Wait waited = Wait::failed;
     // A desktop made already, by whichever process, is the one to wait for: a desktop process started
     // now would only end, refused. The process that made it is waited for while it runs; one made by
     // a desktop process that has ended since stays and takes windows. One that Wine made itself, after
-    // its own 10 s for a desktop process a program of this Wine session asked for, takes none.
+    // its own 10 s for a desktop process a program of this Wine session asked for, takes none; nor does
+    // one whose process could load no display driver.
     if (HWND desktop = madeDesktop(ends == kEnds)) {
       const Made made = madeBy(desktop);
       if (!made.byDesktopProcess) {
@@ -172,9 +244,8 @@ bool wineDesktopBringUp(char* why, std::size_t capacity) {
                       "Wine's own 10 s; such a desktop takes no window until this Wine session ends");
         return false;
       }
-      if (!made.maker) return true;
-      const Wait waited = awaitInput(made.maker, deadline, error, status);
-      if (waited == Wait::input) return true;
+      waited = made.maker ? awaitInput(made.maker, deadline, error, status) : Wait::input;
+      if (waited == Wait::input) return takesWindows(driverRecord(desktop), why, capacity);
       if (waited == Wait::ended) continue;  // (looked at again: its window stays)
       if (waited == Wait::late) {
         std::snprintf(why, capacity, "its desktop process (explorer.exe) took no input in %u s", limitS);
@@ -192,8 +263,8 @@ bool wineDesktopBringUp(char* why, std::size_t capacity) {
       }
       // Until it takes input, within the limit. Only then is the desktop asked for (by the caller's first
       // window): asked before, Wine would start one itself, with its own 10 s.
-      const Wait waited = awaitInput(process, deadline, error, status);
-      if (waited == Wait::input) return true;
+      waited = awaitInput(process, deadline, error, status);
+      if (waited == Wait::input) return takesWindows(driverRecord(GetDesktopWindow()), why, capacity);
       if (waited == Wait::late) {
         std::snprintf(why, capacity, "its desktop process (explorer.exe) took no input in %u s", limitS);
         return false;
@@ -233,11 +304,12 @@ int wineDesktopHold() {
     std::fflush(stdout);
     return wineDesktopFailed;
   }
+  SetLastError(0);  // (a window refused without a code leaves the last error as it was)
   HWND window =
       CreateWindowExA(0, "STATIC", "Morvane's desktop", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
   if (!window) {
-    char words[240];
-    errorWords(GetLastError(), words, sizeof words);
+    char words[320];
+    noWindowWords(GetLastError(), words, sizeof words);
     std::printf("Wine's desktop takes no window: %s.\n", words);
     std::fflush(stdout);
     return wineDesktopFailed;

@@ -1,19 +1,42 @@
 #!/usr/bin/env bash
-# run.sh on a machine too busy to bring up Wine's desktop in time: every desktop process (explorer.exe)
-# of the run's Wine folder is held for 15 s as it starts (slowDesktop.py), longer than the 10 s Wine
-# waits for one it starts for a program's first window. Morvane still starts and plays, says no failed
-# start, and Ctrl+C closes it as its close box does.
-#   runDesktop_test.sh RESULTS BUILD
+# run.sh while Wine's desktop comes up badly, a case an entry (its own limit and run folder):
+# - ASlowDesktopStillLetsMorvaneStart: every desktop process (explorer.exe) of the run's Wine folder is
+#   held for 15 s as it starts (slowDesktop.py), longer than the 10 s Wine waits for one it starts for a
+#   program's first window: Morvane still starts and plays, no failed start is said, and Ctrl+C closes
+#   it as its close box does.
+# - ADesktopWithoutADisplayDriverIsMadeAnew: before run.sh's desktop holder runs (held as it starts),
+#   another program of the run's Wine session, without a display, brings up the desktop: its desktop
+#   process loads no display driver, and such a desktop takes no window from any program until the
+#   session ends. The holder says so in Wine's words and runs once more with a new Wine server; Morvane
+#   starts and plays, and Ctrl+C closes it.
+# - ALostDisplayIsNamed, ALostVirtualDisplayIsNamed: the run's display (one of the test's own, or the
+#   virtual one run.sh starts) is killed while its desktop process is held: run.sh ends with status 1,
+#   its last line naming the display with Xlib's words (or the virtual display's status) and Wine's
+#   words on the desktop, never "Success".
+#   runDesktop_test.sh --list               the cases: NAME LIMIT (seconds on a quiet machine)
+#   runDesktop_test.sh RESULTS BUILD CASE   runs CASE; Google Test style results go to RESULTS
 # Registered beside runStop_test.sh's entries: it copies the Wine folder their entry "Folder" sets up
 # (BUILD/run-tests/Folder) as they do, and runs in the build run.sh starts on this machine only.
 # Waits scale with the load as it starts (MORVANE_TIMEOUT_SCALE, the factor of its limit, is their floor).
-# What it starts is recorded in its run folder (BUILD/run-tests/SlowDesktop), where the sweep of
+# What a case starts is recorded in its run folder (BUILD/run-tests/CASE), where the sweep of
 # runStop_test.sh finds it should the test be killed.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 SRC_DIR=$PWD
+
+list_cases() {
+  cat <<'LIST'
+ASlowDesktopStillLetsMorvaneStart 240
+ADesktopWithoutADisplayDriverIsMadeAnew 300
+ALostDisplayIsNamed 240
+ALostVirtualDisplayIsNamed 240
+LIST
+}
+if [ "${1:-}" = --list ]; then list_cases; exit 0; fi
+
 results=$1
-name=ASlowDesktopStillLetsMorvaneStart
+name=$3
+list_cases | grep -q "^$name " || { echo "runDesktop_test.sh: no case '$name'" >&2; exit 2; }
 source tests/scripts/testLib.sh
 
 source scripts/machine-32bit.sh
@@ -24,9 +47,11 @@ if [ "$(cd "$2" && pwd)" != "$SRC_DIR/build/$(morvane_run_build)" ]; then
   exit 0
 fi
 build_dir=$SRC_DIR/build/$(morvane_run_build)
+closer=$build_dir/source/app/MorvaneClose.exe
 template=$build_dir/run-tests/Folder
-run_dir=$build_dir/run-tests/SlowDesktop
+run_dir=$build_dir/run-tests/$name
 log=$run_dir/run.log
+held=$run_dir/held.log
 end_leftovers "$run_dir"   # (an earlier run that was killed)
 rm -rf "$run_dir"; mkdir -p "$run_dir"
 records_open "$run_dir"
@@ -36,36 +61,127 @@ finish() {
 }
 trap finish EXIT
 fail() { verdict "$name" 0 "$1"; write_results "$results" runDesktop RunScript; exit 1; }
+tail_of() { tail -3 "$log"; }
 
 [ -f "$template/.folder-ready" ] || fail "no Wine folder to start from: the entry Folder did not set one up"
 take_wine_folder "$template/wineprefix" "$run_dir/wineprefix" || fail "the Wine folder could not be copied"
 
-/usr/bin/python3 tests/scripts/slowDesktop.py "$run_dir/wineprefix" 15 "$((120 * scale))" >"$run_dir/held.log" 2>&1 &
-slow_pid=$!
-record_started helper "$slow_pid"
-# run.sh starts once the stand-in sees every program that starts.
-waits_while "$slow_pid" 30 grep -q '^watching$' "$run_dir/held.log" || fail "the desktop's stand-in did not start: $(tail -3 "$run_dir/held.log")"
-# run.sh in a job of its own, with INT as a terminal's job gets it; no display, the sound into the file.
-set -m
-/usr/bin/python3 -c 'import os, signal as s, sys; [s.signal(n, s.SIG_DFL) for n in (s.SIGINT, s.SIGPIPE)]; os.execvp("env", ["env"] + sys.argv[1:])' \
-  -u DISPLAY MORVANE_RUN_DIR="$run_dir" \
-  ./run.sh --no-build --audio-file </dev/null >"$log" 2>&1 &
-run_pid=$!
-record_started job "$run_pid"
-set +m
+# stand_in SECONDS [MODE]: slowDesktop.py watching the run's Wine folder (SECONDS, MODE as it says)
+stand_in() {
+  /usr/bin/python3 tests/scripts/slowDesktop.py "$run_dir/wineprefix" "$1" "$((120 * scale))" ${2:-} >"$held" 2>&1 &
+  slow_pid=$!
+  record_started helper "$slow_pid"
+  # (run.sh starts once the stand-in sees every program that starts.)
+  waits_while "$slow_pid" 30 grep -q '^watching$' "$held" || fail "the desktop's stand-in did not start: $(tail -3 "$held")"
+}
+# launch [DISPLAY]: run.sh in a job of its own, with INT as a terminal's job gets it, on DISPLAY (none:
+# the virtual display), the sound into the file
+launch() {
+  set -m
+  /usr/bin/python3 -c 'import os, signal as s, sys; [s.signal(n, s.SIG_DFL) for n in (s.SIGINT, s.SIGPIPE)]; os.execvp("env", ["env"] + sys.argv[1:])' \
+    -u DISPLAY ${1:+DISPLAY=$1} MORVANE_RUN_DIR="$run_dir" \
+    ./run.sh --no-build --audio-file </dev/null >"$log" 2>&1 &
+  run_pid=$!
+  record_started job "$run_pid"
+  set +m
+}
 playing() { [ -n "$(find "$run_dir/audio" -name 'out-*.raw' -size +8k 2>/dev/null)" ]; }
-plays=
-waits_while "$run_pid" 120 playing && plays=1
-tail_of() { tail -3 "$log"; }
-grep -q '^held ' "$run_dir/held.log" || fail "no desktop process was held (the stand-in did not work): $(tail_of)"
-# (A desktop process first seen with Wine's libraries loaded may have made its window before it was held.)
-grep -q '^late ' "$run_dir/held.log" && fail "a desktop process was held too late to be a slow one: $(cat "$run_dir/held.log")"
-grep -q 'could not start\|start failed' "$log" && fail "a failed start was said: $(tail_of)"
-[ -n "$plays" ] || fail "Morvane did not play: $(tail_of)"
-kill -INT -- "-$run_pid" 2>/dev/null
-waits_for 60 has_ended "$run_pid" || fail "run.sh did not end within 60 s of Ctrl+C: $(tail_of)"
-wait "$run_pid"; status=$?
-[ "$status" = 0 ] || fail "run.sh ended with status $status after Ctrl+C: $(tail_of)"
-tail -1 "$log" | grep -qx "Morvane has closed; its settings are saved." || fail "the close was not said: $(tail_of)"
+# plays_and_closes: Morvane plays, no failed start was said, and Ctrl+C closes it as its close box does
+plays_and_closes() {
+  local plays= status
+  waits_while "$run_pid" 120 playing && plays=1
+  grep -q 'could not start\|start failed' "$log" && fail "a failed start was said: $(tail_of)"
+  [ -n "$plays" ] || fail "Morvane did not play: $(tail_of)"
+  kill -INT -- "-$run_pid" 2>/dev/null
+  waits_for 60 has_ended "$run_pid" || fail "run.sh did not end within 60 s of Ctrl+C: $(tail_of)"
+  wait "$run_pid"; status=$?
+  [ "$status" = 0 ] || fail "run.sh ended with status $status after Ctrl+C: $(tail_of)"
+  tail -1 "$log" | grep -qx "Morvane has closed; its settings are saved." || fail "the close was not said: $(tail_of)"
+}
+# held_in_time WHAT: the stand-in holds WHAT (a desktop process, the holder) as it starts, not too late
+held_in_time() {
+  waits_while "$run_pid" 120 grep -qE '^(held|late) ' "$held"
+  grep -q '^late ' "$held" && fail "$1 was held too late (it had run already): $(cat "$held")"
+  grep -q '^held ' "$held" || fail "no $1 was held (the stand-in did not work): $(tail_of)"
+}
+# fails_naming PATTERN: run.sh ends with status 1, its last line PATTERN (an extended regular
+# expression), and no line calls a failure "Success"
+fails_naming() {
+  local status
+  waits_for 180 has_ended "$run_pid" || fail "run.sh did not end once its display was lost: $(tail_of)"
+  wait "$run_pid"; status=$?
+  grep -q 'Success' "$log" && fail "a failure was called a success: $(grep 'Success' "$log")"
+  [ "$status" = 1 ] || fail "run.sh ended with status $status, not 1: $(tail_of)"
+  tail -1 "$log" | grep -qE "$1" || fail "its last line does not name the display: $(tail -1 "$log")"
+}
+
+case $name in
+  ASlowDesktopStillLetsMorvaneStart)
+    stand_in 15
+    launch
+    plays_and_closes
+    grep -q '^held ' "$held" || fail "no desktop process was held (the stand-in did not work): $(tail_of)"
+    # (A desktop process first seen with Wine's libraries loaded may have made its window before it was held.)
+    grep -q '^late ' "$held" && fail "a desktop process was held too late to be a slow one: $(cat "$held")"
+    ;;
+  ADesktopWithoutADisplayDriverIsMadeAnew)
+    stand_in $((120 * scale)) holder
+    launch
+    held_in_time "desktop holder"
+    # The desktop brought up meanwhile by a program of the session that has no display: it ends with
+    # status 6 (no usable desktop).
+    env -u DISPLAY WINEPREFIX="$run_dir/wineprefix" wine "$closer" --desktop </dev/null >"$run_dir/without.log" 2>&1 &
+    without=$!
+    record_started helper "$without"
+    waits_for 120 has_ended "$without" || fail "the program without a display did not end: $(cat "$run_dir/without.log")"
+    wait "$without"; status=$?
+    [ "$status" = 6 ] || fail "the program without a display ended with status $status: $(cat "$run_dir/without.log")"
+    kill -USR1 "$slow_pid"
+    plays_and_closes
+    grep -qF "could load no display driver (Wine said: " "$log" || fail "the desktop without a display driver was not said: $(cat "$log")"
+    grep -qF "it runs once more, with a new Wine server." "$log" || fail "the holder did not run once more: $(cat "$log")"
+    ;;
+  ALostDisplayIsNamed)
+    unset DISPLAY   # (one of the test's own, whatever display the test run has)
+    XVFB_SESSION=own XVFB_RECORD=/dev/fd/$records_fd source scripts/start-xvfb.sh
+    [ -n "$XVFB_PID" ] || fail "the test's display did not start"
+    stand_in 15
+    launch "$DISPLAY"
+    held_in_time "desktop process"
+    # Killed, its number held at once (its abstract socket bound, taking no connection), so that no
+    # other test's display, which takes the lowest free number, opens under its name meanwhile.
+    /usr/bin/python3 -c '
+import os, signal, socket, sys, time
+pid, number = int(sys.argv[1]), sys.argv[2]
+def gone():
+    try:
+        return open("/proc/%d/stat" % pid).read().rsplit(") ", 1)[1][0] in "ZX"
+    except OSError:
+        return True
+os.kill(pid, signal.SIGKILL)
+while not gone():
+    time.sleep(0.001)
+held = socket.socket(socket.AF_UNIX)
+try:
+    held.bind(b"\0/tmp/.X11-unix/X" + number.encode())
+except OSError as error:
+    sys.exit("its number was taken at once by another display (%s)" % error.strerror)
+print("holding", flush=True)
+signal.pause()' "$XVFB_PID" "${DISPLAY#:}" >"$run_dir/number.log" 2>&1 &
+    record_started helper $!
+    waits_while $! 30 grep -q '^holding$' "$run_dir/number.log" ||
+      fail "the test's display was not killed and its number held: $(cat "$run_dir/number.log")"
+    fails_naming "^The start failed: the display $DISPLAY was lost during the start: it could not be opened \(no server answers at /tmp/\.X11-unix/X${DISPLAY#:} \(.+\); tried .+\); Wine's desktop .+; Morvane was not started\.$"
+    ;;
+  ALostVirtualDisplayIsNamed)
+    stand_in 15
+    launch
+    held_in_time "desktop process"
+    read -r xvfb_pid _ < <(sed -n 's/^xvfb //p' "$run_dir/run.state")
+    [ -n "$xvfb_pid" ] || fail "run.sh recorded no virtual display: $(tail_of)"
+    kill -KILL "$xvfb_pid"
+    fails_naming "^The start failed: the virtual display \(Xvfb\) :[0-9]+ was lost during the start: it ended with status 137; Wine's desktop .+; Morvane was not started\.$"
+    ;;
+esac
 verdict "$name" 1 ""
 write_results "$results" runDesktop RunScript

@@ -5,8 +5,9 @@
   removed since) are ended, said in one line at a start, and nothing else is; one they start as they
   end is ended too, and one met in the middle of its start found; a signal that cuts `wineserver -k`
   short leaves no wait for the server;
-- Wine's desktop holder is recorded and ended with the run; one that fails runs once more, said in its
-  own words or Wine's;
+- Wine's desktop holder is recorded and ended with the run; one that fails runs once more with a new
+  Wine server, said in its own words or Wine's, unless the run's display was lost: then the start ends,
+  the display named (Xlib's words, or the virtual display's status) before the holder's words;
 - a Wine setting the registry file holds costs no command (the crash debugger off in each view);
 - a Wine command of the start that fails runs once more, said with Wine's words, and a second failure
   ends the start named with them.
@@ -18,6 +19,8 @@ import contextlib
 import io
 import os
 import shutil
+import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -25,8 +28,9 @@ import time
 import unittest
 from unittest import mock
 
-from runStandIns import F, WINE_STAND_INS, Held, end_recorded, stand_in, until, when, wine_env, wine_run, wine_start
-from runsup import events, start, wine  # (runStandIns puts scripts/ on the path)
+from runStandIns import (BOUND, F, WINE_STAND_INS, Held, end_recorded, stand_in, until, when, wine_env, wine_run,
+                         wine_start)
+from runsup import display, events, start, wine  # (runStandIns puts scripts/ on the path)
 from runsup.options import Options
 from unittestResults import run_suite
 
@@ -253,27 +257,28 @@ class DesktopHolder(unittest.TestCase):
                 end_recorded(holder.pid, holder.started)
 
 
-    def test_AFailingHolderRunsOnceMoreSaidInItsOwnOrWinesWords(self):
-        """A holder that fails runs once more, said in one line with its own words or Wine's last ones; a
-        second failure ends the start, named with the second one's words."""
+    def test_AFailingHolderRunsOnceMoreWithANewWineServerSaidInItsOwnOrWinesWords(self):
+        """A holder that fails runs once more with a new Wine server (the desktop it met stays as it is
+        until its session ends), said in one line with its own words or Wine's last ones; a second failure
+        ends the start, named with the second one's words."""
+        new_server = ["wineserver -k", "wineserver -w", "wineserver -p"]
         for fails, stand_in_script, said, failure in (
                 (1, 'echo "err: no desktop $n" >&2; exit 1',
                  ['Wine\'s desktop (MorvaneClose --desktop) ended with status 1 (Wine said: "err: no desktop 1"); it '
-                  'runs once more.'], None),
+                  'runs once more, with a new Wine server.'], None),
                 (2, 'echo "Wine\'s desktop takes no window: error $n."; exit 6',
-                 ["Wine's desktop takes no window: error 1; it runs once more."],
+                 ["Wine's desktop takes no window: error 1; it runs once more, with a new Wine server."],
                  "Wine's desktop takes no window: error 2")):
             with self.subTest(fails=fails), tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
-                held, log = Held(run_dir), os.path.join(run_dir, "log")
-                bin_dir = os.path.join(run_dir, "bin")
-                os.makedirs(bin_dir)
-                stand_in(bin_dir, "wine", 'echo run >>"$LOG"; n=$(grep -c run "$LOG"); [ "$n" -gt %d ] || { %s; }\n'
-                         'echo "#desktop ready"; exec cat "$HELD"\n' % (fails, stand_in_script))
+                held = Held(run_dir)
+                prefix, log, env = wine_run(
+                    run_dir, wine='echo "wine $*" >>"$LOG"; n=$(grep -c "^wine " "$LOG"); [ "$n" -gt %d ] || '
+                                  '{ %s; }\necho "#desktop ready"; exec cat "$HELD"\n' % (fails, stand_in_script))
                 run = start.Start(Options(run_pid=os.getpid()))
-                run.run.state_file = os.path.join(run_dir, "run.state")
+                run.run.state_file, run.run.prefix = os.path.join(run_dir, "run.state"), prefix
                 lines = io.StringIO()
-                with mock.patch.dict(os.environ, {"PATH": bin_dir + os.pathsep + os.environ["PATH"], "HELD": held.fifo,
-                                                  "LOG": log}), contextlib.redirect_stdout(lines):
+                with mock.patch.dict(os.environ, dict(env, HELD=held.fifo, DISPLAY=":0")), \
+                        mock.patch.object(run.display, "lost", return_value=None), contextlib.redirect_stdout(lines):
                     if failure:
                         with self.assertRaises(start.StartFailed) as failed:
                             run.hold_desktop()
@@ -287,7 +292,58 @@ class DesktopHolder(unittest.TestCase):
                             run.finish()
                             end_recorded(holder.pid, holder.started)
                 self.assertEqual(lines.getvalue().splitlines(), said)
-                self.assertEqual(len(events.read_text(log).split()), 2)
+                commands = events.read_text(log).splitlines()
+                holders = [i for i, line in enumerate(commands) if line.startswith("wine ")]
+                self.assertEqual(len(holders), 2, commands)
+                self.assertEqual(commands[holders[0] + 1:holders[1]], new_server, "no new Wine server between the runs")
+
+    def test_AHolderThatFailsAsTheDisplayIsLostNamesTheDisplay(self):
+        """A holder that fails once the run's display was lost (a display given that no longer opens; the
+        virtual display ended) ends the start at once, its line naming the display with Xlib's words or
+        the virtual display's status, then the holder's words; it does not run again."""
+        if not shutil.which("Xvfb"):
+            self.skipTest("no Xvfb here")
+        # The display given: a number whose path holds a socket of the test's own that takes no connection,
+        # as a killed X server leaves it (a free number could be taken by another test meanwhile).
+        dead = socket.socket(socket.AF_UNIX)
+        self.addCleanup(dead.close)
+        for free in range(90, 200):
+            try:
+                dead.bind("/tmp/.X11-unix/X%d" % free)
+                break
+            except OSError:
+                continue
+        self.addCleanup(os.unlink, "/tmp/.X11-unix/X%d" % free)
+        for lost, given, words in (
+                ("given", ":%d" % free, r"the display :%d was lost during the start: it could not be opened \(no "
+                 r"server answers at /tmp/\.X11-unix/X%d \(Connection refused\); tried \d+ times in \d+ s\)"
+                 % (free, free)),
+                ("virtual", None, r"the virtual display \(Xvfb\) :\d+ was lost during the start: it ended with "
+                 r"status 137")):
+            with self.subTest(display=lost), tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
+                prefix, log, env = wine_run(
+                    run_dir, wine='echo "wine $*" >>"$LOG"; echo "Wine\'s desktop takes no window: its words."; exit 6\n')
+                run = start.Start(Options(run_pid=os.getpid()))
+                run.run.state_file, run.run.prefix = os.path.join(run_dir, "run.state"), prefix
+                lines = io.StringIO()
+                with mock.patch.dict(os.environ, env), mock.patch.object(display, "CHECK_LIMIT_S", 1), \
+                        contextlib.redirect_stdout(lines):
+                    os.environ.pop("DISPLAY", None)
+                    if given:
+                        os.environ["DISPLAY"] = given
+                    try:
+                        run.display.start()
+                        if given is None:
+                            run.display.wait()
+                            run.display.xvfb.signal_group(signal.SIGKILL)
+                            run.ev.wait_end(run.display.xvfb, BOUND)
+                        with self.assertRaises(start.StartFailed) as failed:
+                            run.hold_desktop()
+                    finally:
+                        run.finish()
+                self.assertRegex(str(failed.exception), "^%s; Wine's desktop takes no window: its words$" % words)
+                self.assertEqual(events.read_text(log).count("wine "), 1, "the holder ran again")
+                self.assertNotIn("wineserver -p", events.read_text(log), "a new Wine server was started")
 
 
 WINEDBG = '"winedbg --auto %ld %ld"'  # Wine's own crash debugger, as its set-up of a folder sets it

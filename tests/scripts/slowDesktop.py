@@ -1,19 +1,22 @@
 #!/usr/bin/env python3
-"""slowDesktop.py PREFIX SECONDS LIMIT [KILL]: a machine too busy to bring up Wine's desktop in time.
+"""slowDesktop.py PREFIX SECONDS LIMIT [MODE]: a machine too busy to bring up Wine's desktop in time.
 Every desktop process (explorer.exe) of the Wine folder PREFIX that starts within LIMIT seconds is held
 (stopped) for SECONDS once the program that started it has let it run, before it can make the desktop
-window: Wine's own wait for a desktop it starts counts from there. With KILL the first one is killed
-instead, as a desktop process that crashes as it starts: "start" right there, "made" once it has made
-the desktop and its windows show on the display (xwininfo; within LIMIT).
+window: Wine's own wait for a desktop it starts counts from there. MODE "start" or "made" kills the
+first one instead, as a desktop process that crashes as it starts: "start" right there, "made" once it
+has made the desktop and its windows show on the display (xwininfo; within LIMIT). MODE "holder" holds
+the first desktop holder (MorvaneClose.exe --desktop, as run.sh starts it) instead, before it runs any
+of its own code, until this watcher gets USR1 (SECONDS at most), so that the test can make the desktop
+its own way meanwhile.
 
-Each desktop process is seen as it starts (the kernel's word on every program started, through its
-process events connector), before it has run any of Wine, the watcher running ahead of the machine's
-other work. Lines: "priority ..." (how far ahead it runs), "watching" once the events come; then "seen
-PID" for each desktop process, "held PID", "released PID", "shown PID" or "not shown PID" (KILL "made":
+Each process is seen as it starts (the kernel's word on every program started, through its process
+events connector), before it has run any of Wine, the watcher running ahead of the machine's other
+work. Lines: "priority ..." (how far ahead it runs), "watching" once the events come; then "seen PID"
+for each desktop process (or holder), "held PID", "released PID", "shown PID" or "not shown PID" ("made":
 whether its desktop came on the display within LIMIT), "killed PID", "ended PID" (one that ended before
-this was done with it); "late PID" for a desktop process that had loaded Wine's libraries when first
-seen (it may have made its window: that start is no slow desktop's, and the test makes it again). Exit 3
-when this machine gives no process events (then it says so)."""
+this was done with it); "late PID" for one that had loaded Wine's libraries when first seen (it may
+have made its window: that start is no slow desktop's, and the test makes it again). Exit 3 when this
+machine gives no process events (then it says so)."""
 import os
 import signal
 import socket
@@ -24,9 +27,12 @@ import threading
 import time
 
 prefix, seconds, limit = sys.argv[1], float(sys.argv[2]), float(sys.argv[3])
-kill = sys.argv[4] if len(sys.argv) > 4 else ""
-killed = threading.Event()  # (the first one only)
+mode = sys.argv[4] if len(sys.argv) > 4 else ""
+kill = mode if mode in ("start", "made") else ""
+killed = threading.Event()  # set at the first one (which alone is killed, or held as the holder)
 kill_lock = threading.Lock()
+released = threading.Event()  # (the holder, on USR1)
+signal.signal(signal.SIGUSR1, lambda *_: released.set())
 wanted = ("WINEPREFIX=" + prefix).encode()
 
 NETLINK_CONNECTOR = 11
@@ -73,9 +79,9 @@ def hold(pid):
             os.kill(pid, signal.SIGSTOP)
             time.sleep(0.001)
         with kill_lock:
-            first = kill and not killed.is_set()
+            first = not killed.is_set()
             killed.set()
-        if first:
+        if first and kill:
             if kill == "made":
                 os.kill(pid, signal.SIGCONT)
                 end = time.monotonic() + limit
@@ -87,8 +93,14 @@ def hold(pid):
             os.kill(pid, signal.SIGKILL)
             say("killed %d" % pid)
             return
+        if mode == "holder" and not first:  # (the first holder alone)
+            os.kill(pid, signal.SIGCONT)
+            return
         say("held %d" % pid)
-        time.sleep(seconds)
+        if mode == "holder":
+            released.wait(seconds)
+        else:
+            time.sleep(seconds)
         os.kill(pid, signal.SIGCONT)
         say("released %d" % pid)
     except OSError:
@@ -97,13 +109,17 @@ def hold(pid):
 
 def is_desktop(pid):
     """Whether process PID is a desktop process of the folder: the first program its command line names
-    (its first word ending in .exe) is explorer.exe. Another program given that name as a word (the slow
-    start test's holder: morvane_processhold explorer.exe SECONDS) is none."""
+    (its first word ending in .exe) is explorer.exe (MODE "holder": MorvaneClose.exe, given --desktop).
+    Another program given that name as a word (the slow start test's holder: morvane_processhold
+    explorer.exe SECONDS) is none."""
     try:
         with open("/proc/%d/cmdline" % pid, "rb") as f:
             words = f.read().replace(b"\0", b" ").split()
         programs = [word for word in words if word.lower().endswith(b".exe")]
-        if not programs or programs[0].lower().replace(b"\\", b"/").split(b"/")[-1] != b"explorer.exe":
+        program = b"morvaneclose.exe" if mode == "holder" else b"explorer.exe"
+        if not programs or programs[0].lower().replace(b"\\", b"/").split(b"/")[-1] != program:
+            return False
+        if mode == "holder" and b"--desktop" not in words:
             return False
         with open("/proc/%d/environ" % pid, "rb") as f:
             return wanted in f.read().split(b"\0")
