@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/morvaneFinder.h"
+#include "app/testSeam.h"
 
 namespace {
 
@@ -20,8 +22,16 @@ constexpr char kDriverKey[] = "System\\CurrentControlSet\\Control\\Video\\{%s}\\
 // already, one found that was closing) is looked for or started again, so many times at most; then the
 // desktop is asked for.
 constexpr int kEnds = 3;
-constexpr DWORD kRetryPauseMs = 100;  // after a wait that failed while the process runs
+// The pause before a desktop is looked at again: after a wait that failed while the process runs, or
+// one whose process ended.
+constexpr DWORD kRetryPauseMs = 100;
 constexpr unsigned kMostFactor = 99;
+// The tests' seams (app/testSeam.h): the limit on a quiet machine, in seconds, in place of
+// wineDesktopBaseLimitSeconds; and "ends": the process that made a desktop found made is taken as one
+// that ended as it was waited for, each time, said on stdout ("#maker ended at MS", the milliseconds
+// since the bring-up began), so that a test sees when the desktop is looked at again.
+constexpr char kLimitSeam[] = "MORVANE_TEST_DESKTOP_LIMIT_S";
+constexpr char kMakerSeam[] = "MORVANE_TEST_DESKTOP_MAKER";
 
 void sayLine(const char* text) {
   std::fputs(text, stdout);
@@ -194,7 +204,13 @@ unsigned timeFactor() {
 
 }  // namespace
 
-unsigned wineDesktopLimitSeconds() { return wineDesktopBaseLimitSeconds * timeFactor(); }
+unsigned wineDesktopLimitSeconds() {
+  char seam[16];
+  const unsigned base = appTestSeam(kLimitSeam, seam, sizeof seam) && std::atoi(seam) > 0
+                            ? static_cast<unsigned>(std::atoi(seam))
+                            : wineDesktopBaseLimitSeconds;
+  return base * timeFactor();
+}
 
 namespace {
 
@@ -225,7 +241,9 @@ bool wineDesktopBringUp(char* why, std::size_t capacity) {
   why[0] = 0;
   if (!underWine()) return true;
   const unsigned limitS = wineDesktopLimitSeconds();
-  const ULONGLONG deadline = GetTickCount64() + limitS * 1000ULL;
+  const ULONGLONG begun = GetTickCount64(), deadline = begun + limitS * 1000ULL;
+  char seam[8];
+  const bool makerEnds = appTestSeam(kMakerSeam, seam, sizeof seam) && std::strcmp(seam, "ends") == 0;
   int ends = 0;
   for (;;) {
     unsigned long error = 0, status = 0;
@@ -244,9 +262,15 @@ bool wineDesktopBringUp(char* why, std::size_t capacity) {
                       "Wine's own 10 s; such a desktop takes no window until this Wine session ends");
         return false;
       }
-      waited = made.maker ? awaitInput(made.maker, deadline, error, status) : Wait::input;
+      if (made.maker && makerEnds) {
+        CloseHandle(made.maker);
+        waited = Wait::ended;
+        std::printf("#maker ended at %lu\n", static_cast<unsigned long>(GetTickCount64() - begun));
+        std::fflush(stdout);
+      } else {
+        waited = made.maker ? awaitInput(made.maker, deadline, error, status) : Wait::input;
+      }
       if (waited == Wait::input) return takesWindows(driverRecord(desktop), why, capacity);
-      if (waited == Wait::ended) continue;  // (looked at again: its window stays)
       if (waited == Wait::late) {
         std::snprintf(why, capacity, "its desktop process (explorer.exe) took no input in %u s", limitS);
         return false;
@@ -282,11 +306,19 @@ bool wineDesktopBringUp(char* why, std::size_t capacity) {
         continue;
       }
     }
-    // The wait itself failed while the process runs: tried again after a pause, within the limit.
+    // The wait failed while the process runs, or the process that made the desktop ended as it was waited
+    // for (its window stays): looked at again after a pause, within the limit.
     if (GetTickCount64() >= deadline) {
-      char words[240];
-      errorWords(error, words, sizeof words);
-      std::snprintf(why, capacity, "the wait for its desktop process (explorer.exe) failed: %s", words);
+      if (waited == Wait::ended) {
+        std::snprintf(why, capacity,
+                      "its desktop process (explorer.exe) ended before it took input, and its desktop was not "
+                      "there to take within %u s",
+                      limitS);
+      } else {
+        char words[240];
+        errorWords(error, words, sizeof words);
+        std::snprintf(why, capacity, "the wait for its desktop process (explorer.exe) failed: %s", words);
+      }
       return false;
     }
     Sleep(kRetryPauseMs);

@@ -16,7 +16,9 @@
 #     (the start is made again when the stand-in saw that process too late to hold it), also when
 #     another program keeps the killed one open (its number still names a process that has ended); a
 #     close asked while the held desktop process is waited for waits for the start and closes it,
-#     settings saved.
+#     settings saved;
+#   - a desktop found made whose process ends each time it is waited for (a test's seam): it is looked at
+#     again only after a pause, and the bring-up gives up at its limit, said in one line.
 # The close's limit is LIMIT_S seconds times the machine's time factor (scripts/time-factor.sh), given
 # through MorvaneClose --limit as run.sh gives it 40 s times that factor; the test's other waits scale
 # with the factor too. What it starts is recorded in its folder (BUILD/slow-start-test), and ended there
@@ -271,5 +273,36 @@ ADirectStartTakesTheDesktopOfADesktopProcessKilledSince|0|made||
 ADirectStartTakesTheDesktopOfAKilledDesktopProcessKeptOpen|0|made||open
 ACloseAskedWhileADirectStartWaitsForItsDesktopClosesIt|$DESKTOP_HOLD_S||early|
 LIST
+
+# A desktop found made whose process ends each time it is waited for (the seam MORVANE_TEST_DESKTOP_MAKER
+# "ends", the desktop held up meanwhile): the bring-up looks at it again only after its pause (100 ms),
+# and gives up at its limit (MORVANE_TEST_DESKTOP_LIMIT_S, 2 s times the machine's factor), said in one
+# line. One line: "ok ..." or what went wrong.
+maker_ends() {
+  local pid status gaps
+  end_server
+  hold_desktop || { echo "Wine's desktop did not come up: $(cat "$work/desktop.out")"; return; }
+  MORVANE_TEST_DESKTOP_LIMIT_S=2 MORVANE_TEST_DESKTOP_MAKER=ends wine "$closer" --desktop </dev/null >"$work/ends.out" 2>/dev/null &
+  pid=$!
+  if ! waits_for 10 has_ended "$pid"; then
+    kill -KILL "$pid" 2>/dev/null
+    echo "the bring-up did not end within 5 times its limit: it looked again $(grep -c '^#maker ended' "$work/ends.out") times"
+  else
+    wait "$pid"; status=$?
+    gaps=$(awk '/^#maker ended at / { if (n++ && $4 - last < 95) short++; last = $4 } END { print n + 0, short + 0 }' "$work/ends.out")
+    if [ "$status" != 6 ]; then echo "MorvaneClose --desktop ended with status $status: $(grep -v '^#' "$work/ends.out")"
+    elif ! grep -qE "^Wine's desktop did not come up: its desktop process \(explorer\.exe\) ended before it took input, and its desktop was not there to take within [0-9]+ s\.$" "$work/ends.out"; then
+      echo "its line: $(grep -v '^#' "$work/ends.out")"
+    elif [ "${gaps% *}" -lt 2 ]; then echo "the desktop was looked at ${gaps% *} times"
+    elif [ "${gaps#* }" != 0 ]; then echo "${gaps#* } of ${gaps% *} looks came less than the pause after the one before"
+    else echo "ok: looked at ${gaps% *} times"; fi
+  fi
+  end_server
+}
+if [ -z "$only" ] || [ "$only" = AMadeDesktopWhoseProcessEndsIsLookedAtAgainWithinTheLimit ]; then
+  take_factor
+  result=$(maker_ends)
+  verdict AMadeDesktopWhoseProcessEndsIsLookedAtAgainWithinTheLimit "$([[ $result == ok* ]] && echo 1 || echo 0)" "$result"
+fi
 
 write_results "$results" slowStart SlowStart
