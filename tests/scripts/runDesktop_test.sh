@@ -90,7 +90,7 @@ playing() { [ -n "$(find "$run_dir/audio" -name 'out-*.raw' -size +8k 2>/dev/nul
 plays_and_closes() {
   local plays= status
   waits_while "$run_pid" 120 playing && plays=1
-  grep -q 'could not start\|start failed' "$log" && fail "a failed start was said: $(tail_of)"
+  grep -q 'could not start\|start failed' "$log" && fail "a failed start was said: $(grep 'could not start\|start failed' "$log")"
   [ -n "$plays" ] || fail "Morvane did not play: $(tail_of)"
   kill -INT -- "-$run_pid" 2>/dev/null
   waits_for 60 has_ended "$run_pid" || fail "run.sh did not end within 60 s of Ctrl+C: $(tail_of)"
@@ -136,6 +136,9 @@ case $name in
     waits_for 120 has_ended "$without" || fail "the program without a display did not end: $(cat "$run_dir/without.log")"
     wait "$without"; status=$?
     [ "$status" = 6 ] || fail "the program without a display ended with status $status: $(cat "$run_dir/without.log")"
+    # (Its desktop takes no window, whichever words a build has for it; else the case was not made.)
+    grep -qE "could load no display driver|takes no window" "$run_dir/without.log" ||
+      fail "the program without a display left no desktop that takes no window: $(cat "$run_dir/without.log")"
     kill -USR1 "$slow_pid"
     plays_and_closes
     grep -qF "could load no display driver (Wine said: " "$log" || fail "the desktop without a display driver was not said: $(cat "$log")"
