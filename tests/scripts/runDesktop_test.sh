@@ -128,6 +128,13 @@ case $name in
     stand_in $((120 * scale)) holder
     launch
     held_in_time "desktop holder"
+    # A program of the session that stays meanwhile (a console waiting for its input), so that the
+    # desktop made below stays as it would in a session with other programs: Wine closes a desktop a
+    # second after the last program that uses it ends.
+    mkfifo "$run_dir/keep"
+    env -u DISPLAY WINEPREFIX="$run_dir/wineprefix" wine cmd /c pause <"$run_dir/keep" >/dev/null 2>&1 &
+    record_started helper $!
+    exec {keep_fd}>"$run_dir/keep"
     # The desktop brought up meanwhile by a program of the session that has no display: it ends with
     # status 6 (no usable desktop).
     env -u DISPLAY WINEPREFIX="$run_dir/wineprefix" wine "$closer" --desktop </dev/null >"$run_dir/without.log" 2>&1 &
