@@ -13,7 +13,8 @@
 #   virtual one run.sh starts) is killed while its desktop process is held: run.sh ends with status 1,
 #   its last line naming the display with Xlib's words (or the virtual display's status) and Wine's
 #   words on the desktop, never "Success".
-#   runDesktop_test.sh --list               the cases: NAME LIMIT (seconds on a quiet machine)
+#   runDesktop_test.sh --list               the cases: NAME LIMIT NEEDS (seconds on a quiet machine; each
+#                                           needs "folder", as runStop_test.sh's entries say it)
 #   runDesktop_test.sh RESULTS BUILD CASE   runs CASE; Google Test style results go to RESULTS
 # Registered beside runStop_test.sh's entries: it copies the Wine folder their entry "Folder" sets up
 # (BUILD/run-tests/Folder) as they do, and runs in the build run.sh starts on this machine only.
@@ -26,10 +27,10 @@ SRC_DIR=$PWD
 
 list_cases() {
   cat <<'LIST'
-ASlowDesktopStillLetsMorvaneStart 240
-ADesktopWithoutADisplayDriverIsMadeAnew 300
-ALostDisplayIsNamed 240
-ALostVirtualDisplayIsNamed 240
+ASlowDesktopStillLetsMorvaneStart 240 folder
+ADesktopWithoutADisplayDriverIsMadeAnew 300 folder
+ALostDisplayIsNamed 240 folder
+ALostVirtualDisplayIsNamed 240 folder
 LIST
 }
 if [ "${1:-}" = --list ]; then list_cases; exit 0; fi
