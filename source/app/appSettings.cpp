@@ -4,11 +4,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "GPRegistryKey.h"
 #include "app/appCommands.h"
 #include "app/mainWindow.h"
+#include "app/registryText.h"
 #include "pages/pages.h"
 
 namespace {
@@ -21,22 +21,6 @@ int readKeys(HKEY keys[2]) {
   if (settings->userKey()) keys[n++] = settings->userKey();
   if (settings->machineKey()) keys[n++] = settings->machineKey();
   return n;
-}
-
-// A stored text of `key` (REG_SZ or REG_EXPAND_SZ) cut into out; false when missing or of another type.
-bool queryText(HKEY key, const char* name, char* out, std::size_t capacity) {
-  DWORD type = 0;
-  DWORD size = 0;
-  if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return false;
-  if (type != REG_SZ && type != REG_EXPAND_SZ) return false;
-  std::vector<char> data(static_cast<std::size_t>(size) + 1, 0);
-  DWORD got = size;
-  if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &got) != ERROR_SUCCESS)
-    return false;
-  if (got > size) got = size;
-  data[got] = 0;  // the stored data need not end with a zero
-  std::snprintf(out, capacity, "%s", data.data());
-  return true;
 }
 
 // The mark of a save, for the one who started the program (run.sh): the text it gave in MORVANE_SAVE_MARK,
@@ -71,7 +55,7 @@ bool appReadText(const char* name, const char* fallback, char* out, std::size_t 
   HKEY keys[2];
   const int n = readKeys(keys);
   for (int k = 0; k < n; ++k)
-    if (queryText(keys[k], name, out, capacity)) return true;
+    if (registryText(keys[k], name, out, capacity)) return true;
   std::snprintf(out, capacity, "%s", fallback ? fallback : "");
   return false;
 }

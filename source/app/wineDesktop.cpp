@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/morvaneFinder.h"
+#include "app/registryText.h"
 #include "app/testSeam.h"
 
 namespace {
@@ -102,15 +103,6 @@ Made madeBy(HWND desktop) {
   return made;
 }
 
-// A text value of `key` in `out` ("" when it has none).
-void readText(HKEY key, const char* name, char* out, std::size_t capacity) {
-  DWORD type = 0, size = static_cast<DWORD>(capacity - 1);
-  if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(out), &size) != ERROR_SUCCESS ||
-      type != REG_SZ)
-    size = 0;
-  out[size < capacity ? size : capacity - 1] = 0;
-}
-
 // What the desktop process that made `desktop` says of its display driver: the driver it loaded, or,
 // when it could load none (it could not open the display), Wine's words for why. Each program of the
 // Wine session loads that driver as it makes its first window, and none makes a window without it: a
@@ -128,8 +120,8 @@ DriverRecord driverRecord(HWND desktop) {
   std::snprintf(path, sizeof path, kDriverKey, name);
   HKEY key = nullptr;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return record;
-  readText(key, "GraphicsDriver", record.driver, sizeof record.driver);
-  readText(key, "DriverError", record.failure, sizeof record.failure);
+  registryText(key, "GraphicsDriver", record.driver, sizeof record.driver);
+  registryText(key, "DriverError", record.failure, sizeof record.failure);
   RegCloseKey(key);
   return record;
 }
