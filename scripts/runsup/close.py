@@ -288,14 +288,14 @@ class Close:
         """The first step: Morvane closes as its close box does; the count of the time without progress
         begins."""
         self.state = CloseState.ASKING
-        self.count_limit = self.times.step_limit * self.tools.factor()
         self.count_from = time.monotonic()
         self.steps.start("ask")
 
     def step_count(self, kind, told):
         """What a step is told of the count as it starts (StepRunner): its seconds, and what the earlier
         steps counted of them. A step that waits for the answer to a question told counts from the answer;
-        any other goes on with the count (from now, when it was the user's time until now)."""
+        any other goes on with the count (from now, when it was the user's time until now). Its seconds are
+        taken as the first step starts: 40 times the machine's time factor then."""
         now = time.monotonic()
         if self.count_limit is None:
             self.count_limit = self.times.step_limit * self.tools.factor()
