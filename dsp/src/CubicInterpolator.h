@@ -5,5 +5,7 @@
 constexpr int DSP_INTERP_STATE = 6;
 
 // Produces outFrames outputs from inFrames inputs, stepping `step` input frames per output; the
-// history carries the last inputs into the next call. Does nothing for counts below 1.
+// history carries the last inputs into the next call. Does nothing for counts below 1. The position
+// reached, outFrames x step input frames, stays within the int range (a converter's block: about
+// inFrames).
 void dspInterpolate(const float* in, float* out, int outFrames, int inFrames, double step, float* state);
