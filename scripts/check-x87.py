@@ -12,26 +12,30 @@ itself needs is allowed: a function returns a float or a double in st(0) (a load
 returns), and its caller stores that value (a store-and-pop just after the call).
 
 The render's functions are read from the linked program itself, as it ships, with the cross
-toolchain's objdump (no 32-bit support needed): those reached from the audio callback by calls and
-jumps, by the routines whose addresses a function reached takes, and through the routine tables at
-fixed addresses that a function reached names (the routines the table's data holds, and those whose
-addresses the functions that name it take: its installers). A program without the callback (the
-benchmark program) is read from the engine's functions the callback calls.
+toolchain's objdump (no 32-bit support needed): those reached from the audio callbacks (where the audio
+thread enters the program: the host's, which the device layer calls, and the client's, which the host
+calls) by calls and jumps, by the routines whose addresses a function reached takes, and through the
+routine tables at fixed addresses that a function reached names (the routines the table's data holds,
+and those whose addresses the functions that name it take: its installers). A program without the
+callbacks (the benchmark program) is read from the engine's functions the client's callback calls.
 
 What the program alone cannot tell is in the render's description (tests/render/x87Render.txt, or
 DESCRIPTION), held to the program:
-  entry NAME                  the audio callback
-  engine NAME                 each function of the sound core (source/) that the callback calls
+  entry NAME                  each audio callback
+  engine NAME                 each function of the sound core (source/) that the callbacks call
   calls NAME: HOW             each function of the render that calls through a pointer, and where
                               its routines come from: "table" (a routine table at a fixed address,
-                              which it must name), "passed" (routines its callers pass), "host" (the
-                              audio host's objects: not followed), or the installers, by name, whose
-                              taken routines the engine keeps in its records
+                              which it must name), "passed" (routines its callers pass), "host" and
+                              the routines, by name, that a call between the audio host's and the
+                              client's objects reaches (the names followed; none: not followed), or
+                              the installers, by name, whose taken routines and the routines of the
+                              tables they name the engine keeps in its records
   file PATH                   each source file of the tree that the render reaches
-A function is named as the source writes it, without its parameters. In a program with the callback
-every line must hold: a call through a pointer not described, a description of a call that is not
-made, an engine function the callback does not call or one it calls that is not named, a file the
-render no longer reaches or one not named: each is a fault. The C library's routines the render calls
+A function is named as the source writes it, without its parameters. In a program with a callback
+every line must hold: a callback or a routine or installer named that is not in the program, a call
+through a pointer not described, a description of a call that is not made, an engine function the
+callbacks do not call or one they call that is not named, a file the render no longer reaches or one
+not named: each is a fault. The C library's routines the render calls
 that run x87 arithmetic (in themselves or in what they call) are reported by name, caller and call
 sites, not failed. --list prints the functions read.
 
@@ -57,6 +61,8 @@ OBJDUMP = "i686-w64-mingw32-objdump"
 # moves between st(0) and memory are allowed; any arithmetic, comparison, conversion or control-word
 # change on the x87 unit is a fault.
 CONVENTION = {"fld", "flds", "fldl", "fldz", "fld1", "fst", "fsts", "fstl", "fstp", "fstps", "fstpl", "fxch"}
+# Where the routines of a call through a pointer come from: a word, and the names after it (the routines
+# a call between the audio host and its client reaches; the installers, whose word is "installers").
 HOWS = ("table", "passed", "host")
 
 
@@ -71,7 +77,7 @@ def unreadable(message):
 
 
 def described(path):
-    """The render's description: {"entry": [...], "engine": [...], "calls": {name: how}, "file": set}."""
+    """The render's description: {"entry": [...], "engine": [...], "calls": {name: (how, names)}, "file": set}."""
     out = {"entry": [], "engine": [], "calls": {}, "file": set()}
     try:
         with open(path) as f:
@@ -85,16 +91,20 @@ def described(path):
         rest = rest.strip()
         if kind == "calls" and ": " in rest:
             name, _, how = rest.rpartition(": ")
-            how = how.strip()
-            out["calls"][name] = how if how in HOWS else tuple(i.strip() for i in how.split(","))
+            word, _, names = how.strip().partition(" ")
+            if word not in HOWS:
+                word, names = "installers", how
+            elif word in ("table", "passed") and names:
+                unreadable(f"{path}:{number}: \"{word}\" names no routines: {line}")
+            out["calls"][name] = (word, tuple(n.strip() for n in names.split(",") if n.strip()))
         elif kind in ("entry", "engine") and rest:
             out[kind].append(rest)
         elif kind == "file" and rest:
             out["file"].add(rest)
         else:
             unreadable(f"{path}:{number}: not a line of the description: {line}")
-    if len(out["entry"]) != 1:
-        unreadable(f"{path}: names {len(out['entry'])} entries, not one")
+    if not out["entry"]:
+        unreadable(f"{path}: names no entry")
     return out
 
 
@@ -362,19 +372,22 @@ def x87_faults(program, function):
 
 
 def installed_routines(program, named, render, faults, held):
-    """The routines of each installer the description names, by the caller they are described for; with
-    the description held (a program with the callback), an installer not in the program is a fault."""
+    """The routines the description names for each caller's calls through a pointer: the host's and the
+    client's routines themselves, and what each installer takes or names in a routine table; with the
+    description held (a program with the callback), a name not in the program is a fault."""
     installed = {}
-    for caller, how in render["calls"].items():
-        if how in HOWS:
-            continue
+    for caller, (how, names) in render["calls"].items():
         installed[caller] = set()
-        for installer in how:
-            if held and installer not in named:
-                faults.append(f"{program.path}: {installer}, the installer described for {caller}, is not in the"
-                              " program")
-            for f in named.get(installer, ()):
-                installed[caller] |= program.parse(f)[1]
+        for name in names:
+            if held and name not in named:
+                kind = "installer" if how == "installers" else "routine"
+                faults.append(f"{program.path}: {name}, the {kind} described for {caller}, is not in the program")
+            for f in named.get(name, ()):
+                if how != "installers":
+                    installed[caller].add(f)
+                    continue
+                _, taken, objects, _ = program.parse(f)
+                installed[caller] |= taken.union(*(program.table(o) for o in objects))
     return installed
 
 
@@ -392,7 +405,7 @@ def pointer_faults(program, own, render):
         if how is None:
             faults.append(f"{program.path}: {program.where(function)}: {pointer[0]}: a call through a pointer that"
                           f" the description does not name (a line \"calls {name}: ...\")")
-        elif how == "table" and not any(program.table(o) for o in objects):
+        elif how[0] == "table" and not any(program.table(o) for o in objects):
             faults.append(f"{program.path}: {program.where(function)}: names no routine table, which its"
                           " description says it calls through")
     return faults, making
@@ -403,7 +416,7 @@ def held_faults(program, own, entry, making, render):
     path, said = program.path, "which the description"
     faults = [f"{path}: the render makes no call through a pointer in {name}, {said} names"
               for name in sorted(set(render["calls"]) - making)]
-    # The callback's calls into the sound core (source/, outside the callback's own file).
+    # The callbacks' calls into the sound core (source/, outside the callbacks' own files).
     client = {program.source(f) for f in entry}
     engine = {bare(program.names[c]) for f in own if program.source(f) in client for c in program.parse(f)[0]
               if program.source(c).startswith("source/") and program.source(c) not in client}
@@ -440,12 +453,13 @@ def check(path, tree, render, listing):
     named = collections.defaultdict(list)
     for function in program.body:
         named[bare(program.names[function])].append(function)
-    entry = named.get(render["entry"][0], [])
+    entry = [f for e in render["entry"] for f in named.get(e, [])]
     roots = entry or [f for e in render["engine"] for f in named.get(e, [])]
     if not roots:
-        return [f"check-x87: {path}: neither the audio callback ({render['entry'][0]}) nor an engine function it"
-                " calls found (no symbol table?)"], None
-    faults = []
+        return [f"check-x87: {path}: neither the audio callbacks ({', '.join(render['entry'])}) nor an engine"
+                " function they call found (no symbol table?)"], None
+    faults = [f"{path}: {e}, an entry the description names, is not in the program" for e in render["entry"]
+              if entry and e not in named]
     functions = reached(program, roots, installed_routines(program, named, render, faults, bool(entry)))
     own = sorted((f for f in functions if program.own(f)), key=lambda f: program.names[f])
     allowed = 0

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # The x87 check of the render (scripts/check-x87.py) over a small i686 program built here as the build
-# compiles its sound code (-O2 -msse2 -mfpmath=sse), laid out as the program's render is: an audio
-# callback, an engine render that calls a routine table filled at start-up and a constant one, a
-# kernel passed down, handlers installed in the engine's record from outside the render, a function of
-# the preset's folder, and functions beside the render that it does not run. Its sources carry names
-# of the tree's files, so that the program's symbols place them there. Absolute values and 64-bit
-# conversions on the render are named, each by function and instruction, whichever way the render
-# reaches them; return values in st(0) and functions off the render pass; the C library's fmodf is
+# compiles its sound code (-O2 -msse2 -mfpmath=sse), laid out as the program's render is: the host's
+# callback, which converts the rate (an interpolator, a kernel of a constant table that an installer
+# names), reads MIDI through its own object and calls the client's callback through the client pointer;
+# an engine render that calls a routine table filled at start-up and a constant one, a kernel passed
+# down, handlers installed in the engine's record from outside the render, a function of the preset's
+# folder, and functions beside the render that it does not run. Its sources carry names of the tree's
+# files, so that the program's symbols place them there. Absolute values and 64-bit conversions on the
+# render are named, each by function and instruction, whichever way the render reaches them (from
+# either callback); return values in st(0) and functions off the render pass; the C library's fmodf is
 # reported, not failed; the count read is held; a call through a pointer, a folder's files or a line
-# that the render's description gets wrong fails; a program without the callback is read from the
+# that the render's description gets wrong fails; a program without the callbacks is read from the
 # engine's render, not held to the description; a program without symbols fails. The tree's own
 # description names the sound core's folders. Writes Google Test style results to $1 when given; works
 # in $2 (a build folder; build by default).
@@ -50,15 +52,46 @@ double halfOf(double);
 double twiceHalfOf(double);
 void engineRender(Engine*);
 double formatValue(double);
+// The audio host: its callback converts the rate and calls the client's through the client pointer.
+class AudioHostClient {
+ public:
+  virtual void process(float** in, float** out, int nIn, int nOut, int frames) = 0;
+};
+typedef void (*DSPKernel)(const float*, float*, int);
+DSPKernel dspKernel(int num, int den);
+class SampleRateConverter {
+ public:
+  void setRates(int num, int den);
+  void process(const float* in, float* out, int frames);
+  DSPKernel kernel;
+};
+class AudioEngine {
+ public:
+  virtual bool readMidiEvent(int offset) = 0;
+  void process(float** in, float** out, int nIn, int nOut, int frames);
+  void convertPiece(float** in, float** out, int frames);
+  AudioHostClient* clientPointer;
+  SampleRateConverter converter;
+  double ratio;
+  float state[6];
+};
+class AudioManager : public AudioEngine {
+ public:
+  bool readMidiEvent(int offset) override;
+  long long blockTime;
+  double rate;
+};
+void dspInterpolate(const float* in, float* out, int outFrames, int inFrames, double step, float* state);
 // Each function stays itself: no inlining, and no copy of a caller that calls its pointer directly.
 #define ROUTINE __attribute__((noipa))
 END
-# The audio callback, and main (off the render): the start-up installs the routines.
+# The audio client's callback, and main (off the render): the start-up installs the routines and hands
+# the client to the host, whose callback the device calls.
 cat >audioClient.cpp <<'END'
 #include "fixture.h"
-class AudioClient {
+class AudioClient : public AudioHostClient {
  public:
-  void process(float** in, float** out, int nIn, int nOut, int frames);
+  void process(float** in, float** out, int nIn, int nOut, int frames) override;
   Engine* engine;
 };
 ROUTINE void AudioClient::process(float**, float**, int, int, int) { engineRender(engine); }
@@ -68,9 +101,83 @@ int main(int argc, char**) {
   setHandlers(&engine);
   AudioClient client;
   client.engine = &engine;
-  client.process(nullptr, nullptr, 0, 0, argc);
+  static AudioManager host;
+  host.clientPointer = &client;
+  host.converter.setRates(argc, 1);
+  host.process(nullptr, nullptr, 0, 0, argc);
   return static_cast<int>(formatValue(argc) + engine.lane[0]);
 }
+END
+# The host's callback: MIDI read through the host's own object, the rate converted around the client's
+# callback.
+cat >ABAudioEngine.cpp <<'END'
+#include "fixture.h"
+ROUTINE void AudioEngine::process(float** in, float** out, int, int, int frames) {
+  if (readMidiEvent(frames)) convertPiece(in, out, frames);
+}
+END
+cat >ABConvertedPath.cpp <<'END'
+#include "fixture.h"
+ROUTINE void AudioEngine::convertPiece(float** in, float** out, int frames) {
+  dspInterpolate(in[0], out[0], frames, frames, ratio, state);
+  converter.process(in[0], out[0], frames);
+  clientPointer->process(in, out, 1, 1, frames);
+}
+END
+cat >ABMidiInput.cpp <<'END'
+#include "fixture.h"
+ROUTINE bool AudioManager::readMidiEvent(int offset) {
+#ifdef PLANT
+  return rate * static_cast<double>(blockTime) > offset;
+#else
+  return rate * static_cast<double>(static_cast<int>(blockTime)) > offset;
+#endif
+}
+END
+cat >CubicInterpolator.cpp <<'END'
+#include "fixture.h"
+ROUTINE void dspInterpolate(const float* in, float* out, int outFrames, int, double step, float*) {
+  double p = 0.0;
+  for (int k = 0; k < outFrames; ++k) {
+    p += step;
+#ifdef PLANT
+    const long long i = static_cast<long long>(p);
+#else
+    const int i = static_cast<int>(p);
+#endif
+    out[k] = in[i] * static_cast<float>(p - static_cast<double>(i));
+  }
+}
+END
+# The converter's kernels: a constant table that the installer (dspKernel) names, kept in the
+# converter's record.
+cat >DSPKernels.cpp <<'END'
+#include "fixture.h"
+ROUTINE static void copyKernel(const float* in, float* out, int frames) {
+  for (int k = 0; k < frames; ++k) out[k] = in[k];
+}
+ROUTINE static void halfKernel(const float* in, float* out, int frames) {
+  for (int k = 0; k < frames; ++k)
+#ifdef PLANT
+    out[k] = static_cast<float>(static_cast<long long>(in[2 * k]));
+#else
+    out[k] = static_cast<float>(static_cast<int>(in[2 * k]));
+#endif
+}
+struct KernelEntry {
+  int num, den;
+  DSPKernel kernel;
+};
+const KernelEntry kernels[] = {{1, 1, copyKernel}, {2, 1, halfKernel}, {1, 2, copyKernel}, {3, 1, copyKernel}};
+ROUTINE DSPKernel dspKernel(int num, int den) {
+  const KernelEntry& e = kernels[(num + den) & 3];
+  return e.num == num && e.den == den ? e.kernel : nullptr;
+}
+END
+cat >SampleRateConverter.cpp <<'END'
+#include "fixture.h"
+ROUTINE void SampleRateConverter::setRates(int num, int den) { kernel = dspKernel(num, den); }
+ROUTINE void SampleRateConverter::process(const float* in, float* out, int frames) { kernel(in, out, frames); }
 END
 # A program without the callback: its main calls the engine's render.
 cat >benchMain.cpp <<'END'
@@ -201,12 +308,22 @@ cat >valueFormat.cpp <<'END'
 ROUTINE double formatValue(double x) { return static_cast<double>(static_cast<std::int64_t>(x)); }
 END
 cat >render.txt <<'END'
+entry AudioEngine::process
 entry AudioClient::process
 engine engineRender
+calls AudioEngine::process: host AudioManager::readMidiEvent
+calls AudioEngine::convertPiece: host AudioClient::process
+calls SampleRateConverter::process: dspKernel
 calls oscRenderAll: table
 calls filterRenderAll: table
 calls filterRunLanes: passed
 calls midiDispatchDue: setHandlers
+file ab/src/ABAudioEngine.cpp
+file ab/src/ABConvertedPath.cpp
+file ab/src/ABMidiInput.cpp
+file dsp/src/CubicInterpolator.cpp
+file dsp/src/DSPKernels.cpp
+file dsp/src/SampleRateConverter.cpp
 file source/app/audioClient.cpp
 file source/engine/engineRender.cpp
 file source/engine/midiHandlers.cpp
@@ -226,16 +343,17 @@ described noModules '/^file source\/modules\//d'
 described noOscillators '/^file source\/oscillators\//d'
 described offRender '$a file source/engine/valueFormat.cpp'
 described wrong 's/^calls filterRunLanes: passed/calls filterRunLanes: table/; s/: setHandlers$/: setHandlersGone/
-  $a calls engineRender: table\nengine engineGone'
+  s/AudioManager::readMidiEvent$/AudioManager::readGone/; $a calls engineRender: table\nengine engineGone\nentry AudioGone::process'
 
 # objects FOLDER FLAGS...: the program's objects, compiled as the build compiles the sound code (each
 # file beside the others)
 render=(engineRender oscFrame oscFm oscSingle filterModule ladder midiQueue midiHandlers sample surroundPan valueFormat)
+host=(ABAudioEngine ABConvertedPath ABMidiInput CubicInterpolator DSPKernels SampleRateConverter)
 objects() {
   local folder=$1 s jobs=() ok=1
   shift
   mkdir -p "$folder"
-  for s in audioClient benchMain "${render[@]}"; do
+  for s in audioClient benchMain "${render[@]}" "${host[@]}"; do
     i686-w64-mingw32-g++-posix -O2 -msse2 -mfpmath=sse "$@" -c "$s.cpp" -o "$folder/$s.o" & jobs+=($!)
   done
   for s in "${jobs[@]}"; do wait "$s" || ok=0; done
@@ -244,6 +362,7 @@ objects() {
 link() {   # link PROGRAM FOLDER MAIN [FLAG...]: the program of MAIN's object and the render's in FOLDER
   local o=("$2/$3.o") s
   for s in "${render[@]}"; do o+=("$2/$s.o"); done
+  [ "$3" = benchMain ] || for s in "${host[@]}"; do o+=("$2/$s.o"); done
   i686-w64-mingw32-g++-posix -static "${@:4}" "${o[@]}" -o "$1"
 }
 built=1
@@ -270,6 +389,13 @@ run() { checked_run "$@"; }
 planted=(--render render.txt planted.exe)
 fn='[0-9a-f]+'
 
+# The host's callback: what it reaches by calls, by a routine of its own object that the description
+# names, and by a kernel of the table its installer names, none of which the client's callback reaches.
+run TheHostsCallbackIsReadWhereverItLeads 1 "${planted[@]}" -- \
+  "^planted\.exe: dspInterpolate\(float const\*, float\*, int, int, double, float\*\) \(CubicInterpolator\.cpp\): $fn: fistpll " \
+  "^planted\.exe: dspInterpolate\(.*\) \(CubicInterpolator\.cpp\): $fn: fildll " \
+  "^planted\.exe: AudioManager::readMidiEvent\(int\) \(ABMidiInput\.cpp\): $fn: fildll " \
+  "^planted\.exe: halfKernel\(float const\*, float\*, int\) \(DSPKernels\.cpp\): $fn: fistpll " '!copyKernel'
 run ARoutineOfATableFilledAtStartUpIsRead 1 "${planted[@]}" -- \
   "^planted\.exe: singleRender\(Engine\*\) \(oscSingle\.cpp\): $fn: fnstcw " \
   "^planted\.exe: singleRender\(Engine\*\) \(oscSingle\.cpp\): $fn: fistpll "
@@ -282,10 +408,10 @@ run ARenderFunctionOutsideTheSoundCoresFoldersIsRead 1 "${planted[@]}" -- \
 run AFileWhoseNameIsShownCutShortIsFound 1 "${planted[@]}" -- \
   "^planted\.exe: fromWhole\(long long\) \(surroundPan\.cpp\): $fn: fildll "
 run ReturnValuesInSt0AndFunctionsOffTheRenderPass 1 "${planted[@]}" -- \
-  '^x87 code on the sound path: planted\.exe: 13 faults in 17 functions from 11 source files' \
+  '^x87 code on the sound path: planted\.exe: 24 faults in 24 functions from 17 source files' \
   '!halfOf' '!twiceHalfOf' '!formatValue' '!oscInstall' '!setHandlers' '!main'
 run CleanCodeOnTheRenderPassesWithTheCountItReadAndTheCLibraryReported 0 --render render.txt clean.exe -- \
-  '^x87 code on the sound path: clean\.exe: none in 17 functions from 11 source files \([1-9][0-9]* loads and stores' \
+  '^x87 code on the sound path: clean\.exe: none in 24 functions from 17 source files \([1-9][0-9]* loads and stores' \
   "\(reported, not failed\): fmodf from oscRenderFm \(1 call\)$"
 run ACallThroughAPointerThatTheDescriptionDoesNotNameFails 1 --render undescribedCall.txt clean.exe -- \
   "^clean\.exe: midiDispatchDue\(Engine\*, int\) \(midiQueue\.cpp\): $fn: a call through a pointer that the" \
@@ -305,7 +431,9 @@ run EveryLineOfTheDescriptionIsHeld 1 --render wrong.txt clean.exe -- \
   '^clean\.exe: filterRunLanes\(.*\) \(filterModule\.cpp\): names no routine table' \
   '^clean\.exe: setHandlersGone, the installer described for midiDispatchDue, is not in the program$' \
   '^clean\.exe: the render makes no call through a pointer in engineRender, which the description names$' \
-  '^clean\.exe: the audio callback does not call engineGone, which the description names$'
+  '^clean\.exe: the audio callback does not call engineGone, which the description names$' \
+  '^clean\.exe: AudioManager::readGone, the routine described for AudioEngine::process, is not in the program$' \
+  '^clean\.exe: AudioGone::process, an entry the description names, is not in the program$'
 run AProgramWithoutTheCallbackIsReadFromTheEngine 1 --render render.txt bench.exe -- \
   "^bench\.exe: ladderKernel\(Engine\*, double\*\) \(ladder\.cpp\): $fn: fabs$" \
   '^x87 code on the sound path: bench\.exe: 13 faults in 16 functions from 10 source files' '!the render reaches'
