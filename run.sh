@@ -66,6 +66,10 @@ nap() { read -r -t "$1" _ <&8; }
 for arg in "$@"; do
   case $arg in -h | --help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
 done
+# A MORVANE_TIMEOUT_SCALE (the floor of the time factor every wait of the run takes) that is no whole
+# number from 1 to 99 is refused before anything starts, as test.sh refuses it: its line, status 2.
+source scripts/time-factor.sh
+morvane_time_factor_valid || exit 2
 
 # python3, where it is missing, is installed first (in a session of its own, ended by a signal).
 python=/usr/bin/python3   # (the system's own: it starts at once, whatever else is on PATH)

@@ -6,7 +6,8 @@
 #   source scripts/time-factor.sh; morvane_time_factor [JOBS]   (JOBS: the run's cores, nproc's count)
 #   scripts/time-factor.sh [JOBS]                                prints it
 # A MORVANE_TIMEOUT_SCALE that is no whole number from 1 to 99 is refused (status 2) in the one line
-# ctest's limits (cmake/test-limits.cmake) say too. run.sh's supervisor and the Python suites work the
+# ctest's limits (cmake/test-limits.cmake) say too; test.sh and run.sh refuse it so before they start
+# anything. run.sh's supervisor and the Python suites work the
 # same rule out themselves (scripts/runsup/timeFactor.py): tests/scripts/testLib_test.sh holds the two
 # forms to one table of cases, and to the same figures read from the machine.
 MORVANE_TIME_FACTOR_WORDS="MORVANE_TIMEOUT_SCALE: a whole number from 1 to 99"

@@ -53,8 +53,8 @@ def factor_of(load, cores, jobs, floor):
 
 def time_factor():
     """The machine's time factor now: its load average (/proc/loadavg) on its online cores, the run's
-    cores nproc's count, MORVANE_TIMEOUT_SCALE its floor. (One that is no factor sets no floor here: the
-    test command refuses it before anything runs.)"""
+    cores nproc's count, MORVANE_TIMEOUT_SCALE its floor. (One that is no factor sets no floor here:
+    run.sh and the test command refuse it before anything runs.)"""
     try:
         with open("/proc/loadavg") as f:
             load = float(f.read().split()[0])

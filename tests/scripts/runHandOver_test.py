@@ -247,6 +247,43 @@ class HandOver(unittest.TestCase):
             self.assertTrue(self.wait_for(lambda: start_time(pid) != began, 10), "process %d of the run is left" % pid)
         self.assertFalse(os.path.exists(os.path.join(self.work, "run", "run.state")), "run.state is left")
 
+    def test_ABadTimeFactorIsRefusedBeforeAnythingStarts(self):
+        """A MORVANE_TIMEOUT_SCALE that is no whole number from 1 to 99 is refused as test.sh refuses it
+        (its line, status 2) before the supervisor is started (its stand-in marks itself as it starts,
+        and holds); a whole number from 1 to 99 goes on to it."""
+        env = dict(os.environ, MORVANE_TEST_DIR=self.work, MORVANE_TEST_SUPERVISOR="before-ready",
+                   PATH=self.bin + os.pathsep + os.environ["PATH"], MORVANE_RUN_DIR=os.path.join(self.work, "run"))
+        env.pop("DISPLAY", None)
+        held = os.path.join(self.work, "held-supervisor")
+        for given in ("0", "-3", "abc", "100", "5x", "7", "99"):
+            with self.subTest(given=given):
+                log = os.path.join(self.work, "run.log")
+                with open(log, "w") as out:
+                    self.run_sh = subprocess.Popen([os.path.join(self.tree, "run.sh"), "--no-build", "--audio-file"],
+                                                   stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
+                                                   env=dict(env, MORVANE_TIMEOUT_SCALE=given), preexec_fn=as_a_job)
+                ended = self.wait_for(lambda: self.run_sh.poll() is not None or os.path.exists(held), 20)
+                started = os.path.exists(held)
+                open(os.path.join(self.work, "release"), "w").close()
+                if self.run_sh.poll() is None:
+                    os.killpg(self.run_sh.pid, signal.SIGKILL)
+                status = self.run_sh.wait()
+                for pid, began in self.recorded():
+                    if start_time(pid) == began:
+                        os.kill(pid, signal.SIGKILL)
+                for name in os.listdir(self.work):
+                    if name.startswith("held-") or name == "release":
+                        os.unlink(os.path.join(self.work, name))
+                with open(log) as f:
+                    said = f.read()
+                self.assertTrue(ended, "run.sh neither ended nor started its supervisor: %s" % said)
+                if given in ("7", "99"):
+                    self.assertTrue(started, "a factor of %s was refused: %s" % (given, said))
+                else:
+                    self.assertFalse(started, "the supervisor was started: %s" % said)
+                    self.assertEqual((status, said), (
+                        2, "MORVANE_TIMEOUT_SCALE: a whole number from 1 to 99 (not '%s')\n" % given))
+
 
 def add_case(name, at, setsid, supervisor, signal_name):
     setattr(HandOver, "test_%s%s" % ("CtrlC" if signal_name == "INT" else "Term", name),
