@@ -16,7 +16,8 @@ from runsup.timeFactor import time_factor
 from runsup.wineServer import WineCommands, end_server
 
 WHERE_SETUP = "while Wine set up its folder"
-# Morvane's own limit for Wine's desktop on a quiet machine (source/app/wineDesktop.h), times the factor.
+# The limit for Wine's desktop on a quiet machine (source/app/wineDesktop.h), times the factor: passed to
+# its holder (MorvaneClose --limit SECONDS --desktop), so that the holder and this wait count the same.
 DESKTOP_LIMIT_S = 60
 READY_MARK = ".morvane-ready"  # in the Wine folder, once its set-up is done
 LEFT_WAIT_S = 1.0  # how long the programs of a Wine server that has ended may take to end with it
@@ -297,22 +298,23 @@ class Wine:
     # ---- Wine's desktop
 
     def hold_desktop(self, display_lost=lambda: None, again=True):
-        """Wine's desktop (explorer.exe), up before Morvane starts: MorvaneClose --desktop starts it, waits
-        for it within its own limit (DESKTOP_LIMIT_S times the machine's time factor, as Morvane's own
-        bring-up does; here a minute more, and a signal stops the start) and holds it until the Wine server
-        ends. (Left to Morvane's first window, Wine would wait 10 s for it; slower, on a busy machine, it
-        makes a desktop that takes no window, and Morvane cannot start.) A holder that fails, said with its
-        own words or Wine's last ones, ends the start when the run's display was lost (`display_lost()`:
-        what became of it, None while it opens), the display named; else it runs once more with a new Wine
-        server (a desktop that takes no window stays so until its session ends). Returns the holder,
-        watched (its end is taken in as it comes)."""
+        """Wine's desktop (explorer.exe), up before Morvane starts: MorvaneClose --desktop starts it, waits for it
+        within the limit it is given (DESKTOP_LIMIT_S times the machine's time factor now, as Morvane's own bring-up
+        takes it; waited for here a minute more, and a signal stops the start) and holds it until the Wine
+        server ends. (Left to Morvane's first window, Wine would wait 10 s for it; slower, on a busy machine, it
+        makes a desktop that takes no window, and Morvane cannot start.) A holder that fails, said with its own
+        words or Wine's last ones, ends the start when the run's display was lost (`display_lost()`: what became
+        of it, None while it opens), the display named; else it runs once more with a new Wine server (a desktop
+        that takes no window stays so until its session ends). Returns the holder, watched (its end is taken in
+        as it comes)."""
         ev = self.steps.ev
         what = "Wine's desktop (MorvaneClose --desktop)"
-        limit = DESKTOP_LIMIT_S * time_factor() + 60
+        given = DESKTOP_LIMIT_S * time_factor()
+        limit = given + 60
         self.steps.check_stop()
         errors = tempfile.TemporaryFile()
         try:
-            holder = Child(["wine", self.run.closer_exe, "--desktop"], stdin=subprocess.DEVNULL,
+            holder = Child(["wine", self.run.closer_exe, "--limit", str(given), "--desktop"], stdin=subprocess.DEVNULL,
                            stdout=subprocess.PIPE, stderr=errors)
         except OSError as error:
             errors.close()

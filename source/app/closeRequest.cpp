@@ -48,11 +48,12 @@
 //   MorvaneClose --answer y|n|c|o
 //     Presses Yes, No, Cancel or OK in the question Morvane shows. Exit 0; 2 with a line on stdout when
 //     it shows none or has no such button.
-//   MorvaneClose --desktop
+//   MorvaneClose [--limit SECONDS] --desktop
 //     Before Morvane starts: brings up Wine's desktop, writes "#desktop ready" and holds the desktop
 //     until the Wine server ends (wineDesktop.h). Exit 6 with a line on stdout: no usable desktop.
+//     --limit SECONDS: the bring-up's limit (run.sh passes 60 times its time factor), else its own.
 // --limit SECONDS, --counted SECONDS, --mark N, --launched, --shown and --supervised may come first in every
-// form; only the close's own waits take them. Exit 1: wrong use.
+// form; only the close's own waits and the desktop's bring-up (--limit) take them. Exit 1: wrong use.
 // MORVANE_TEST_CLOSE_CRASH=av|breakpoint|stack (a test's seam, app/testSeam.h): the two closing forms
 // crash, with an access violation, a breakpoint or a stack overflow, where they would give their answer
 // or wait for the user's.
@@ -591,6 +592,7 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stdout), _O_BINARY);  // lines end in \n alone, as run.sh prints them
   Options o;
   int first = 1;  // the first argument after --limit SECONDS and --launched
+  bool limitGiven = false;
   for (; first < argc; ++first) {
     if (std::strcmp(argv[first], "--launched") == 0) {
       o.launched = true;
@@ -608,6 +610,7 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[first], "--limit") == 0 && first + 1 < argc) {
       o.limitMs = limitOf(argv[++first]);
       if (!o.limitMs) return usage();
+      limitGiven = true;
     } else {
       break;
     }
@@ -617,7 +620,7 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--unasked" && count == 1) return closeUnasked(o);
     if (arg == "--stopping" && count == 1) return stopping();
-    if (arg == "--desktop" && count == 1) return wineDesktopHold();
+    if (arg == "--desktop" && count == 1) return wineDesktopHold(limitGiven ? o.limitMs / 1000 : 0);
     if (arg == "--answer" && count == 2 && i == first) return answer(argv[i + 1][0] | 0x20);  // either case
     if (arg == "--answered" && i + 1 < argc) {
       o.answered = reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::strtoull(argv[++i], nullptr, 16)));

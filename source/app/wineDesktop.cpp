@@ -27,11 +27,9 @@ constexpr int kEnds = 3;
 // one whose process ended.
 constexpr DWORD kRetryPauseMs = 100;
 constexpr unsigned kMostFactor = 99;
-// The tests' seams (app/testSeam.h): the limit on a quiet machine, in seconds, in place of
-// wineDesktopBaseLimitSeconds; and "ends": the process that made a desktop found made is taken as one
+// The tests' seam (app/testSeam.h), "ends": the process that made a desktop found made is taken as one
 // that ended as it was waited for, each time, said on stdout ("#maker ended at MS", the milliseconds
 // since the bring-up began), so that a test sees when the desktop is looked at again.
-constexpr char kLimitSeam[] = "MORVANE_TEST_DESKTOP_LIMIT_S";
 constexpr char kMakerSeam[] = "MORVANE_TEST_DESKTOP_MAKER";
 
 void sayLine(const char* text) {
@@ -196,13 +194,7 @@ unsigned timeFactor() {
 
 }  // namespace
 
-unsigned wineDesktopLimitSeconds() {
-  char seam[16];
-  const unsigned base = appTestSeam(kLimitSeam, seam, sizeof seam) && std::atoi(seam) > 0
-                            ? static_cast<unsigned>(std::atoi(seam))
-                            : wineDesktopBaseLimitSeconds;
-  return base * timeFactor();
-}
+unsigned wineDesktopLimitSeconds() { return wineDesktopBaseLimitSeconds * timeFactor(); }
 
 namespace {
 
@@ -227,12 +219,12 @@ Wait awaitInput(HANDLE process, ULONGLONG deadline, unsigned long& error, unsign
 
 }  // namespace
 
-bool wineDesktopBringUp(char* why, std::size_t capacity) {
+bool wineDesktopBringUp(char* why, std::size_t capacity, unsigned limitS) {
   char scratch[1];
   if (!why || capacity == 0) why = scratch, capacity = sizeof scratch;
   why[0] = 0;
   if (!underWine()) return true;
-  const unsigned limitS = wineDesktopLimitSeconds();
+  if (limitS == 0) limitS = wineDesktopLimitSeconds();
   const ULONGLONG begun = GetTickCount64(), deadline = begun + limitS * 1000ULL;
   char seam[8];
   const bool makerEnds = appTestSeam(kMakerSeam, seam, sizeof seam) && std::strcmp(seam, "ends") == 0;
@@ -317,13 +309,13 @@ bool wineDesktopBringUp(char* why, std::size_t capacity) {
   }
 }
 
-int wineDesktopHold() {
+int wineDesktopHold(unsigned limitS) {
   if (!underWine()) {
     sayLine(kReadyLine);
     return 0;
   }
   char why[320];
-  if (!wineDesktopBringUp(why, sizeof why)) {
+  if (!wineDesktopBringUp(why, sizeof why, limitS)) {
     std::printf("Wine's desktop did not come up: %s.\n", why);
     std::fflush(stdout);
     return wineDesktopFailed;

@@ -25,8 +25,9 @@ constexpr unsigned wineDesktopBaseLimitSeconds = 60;
 // for: it takes no window): then `why` holds the reason, with the system's words for an error (one line,
 // no full stop; `capacity` 0 leaves it out). Outside Wine it returns true at once: there is always a
 // desktop. Call it before anything that asks for the desktop (a window, a screen's device context,
-// EnumWindows); until 3 desktop processes have ended it asks for none while none is made.
-bool wineDesktopBringUp(char* why, std::size_t capacity);
+// EnumWindows); until 3 desktop processes have ended it asks for none while none is made. `limitS`: the
+// limit in seconds (0: its own, wineDesktopLimitSeconds()).
+bool wineDesktopBringUp(char* why, std::size_t capacity, unsigned limitS = 0);
 
 // The limit of a bring-up now, in seconds: wineDesktopBaseLimitSeconds times the machine's time factor
 // (its load read from /proc through Wine's drive Z:; 1 where it cannot be read).
@@ -36,5 +37,6 @@ unsigned wineDesktopLimitSeconds();
 // "#desktop ready" on stdout; then keeps that window (a user of the desktop, which Wine would close a
 // second after its last one ends) until the Wine server ends it. Outside Wine it says ready at once and
 // returns 0. A desktop that does not come up, or takes no window, is said in one line, and it returns
-// wineDesktopFailed.
-int wineDesktopHold();
+// wineDesktopFailed. `limitS`: the bring-up's limit in seconds, as whoever waits for the line counts it
+// (run.sh's supervisor passes its own; 0: the bring-up's own).
+int wineDesktopHold(unsigned limitS);

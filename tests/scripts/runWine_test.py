@@ -5,7 +5,7 @@
   removed since) are ended, said in one line at a start, and nothing else is; one they start as they
   end is ended too, and one met in the middle of its start found; a signal that cuts `wineserver -k`
   short leaves no wait for the server;
-- Wine's desktop holder is recorded and ended with the run; one that fails runs once more with a new
+- Wine's desktop holder is given the supervisor's limit, recorded and ended with the run; one that fails runs once more with a new
   Wine server, said in its own words or Wine's, unless the run's display was lost: then the start ends,
   the display named (Xlib's words, or the virtual display's status) before the holder's words;
 - a Wine setting the registry file holds costs no command (the crash debugger off in each view);
@@ -256,6 +256,30 @@ class DesktopHolder(unittest.TestCase):
             finally:
                 end_recorded(holder.pid, holder.started)
 
+    def test_TheHolderIsGivenTheSupervisorsLimit(self):
+        """The holder is given the limit the supervisor counts (MorvaneClose --limit SECONDS --desktop: 60 s
+        times the machine's time factor, MORVANE_TIMEOUT_SCALE its floor), so that the two never disagree:
+        with a floor of 10 and of 97, the seconds passed are 60 times a factor of that floor or above."""
+        for floor in ("10", "97"):
+            with self.subTest(floor=floor), tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
+                held = Held(run_dir)
+                bin_dir, given = os.path.join(run_dir, "bin"), os.path.join(run_dir, "given")
+                os.makedirs(bin_dir)
+                stand_in(bin_dir, "wine", 'echo "$*" >"$GIVEN"; echo "#desktop ready"; exec cat "$HELD"\n')
+                run = start.Start(Options(run_pid=os.getpid()))
+                run.run.state_file, run.run.closer_exe = os.path.join(run_dir, "run.state"), "MorvaneClose.exe"
+                env = {"PATH": bin_dir + os.pathsep + os.environ["PATH"], "HELD": held.fifo, "GIVEN": given,
+                       "MORVANE_TIMEOUT_SCALE": floor}
+                with mock.patch.dict(os.environ, env):
+                    run.hold_desktop()
+                holder = run.desktop
+                try:
+                    words = events.read_text(given).split()
+                    self.assertEqual(words[:2] + words[3:], ["MorvaneClose.exe", "--limit", "--desktop"], words)
+                    self.assertIn(int(words[2]), range(60 * int(floor), 60 * 99 + 1, 60), words)
+                finally:
+                    run.finish()
+                    end_recorded(holder.pid, holder.started)
 
     def test_AFailingHolderRunsOnceMoreWithANewWineServerSaidInItsOwnOrWinesWords(self):
         """A holder that fails runs once more with a new Wine server (the desktop it met stays as it is

@@ -276,13 +276,14 @@ LIST
 
 # A desktop found made whose process ends each time it is waited for (the seam MORVANE_TEST_DESKTOP_MAKER
 # "ends", the desktop held up meanwhile): the bring-up looks at it again only after its pause (100 ms),
-# and gives up at its limit (MORVANE_TEST_DESKTOP_LIMIT_S, 2 s times the machine's factor), said in one
-# line. One line: "ok ..." or what went wrong.
+# and gives up at the limit it is given (MorvaneClose --limit SECONDS --desktop, as run.sh gives it its
+# own: here 2 s times the machine's factor, in place of its own 60 s times that), said in one line that
+# names that limit. One line: "ok ..." or what went wrong.
 maker_ends() {
-  local pid status gaps
+  local pid status gaps given=$((2 * scale))
   end_server
   hold_desktop || { echo "Wine's desktop did not come up: $(cat "$work/desktop.out")"; return; }
-  MORVANE_TEST_DESKTOP_LIMIT_S=2 MORVANE_TEST_DESKTOP_MAKER=ends wine "$closer" --desktop </dev/null >"$work/ends.out" 2>/dev/null &
+  MORVANE_TEST_DESKTOP_MAKER=ends wine "$closer" --limit "$given" --desktop </dev/null >"$work/ends.out" 2>/dev/null &
   pid=$!
   if ! waits_for 10 has_ended "$pid"; then
     kill -KILL "$pid" 2>/dev/null
@@ -291,7 +292,7 @@ maker_ends() {
     wait "$pid"; status=$?
     gaps=$(awk '/^#maker ended at / { if (n++ && $4 - last < 95) short++; last = $4 } END { print n + 0, short + 0 }' "$work/ends.out")
     if [ "$status" != 6 ]; then echo "MorvaneClose --desktop ended with status $status: $(grep -v '^#' "$work/ends.out")"
-    elif ! grep -qE "^Wine's desktop did not come up: its desktop process \(explorer\.exe\) ended before it took input, and its desktop was not there to take within [0-9]+ s\.$" "$work/ends.out"; then
+    elif ! grep -qxF "Wine's desktop did not come up: its desktop process (explorer.exe) ended before it took input, and its desktop was not there to take within $given s." "$work/ends.out"; then
       echo "its line: $(grep -v '^#' "$work/ends.out")"
     elif [ "${gaps% *}" -lt 2 ]; then echo "the desktop was looked at ${gaps% *} times"
     elif [ "${gaps#* }" != 0 ]; then echo "${gaps#* } of ${gaps% *} looks came less than the pause after the one before"
