@@ -22,20 +22,16 @@ trap cleanup EXIT
 read -r -a _stat <<<"$(sed 's/.*) //' /proc/$$/stat)"
 export MORVANE_TEST_SH_RUN="$$-${_stat[19]}"
 stopped() {   # stopped SIGNAL STATUS
-  local prefix stopper group=
+  local prefix stopper
   trap '' INT TERM HUP
-  # (as root, the run's session is put ahead of the machine's other work first, by this shell alone:
-  # the scheduler shares the processor among sessions before it looks at a process's niceness, so
-  # beside a hundred busy sessions every step of the stop waited seconds for its turn; put back last)
-  if ! ((EUID)) && read -r _ _ group 2>/dev/null </proc/$$/autogroup; then
-    echo -15 2>/dev/null >/proc/$$/autogroup || group=
-  fi
   # (the system's python3 when there is one: it starts at once, where a python3 on PATH may be a
   # wrapper that starts a dozen processes first, seconds on a busy machine)
   local python=/usr/bin/python3
   [ -x "$python" ] || python=$(type -P python3)
   if [ -n "$python" ]; then
-    local ahead=()   # (as root, ahead of the machine's other work from its start)
+    # (as root, ahead of the machine's other work from its start; it puts its own session ahead, never
+    # the one test.sh runs in, which may be the user's terminal's)
+    local ahead=()
     ((EUID)) || ahead=(nice -n -15)
     "${ahead[@]}" "$python" scripts/run_processes.py stop --what test.sh --mark "MORVANE_TEST_SH_RUN=$MORVANE_TEST_SH_RUN" --top $$ &
     stopper=$!
@@ -53,7 +49,6 @@ stopped() {   # stopped SIGNAL STATUS
   done < <(find build -maxdepth 6 -type d -name wineprefix 2>/dev/null)
   ((${#enders[@]} == 0)) || wait "${enders[@]}"
   cleanup
-  [ -z "$group" ] || echo "$group" 2>/dev/null >/proc/$$/autogroup
   echo
   echo "test.sh: stopped by $1: its builds, test runs, Wine servers and displays are ended."
   exit "$2"

@@ -221,12 +221,19 @@ _looked = False
 
 def stop(what, mark=None, top=None, leave=()):
     # Ahead of the machine's other work (as root: a stop beside a hundred busy processes would otherwise
-    # take a twelfth of a core and half a minute), and so is what asked for it, which ends the rest.
-    for pid in (0, os.getppid()):
-        try:
-            os.setpriority(os.PRIO_PROCESS, pid, PRIORITY)
-        except OSError:
-            pass
+    # take a twelfth of a core and half a minute), in a session of its own put ahead (the scheduler shares
+    # the processor among sessions before it looks at a process's niceness): that session ends with the
+    # stop, so whatever ends the run, the session it was started from (a terminal's) is left as it was.
+    # What asked for it, which ends the rest, is put ahead by its niceness alone.
+    try:
+        os.setsid()
+    except OSError:
+        pass  # (it leads its process group: it stays in its caller's session, at its niceness alone)
+    hasten([(os.getpid(), stat_of(os.getpid())[1])])
+    try:
+        os.setpriority(os.PRIO_PROCESS, os.getppid(), PRIORITY)
+    except OSError:
+        pass
     further = []
     for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGUSR1):
         signal.signal(sig, lambda number, _: further.append(number))

@@ -12,7 +12,8 @@
 # stop while dpkg unpacks leaves the installation to finish each step (tests/scripts/dpkgStandIn.sh:
 # the real dpkg over a database of the test's own, run twice by a stand-in apt-get, unpack then
 # configure, each moment held until the test lets it go on; the unpack ends right after the stop's first
-# look), says so, naming that dpkg, and ends the rest; a further signal ends dpkg too, said.
+# look), says so, naming that dpkg, and ends the rest; a further signal ends dpkg too, said. A KILL of
+# test.sh during its stop leaves the session it was started from as it was (never put ahead).
 #   testStop_test.sh RESULTS     (its work folder: test-work/NAME beside the folder of RESULTS, NAME.xml)
 set -uo pipefail
 cd "$(dirname "$0")/../.."
@@ -194,10 +195,44 @@ dpkg_case() {
   end_all "$(run_processes "$work" "$floor")" >/dev/null   # (what a failed case left)
   verdict "$name" "$([ -z "$why" ] && echo 1 || echo 0)" "$why: $(tail -3 "$log" | tr '\n' '|')"
 }
+# killed_stop_case NAME: test.sh TERMed while dpkg unpacks (its stop waits for dpkg), then KILLed during
+# that stop: the session it was started from (this test's own, as a terminal's would be) keeps its
+# autogroup's niceness, during the stop and after the KILL. (Only root may put a session ahead.)
+killed_stop_case() {
+  local name=$1 log=$work/$1.log pid why='' before during after
+  read -r _ _ before </proc/$$/autogroup
+  rm -rf "$fixture"
+  bash tests/scripts/dpkgStandIn.sh "$fixture"
+  launch STOP_TEST_DPKG=1 PATH="$fixture/bin:$work/bin:$PATH" DPKG_ADMINDIR="$fixture/admin" \
+    DPKG_FORCE=not-root,script-chrootless MORVANE_DPKG_HOLD="unpack"
+  if ((EUID)); then
+    : # (nothing may be put ahead)
+  elif waits_while "$pid" 60 test -e "$fixture/at-unpack"; then
+    kill -TERM "$pid"
+    if waits_while "$pid" 10 grep -q 'is installing packages: it and its apt-get are left to finish' "$log"; then
+      read -r _ _ during </proc/$$/autogroup
+      kill -KILL "$pid"
+      wait "$pid" 2>/dev/null
+      read -r _ _ after </proc/$$/autogroup
+      [ "$during $after" = "$before $before" ] ||
+        why="the niceness of the session test.sh was started from: $before before, $during during its stop, $after once test.sh was killed"
+    else
+      why="it did not say that dpkg is left to finish its step"
+    fi
+  else
+    why="test.sh never reached dpkg"
+  fi
+  [ -z "$before" ] || echo "$before" 2>/dev/null >/proc/$$/autogroup   # (put back, should the stop have left it)
+  : >"$fixture/go"
+  kill -KILL "$pid" 2>/dev/null
+  end_all "$(run_processes "$work" "$floor")" >/dev/null   # (the stop, which goes on, and what it holds)
+  verdict "$name" "$([ -z "$why" ] && echo 1 || echo 0)" "$why: $(tail -3 "$log" | tr '\n' '|')"
+}
 stop_case TermStopsTheRunAndEndsWhatItStarted TERM alone 143 TERM
 stop_case CtrlCStopsTheRunAndEndsWhatItStarted INT job 130 Ctrl+C
 stop_case AClosedTerminalStopsTheRunAndEndsWhatItStarted HUP alone 129 HUP
 dpkg_case AStopLeavesEachDpkgRunOfTheInstallationToFinish 0
 dpkg_case ASecondSignalStopsDpkgToo 1
+killed_stop_case AStopKilledLeavesTheSessionItCameFromAsItWas
 
 write_results "$results" testStop TestStop
