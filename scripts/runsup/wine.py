@@ -23,6 +23,10 @@ READY_MARK = ".morvane-ready"  # in the Wine folder, once its set-up is done
 LEFT_WAIT_S = 1.0  # how long the programs of a Wine server that has ended may take to end with it
 EXEC_WAIT_S = 2.0  # how long a look waits for the environment of a Wine program in the middle of its start
 LEFT_LOOKS = 3  # looks for the programs of an ended Wine server (each ends those that the one before started)
+# Wine's own programs of a Wine session (the server, its services, its desktop), as the system names them:
+# ended with the server unsaid; any other program of the folder that no run recorded is named as it ends.
+WINE_OWN = {"wineserver", "wineserver64", "services.exe", "winedevice.exe", "plugplay.exe", "svchost.exe",
+            "rpcss.exe", "explorer.exe", "conhost.exe", "wineboot.exe", "start.exe", "winemenubuilder"}
 AUDIO_KEY = r"HKCU\Software\Wine\Drivers"
 X11_KEY = r"HKCU\Software\Wine\X11 Driver"
 SETTINGS_KEY = r"HKCU\Software\Veltrano\Morvane"
@@ -154,15 +158,19 @@ class Wine:
     # ---- the Wine server
 
     def end_server(self, found_line=False, recorded=()):
-        """The Wine server of the run's folder ends; each signal meanwhile ends the command under way
-        (TERM, KILL after 5 s or at the next signal). Whatever of that server's processes still runs then
-        (its end cut short by a burst of signals; a server of the folder as it was before it was removed
-        and made anew), and what those start as they end, is ended as well, and with `found_line` (at a
-        start) said in one line, but for the processes `recorded` names (a run's record did). True when one
-        was running."""
+        """The Wine server of the run's folder ends, with every program of the folder; each signal meanwhile
+        ends the command under way (TERM, KILL after 5 s or at the next signal). Whatever of that server's
+        processes still runs then (its end cut short by a burst of signals; a server of the folder as it was
+        before it was removed and made anew), and what those start as they end, is ended as well. With
+        `found_line` (at a start, and as it makes a new Wine server) one line names what no run recorded
+        (`recorded`: a run's record did): a program a user ran in the folder, found before the server's
+        end, and whatever was out of its reach. True when one was running."""
         self.run.server_up = False
+        prefix = self.run.prefix
+        users = [(process, name) for process, name in (folder_processes(prefix) if found_line and prefix else [])
+                 if name not in WINE_OWN and process.pid not in recorded]
         running = end_server(self.steps.ev, WineCommands(), cut=lambda index: True)
-        left = folder_processes(self.run.prefix) if self.run.prefix else []
+        left = folder_processes(prefix) if prefix else []
         if left:
             # (The programs of a server that has just ended die with it, within moments: only those
             # still running after a second are out of its reach.)
@@ -170,11 +178,11 @@ class Wine:
             for process, _ in left:
                 self.steps.ev.wait_end(process, max(0.0, end - time.monotonic()), until_signal=True)
             left = [(process, name) for process, name in left if not process.done]
+        unrecorded = users + [(process, name) for process, name in left if process.pid not in recorded]
+        if found_line and unrecorded:
+            say("Processes of the Wine server of %s that no run recorded were running (%s): ended now." %
+                (prefix, ", ".join(sorted(set(name for _, name in unrecorded)))))
         if left:
-            unrecorded = [(process, name) for process, name in left if process.pid not in recorded]
-            if found_line and unrecorded:
-                say("Processes of the Wine server of %s that no run recorded were running (%s): ended now." %
-                    (self.run.prefix, ", ".join(sorted(set(name for _, name in unrecorded)))))
             end_processes(self.steps.ev, left)
             # A program those started after the look (services.exe starts a driver's winedevice.exe in
             # a session of its own while a set-up runs) outlives its server: each later look ends what
@@ -200,7 +208,7 @@ class Wine:
         """The Wine server of the run's folder ends, with every program of its session, and a new one
         starts: what the session made (Wine's desktop, which takes no window until the session ends when
         it was made without a display driver) goes with it."""
-        self.end_server()
+        self.end_server(found_line=True)
         self.steps.check_stop()
         self.start_server()
 

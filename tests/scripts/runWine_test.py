@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """run.sh's Wine steps (scripts/runsup/wine.py) over stand-ins of Wine's commands:
 - a Wine folder an earlier start left half set up (no ready mark) is made anew, one marked ready kept;
+- a program a user ran in the folder, which its Wine server ends with itself, is named in one line as a
+  start ends it (taking the folder, or making a new Wine server);
 - processes of the folder's Wine server that `wineserver -k` does not reach (its end cut short, a folder
   removed since) are ended, said in one line at a start, and nothing else is; one they start as they
   end is ended too, and one met in the middle of its start found; a signal that cuts `wineserver -k`
@@ -105,6 +107,53 @@ class LeftServer(unittest.TestCase):
                     found = ("Processes of the Wine server of %s that no run recorded were running (services.exe, "
                              "wineserver64): ended now." % prefix)
                     self.assertEqual(said.getvalue().splitlines(), [found] if moment == "start" else [])
+                finally:
+                    for child in started.values():
+                        if child.poll() is None:
+                            child.kill()
+                        child.wait()
+
+    def test_AProgramAUserRanInTheFolderIsNamedAsAStartEndsIt(self):
+        """A program a user ran in the run's Wine folder (a stand-in notepad.exe beside Wine's services.exe,
+        each the executable wine64-preloader under its name, their environment naming the folder), which
+        the folder's Wine server ends with itself (a stand-in `wineserver -k` ends both, as the real one
+        does), is named in one line as the next start takes the folder and as a start makes a new Wine
+        server to run Wine's desktop once more; Wine's own program is not named."""
+        for moment in ("start", "again"):
+            with self.subTest(moment=moment), tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
+                tools, prefix, programs = (os.path.join(run_dir, name) for name in ("bin", "wineprefix", "programs"))
+                for folder in (tools, os.path.join(prefix, "drive_c"), programs):
+                    os.makedirs(folder)
+                open(os.path.join(prefix, start.READY_MARK), "w").close()
+                pids = os.path.join(run_dir, "pids")
+                stand_in(tools, "wineserver", 'echo "wineserver $*" >>"$LOG"\n'
+                         '[ "$1" != -k ] || while read -r pid; do kill "$pid"; done <"%s"\n' % pids)
+                for tool in ("wineboot", "wine"):
+                    stand_in(tools, tool, WINE_STAND_INS[tool] + "\n")
+                shutil.copy(shutil.which("sleep"), os.path.join(programs, "wine64-preloader"))
+                started = {}
+                for name in ("services.exe", "notepad.exe"):
+                    os.symlink("wine64-preloader", os.path.join(programs, name))
+                    started[name] = subprocess.Popen([os.path.join(programs, name), "600"], start_new_session=True,
+                                                     env=dict(os.environ, WINEPREFIX=prefix))
+                with open(pids, "w") as f:
+                    f.write("".join("%d\n" % child.pid for child in started.values()))
+                try:
+                    said = io.StringIO()
+                    env = {"PATH": tools + os.pathsep + os.environ["PATH"], "WINEPREFIX": prefix,
+                           "LOG": os.path.join(run_dir, "log"), "WINEDLLOVERRIDES": "mscoree,mshtml="}
+                    with mock.patch.dict(os.environ, env), contextlib.redirect_stdout(said):
+                        run = start.Start(Options(run_pid=os.getpid()))
+                        run.run.prefix, run.run.closer_exe = prefix, "MorvaneClose.exe"
+                        if moment == "start":
+                            run.wine.take_server()
+                        else:
+                            run.wine.new_server()
+                    for child in started.values():
+                        child.wait(BOUND)
+                    self.assertEqual(said.getvalue().splitlines(), [
+                        "Processes of the Wine server of %s that no run recorded were running (notepad.exe): "
+                        "ended now." % prefix])
                 finally:
                     for child in started.values():
                         if child.poll() is None:
