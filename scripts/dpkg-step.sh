@@ -10,11 +10,12 @@
 
 # dpkg_step_below PID [PROC]: whether the installation below process PID is in dpkg's work: a dpkg runs
 # there (a process of PID's descendants, or of the session it leads: a dpkg whose apt-get has ended is
-# still the installation's), or an installer there (apt-get, apt) that an earlier call saw run a dpkg
-# still lives: apt runs dpkg more than once (unpack, then configure, a few ms apart), and its next run
-# is waited for as the first. Those installers are noted in dpkg_installers ("PID" -> its start), kept
-# from call to call. PROC: the folder read for /proc (a test's copy). The same rule as test.sh's stop
-# (scripts/run_processes.py, held_by_dpkg), held to one table of cases (tests/scripts/dpkgStep_cases.txt).
+# still the installation's), or an installer there (apt-get, apt) holds dpkg's frontend lock (the lock
+# apt holds for a whole installation: its dpkg runs, unpack then configure, and the gap between them),
+# or an earlier call saw it run a dpkg and it still lives. Those installers are noted in
+# dpkg_installers ("PID" -> its start), kept from call to call. PROC: the folder read for /proc (a
+# test's copy). The same rule as test.sh's stop (scripts/run_processes.py, held_by_dpkg), held to one
+# table of cases (tests/scripts/dpkgStep_cases.txt).
 declare -gA dpkg_installers=()
 dpkg_step_below() {
   local top=$1 proc=${2:-/proc} stat line pid comm at_work=0
@@ -42,6 +43,11 @@ dpkg_step_below() {
     esac
   done
   ((at_work)) && return 0
+  for pid in "${!name[@]}"; do
+    case ${name[$pid]} in
+      apt-get | apt) [ "$pid" != "$top" ] && dpkg_of_run "$pid" && dpkg_lock_held "$proc/$pid" && return 0 ;;
+    esac
+  done
   for pid in "${!dpkg_installers[@]}"; do
     [ "${start[$pid]:-}" = "${dpkg_installers[$pid]}" ] && return 0
   done
@@ -55,6 +61,20 @@ dpkg_of_run() {
   while [ -n "${parent[$pid]:-}" ] && [ "$pid" != 1 ]; do
     pid=${parent[$pid]}
     [ "$pid" = "$top" ] && return 0
+  done
+  return 1
+}
+
+# dpkg_lock_held FOLDER: whether the process whose /proc folder that is holds a lock on dpkg's frontend lock
+# file (DPKG_ADMINDIR's lock-frontend): a "lock:" line in the fdinfo of a descriptor it has open on that
+# file (as /proc/locks shows it; fcntl, the way apt takes it, or flock)
+dpkg_lock_held() {
+  local lock=${DPKG_ADMINDIR:-/var/lib/dpkg}/lock-frontend fd key
+  for fd in "$1"/fd/*; do
+    [[ $fd -ef $lock ]] || continue
+    while read -r key _; do
+      [ "$key" = lock: ] && return 0
+    done 2>/dev/null <"$1/fdinfo/${fd##*/}"
   done
   return 1
 }

@@ -15,7 +15,9 @@ its number and its start time (field 22 of its stat): one given the same number 
       the grace (2 s); then looked for again, since one may start another as TERM ends it. A dpkg at work in the run (unpacking or configuring a package) is not cut in
       half: it and what it runs are left to finish (said in one line), and so is the apt-get that
       started it, for as long as it lives, with what it runs: apt runs dpkg more than once (unpack, then
-      configure, a few ms apart), and each of its dpkg runs is waited for as the first. The rest is
+      configure, a few ms apart), and each of its dpkg runs is waited for as the first; so is an apt-get
+      that holds dpkg's frontend lock (apt holds it for a whole installation, the gap between its dpkg
+      runs included). The rest is
       ended once none is left; a further INT, TERM, HUP or USR1 ends them at once (said).
       WORDS: what the run is, for those lines ("test.sh").
 """
@@ -114,12 +116,35 @@ def send(pids, sig):
                 pass
 
 
-def held_by_dpkg(found, run, installers):
-    """What a stop leaves to finish among RUN (the run's processes in the look FOUND), by the rule of
-    scripts/dpkg-step.sh (dpkg_step_below; one table of cases holds both, tests/scripts/dpkgStep_cases.txt):
-    each dpkg of the run at work and what it runs; and each installer of the run (HOLDERS) seen running
-    a dpkg, by this look or an earlier one, for as long as it lives, with all it runs: its next dpkg run
-    among them. INSTALLERS ({pid: start}) is the stop's note of those installers, added to here."""
+def lock_held(pid, proc="/proc"):
+    """Whether process PID holds a lock on dpkg's frontend lock file (DPKG_ADMINDIR's lock-frontend, which
+    apt holds for a whole installation): a "lock:" line in the fdinfo of a descriptor it has open on that
+    file (as /proc/locks shows it; fcntl, the way apt takes it, or flock)."""
+    try:
+        lock = os.stat(os.path.join(os.environ.get("DPKG_ADMINDIR") or "/var/lib/dpkg", "lock-frontend"))
+        fds = os.listdir("%s/%d/fd" % (proc, pid))
+    except OSError:
+        return False
+    for fd in fds:
+        try:
+            opened = os.stat("%s/%d/fd/%s" % (proc, pid, fd))
+            if (opened.st_dev, opened.st_ino) == (lock.st_dev, lock.st_ino):
+                with open("%s/%d/fdinfo/%s" % (proc, pid, fd)) as f:
+                    if any(line.split()[:1] == ["lock:"] for line in f):
+                        return True
+        except OSError:
+            pass
+    return False
+
+
+def held_by_dpkg(found, run, installers, proc="/proc"):
+    """What a stop leaves to finish among RUN (the run's processes in the look FOUND, of the folder PROC),
+    by the rule of scripts/dpkg-step.sh (dpkg_step_below; one table of cases holds both,
+    tests/scripts/dpkgStep_cases.txt): each dpkg of the run at work and what it runs; each installer of the
+    run (HOLDERS) that holds dpkg's frontend lock (apt holds it for a whole installation: its dpkg runs,
+    unpack then configure, and the gap between them), with all it runs; and each one seen running a dpkg,
+    by this look or an earlier one, for as long as it lives, with all it runs. INSTALLERS ({pid: start})
+    is the stop's note of those seen, added to here."""
     below = {}
     for p in found.values():
         below.setdefault(p.ppid, []).append(p.pid)
@@ -137,6 +162,8 @@ def held_by_dpkg(found, run, installers):
             parent = found.get(p.ppid)
             if parent is not None and parent.comm in HOLDERS and parent.pid in ours:
                 installers[parent.pid] = parent.start
+        elif p.comm in HOLDERS and lock_held(p.pid, proc):
+            walk(p.pid)
     for pid, start in installers.items():
         p = found.get(pid)
         if p is not None and p.start == start and p.state not in ("Z", "X"):
@@ -239,7 +266,8 @@ def stop(what, mark=None, top=None, leave=()):
         signal.signal(sig, lambda number, _: further.append(number))
     ended = {}  # pid -> start
     installers = {}  # pid -> start: those seen running a dpkg (held_by_dpkg)
-    dpkgs = set()  # the dpkg runs held, named in the line said (one may have ended before it is said)
+    dpkgs = set()  # the dpkg runs and installers held ((name, pid)), named in the line said (one may
+    # have ended before it is said)
     said = False
     while True:
         # Everything but what dpkg's work holds (all of it, once a further signal came), ended.
@@ -251,7 +279,7 @@ def stop(what, mark=None, top=None, leave=()):
                 run = of_run(found, mark, top, leave)
                 keep = set() if further else held_by_dpkg(found, run, installers)
                 held.update((p.pid, p.start) for p in run if p.pid in keep)
-                dpkgs.update(p.pid for p in run if p.pid in keep and p.comm == "dpkg")
+                dpkgs.update((p.comm, p.pid) for p in run if p.pid in keep and p.comm in ("dpkg",) + HOLDERS)
                 # (one stopped by an earlier look that has since started a dpkg goes on with it)
                 send([(pid, stopped.pop(pid)) for pid in list(stopped) if pid in keep], signal.SIGCONT)
                 new = [p for p in run if p.pid not in keep and stopped.get(p.pid) != p.start
@@ -268,9 +296,15 @@ def stop(what, mark=None, top=None, leave=()):
         if not held:
             break
         if not said:
-            print("%s: dpkg (%s) is installing packages: it and its apt-get are left to finish (each dpkg run "
-                  "apt-get starts meanwhile too); a further Ctrl+C or TERM stops them at once."
-                  % (what, ", ".join(map(str, sorted(dpkgs)))), flush=True)
+            dpkg = ", ".join(str(pid) for name, pid in sorted(dpkgs) if name == "dpkg")
+            apt = ", ".join(str(pid) for name, pid in sorted(dpkgs) if name != "dpkg")
+            if dpkg:
+                print("%s: dpkg (%s) is installing packages: it and its apt-get are left to finish (each dpkg run "
+                      "apt-get starts meanwhile too); a further Ctrl+C or TERM stops them at once." % (what, dpkg),
+                      flush=True)
+            else:  # (an installer between its dpkg runs, holding dpkg's lock)
+                print("%s: apt-get (%s) holds dpkg's lock, installing packages: it is left to finish (each dpkg run "
+                      "it starts meanwhile too); a further Ctrl+C or TERM stops it at once." % (what, apt), flush=True)
             said = True
         # Looked at again each round: while any of what is held is there (a held apt-get among them,
         # with the next dpkg run it starts), the wait goes on; once none is, a whole look finds any dpkg of

@@ -4,8 +4,10 @@
 # - DIR/admin: an empty dpkg database (the tests' DPKG_ADMINDIR), DIR/root the folder it installs into;
 # - DIR/stand-in.deb: a package whose preinst (dpkg's unpacking) ignores TERM;
 # - DIR/bin/apt-get, a stand-in that notes its calls in DIR/apt.log: "update" is the download; "install"
-#   refuses, as apt does, while dpkg's journal says it was interrupted, and otherwise installs
-#   DIR/stand-in.deb with the real dpkg as apt does, in two runs of dpkg: --unpack, then --configure.
+#   takes dpkg's frontend lock as apt does (an fcntl lock on DIR/admin/lock-frontend, held to its end,
+#   its dpkg runs told so through DPKG_FRONTEND_LOCKED), refuses, as apt does, while dpkg's journal says
+#   it was interrupted, and otherwise installs DIR/stand-in.deb with the real dpkg as apt does, in two
+#   runs of dpkg: --unpack, then --configure. (In Perl, which Debian always has: a test hides python3.)
 # Each moment MORVANE_DPKG_HOLD names (words: "download", "unpack" (the preinst), "between" (apt-get
 # between its two dpkg runs), "configure" (the postinst)) is held: there, DIR/at-MOMENT is made, and
 # it waits until DIR/go or DIR/go-MOMENT is there.
@@ -41,21 +43,41 @@ step unpack >"$dir/package/DEBIAN/preinst"
 step configure >"$dir/package/DEBIAN/postinst"
 chmod 755 "$dir/package/DEBIAN/preinst" "$dir/package/DEBIAN/postinst"
 dpkg-deb --root-owner-group --build "$dir/package" "$dir/stand-in.deb" >/dev/null
-cat >"$dir/bin/apt-get" <<END
-#!/bin/sh
-echo "apt-get \$*" >>"$dir/apt.log"
-case \$1 in
-  update)
-$(held download)
-    ;;
-  install)
-    if [ -n "\$(ls "$dir/admin/updates" | grep '^[0-9]')" ]; then
-      echo "E: dpkg was interrupted, you must manually run 'dpkg --configure -a' to correct the problem." >&2
-      exit 100
-    fi
-    dpkg --instdir="$dir/root" --unpack "$dir/stand-in.deb" || exit 100
-$(held between)
-    exec dpkg --instdir="$dir/root" --configure morvane-stand-in ;;
-esac
+cat >"$dir/bin/apt-get" <<'END'
+#!/usr/bin/perl
+use strict;
+use warnings;
+use Fcntl qw(F_SETLKW F_WRLCK SEEK_SET O_RDWR O_CREAT);
+(my $here = $0) =~ s{/bin/apt-get$}{};   # (DIR: it runs by its whole path, as PATH finds it)
+my %hold = map { $_ => 1 } split ' ', ($ENV{MORVANE_DPKG_HOLD} // '');
+sub held {
+  my ($moment) = @_;
+  return unless $hold{$moment};
+  open(my $at, '>', "$here/at-$moment") or die "at-$moment: $!";
+  close($at);
+  select(undef, undef, undef, 0.05) until -e "$here/go" || -e "$here/go-$moment";
+}
+open(my $log, '>>', "$here/apt.log") or die "apt.log: $!";
+print $log "apt-get @ARGV\n";
+close($log);
+my $what = $ARGV[0] // '';
+if ($what eq 'update') {
+  held('download');
+} elsif ($what eq 'install') {
+  # (struct flock: type, whence, start, length, pid, as the C library lays it out on 64 bits)
+  sysopen(my $lock, "$here/admin/lock-frontend", O_RDWR | O_CREAT, 0640) or die "lock-frontend: $!";
+  my $whole = pack('s s x4 q q l x4', F_WRLCK, SEEK_SET, 0, 0, 0);
+  fcntl($lock, F_SETLKW, $whole) or die "lock-frontend: $!";
+  opendir(my $updates, "$here/admin/updates") or die "updates: $!";
+  if (grep { /^[0-9]/ } readdir $updates) {
+    print STDERR "E: dpkg was interrupted, you must manually run 'dpkg --configure -a' to correct the problem.\n";
+    exit 100;
+  }
+  $ENV{DPKG_FRONTEND_LOCKED} = 1;
+  system('dpkg', "--instdir=$here/root", '--unpack', "$here/stand-in.deb") == 0 or exit 100;
+  held('between');
+  system('dpkg', "--instdir=$here/root", '--configure', 'morvane-stand-in') == 0 or exit 100;
+}
+exit 0;
 END
 chmod +x "$dir/bin/apt-get"

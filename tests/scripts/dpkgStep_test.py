@@ -15,6 +15,7 @@ import sys
 import tempfile
 import time
 import unittest
+from unittest import mock
 
 from unittestResults import run_suite, run_processes  # (unittestResults puts scripts/ on the path)
 
@@ -41,16 +42,28 @@ def cases():
             else:
                 pid, _, start = words[0].partition("@")
                 table[-1][1][-1][2].append((int(pid), int(start or pid), int(words[1]), words[2],
-                                            "session" in words[3:], "Z" in words[3:]))
+                                            "session" in words[3:], "Z" in words[3:],
+                                            next((w for w in words[3:] if w in ("lock", "open")), None)))
     return table
 
 
-def lay_out(folder, processes):
-    """FOLDER laid out as /proc with the top (10), the machine's first process (1) and PROCESSES."""
+def lay_out(folder, processes, admin):
+    """FOLDER laid out as /proc with the top (10), the machine's first process (1) and PROCESSES; one that
+    holds dpkg's lock (or has its file open) has a descriptor (3) on ADMIN's lock-frontend, its lock in
+    that descriptor's fdinfo as the system shows it."""
     os.makedirs(folder)
-    for pid, start, parent, name, session, ended in [(1, 1, 0, "init", False, False),
-                                                      (TOP, TOP, 1, "bash", True, False)] + processes:
+    for pid, start, parent, name, session, ended, lock in [(1, 1, 0, "init", False, False, None),
+                                                            (TOP, TOP, 1, "bash", True, False, None)] + processes:
         os.makedirs(os.path.join(folder, str(pid)))
+        os.makedirs(os.path.join(folder, str(pid), "fd"))
+        os.makedirs(os.path.join(folder, str(pid), "fdinfo"))
+        if lock:
+            os.symlink(os.path.join(admin, "lock-frontend"), os.path.join(folder, str(pid), "fd", "3"))
+            inode = os.stat(os.path.join(admin, "lock-frontend")).st_ino
+            with open(os.path.join(folder, str(pid), "fdinfo", "3"), "w") as f:
+                f.write("pos:\t0\nflags:\t02100002\nmnt_id:\t27\nino:\t%d\n" % inode)
+                if lock == "lock":
+                    f.write("lock:\t1: POSIX  ADVISORY  WRITE %d 00:00:%d 0 EOF\n" % (pid, inode))
         with open(os.path.join(folder, str(pid), "stat"), "w") as f:
             # (pid (name) state parent group session ...: the start is the 22nd field)
             f.write("%d (%s) %s %d %d %d %s %d 0 0\n" % (pid, name, "Z" if ended else "S", parent, pid,
@@ -63,21 +76,27 @@ class Rule(unittest.TestCase):
     def test_BothFormsWaitAsTheTableSays(self):
         for name, looks in cases():
             with self.subTest(case=name), tempfile.TemporaryDirectory(prefix="dpkg-step-") as folder:
+                admin = os.path.join(folder, "admin")  # (dpkg's folder, DPKG_ADMINDIR: never the machine's)
+                os.makedirs(admin)
+                open(os.path.join(admin, "lock-frontend"), "w").close()
                 folders = []
                 for n, (_, _, processes) in enumerate(looks):
                     folders.append(os.path.join(folder, "look%d" % n))
-                    lay_out(folders[-1], processes)
+                    lay_out(folders[-1], processes, admin)
                 want = [("wait" if wait else "end", held) for wait, held, _ in looks]
                 installers = {}
                 python = []
-                for path in folders:
-                    found = run_processes.look(MARK, path)
-                    held = run_processes.held_by_dpkg(found, run_processes.of_run(found, MARK, TOP), installers)
-                    python.append(("wait" if held else "end", sorted(held)))
+                with mock.patch.dict(os.environ, DPKG_ADMINDIR=admin):
+                    for path in folders:
+                        found = run_processes.look(MARK, path)
+                        held = run_processes.held_by_dpkg(found, run_processes.of_run(found, MARK, TOP), installers,
+                                                          path)
+                        python.append(("wait" if held else "end", sorted(held)))
                 self.assertEqual(python, want, "the Python rule (run_processes.py)")
                 said = subprocess.run(["bash", "-c", 'source scripts/dpkg-step.sh; for proc; do '
                                        'if dpkg_step_below %d "$proc"; then echo wait; else echo end; fi; done' % TOP,
-                                       "bash"] + folders, cwd=SOURCE, capture_output=True, text=True)
+                                       "bash"] + folders, cwd=SOURCE, capture_output=True, text=True,
+                                      env=dict(os.environ, DPKG_ADMINDIR=admin))
                 self.assertEqual((said.stdout.split(), said.stderr), ([w for w, _ in want], ""),
                                  "the bash rule (dpkg-step.sh)")
 

@@ -12,7 +12,8 @@
 # stop while dpkg unpacks leaves the installation to finish each step (tests/scripts/dpkgStandIn.sh:
 # the real dpkg over a database of the test's own, run twice by a stand-in apt-get, unpack then
 # configure, each moment held until the test lets it go on; the unpack ends right after the stop's first
-# look), says so, naming that dpkg, and ends the rest; a further signal ends dpkg too, said. A KILL of
+# look), says so, naming that dpkg, and ends the rest; a further signal ends dpkg too, said; so does a
+# stop while apt-get is between its dpkg runs (it holds dpkg's lock), naming apt-get. A KILL of
 # test.sh during its stop leaves the session it was started from as it was (never put ahead).
 #   testStop_test.sh RESULTS     (its work folder: test-work/NAME beside the folder of RESULTS, NAME.xml)
 set -uo pipefail
@@ -195,6 +196,42 @@ dpkg_case() {
   end_all "$(run_processes "$work" "$floor")" >/dev/null   # (what a failed case left)
   verdict "$name" "$([ -z "$why" ] && echo 1 || echo 0)" "$why: $(tail -3 "$log" | tr '\n' '|')"
 }
+# gap_case NAME: test.sh TERMed while apt-get is between its two dpkg runs (no dpkg runs; apt-get holds
+# dpkg's frontend lock, as apt does for a whole installation): it says that apt-get is left to finish,
+# naming it, and its second run (configure) goes on and finishes (each moment held until a pause in
+# which the stop could have ended it is over), the package installed; test.sh ends with the stop's line
+# and nothing is left.
+gap_case() {
+  local name=$1 log=$work/$1.log pid why='' seen='' moment
+  rm -rf "$fixture"
+  bash tests/scripts/dpkgStandIn.sh "$fixture"
+  launch STOP_TEST_DPKG=1 PATH="$fixture/bin:$work/bin:$PATH" DPKG_ADMINDIR="$fixture/admin" \
+    DPKG_FORCE=not-root,script-chrootless MORVANE_DPKG_HOLD="between configure"
+  if waits_while "$pid" 60 test -e "$fixture/at-between"; then
+    kill -TERM "$pid"
+    if waits_while "$pid" 10 grep -q "apt-get ([0-9][0-9, ]*) holds dpkg's lock, installing packages: it is left to finish" "$log"; then
+      for moment in between configure; do
+        # (held there for a pause in which the stop, had it meant to end it, would have; then let go)
+        if ! waits_while "$pid" 10 test -e "$fixture/at-$moment"; then
+          why="the installation did not reach its $moment"
+          break
+        fi
+        nap "$scale"
+        : >"$fixture/go-$moment"
+      done
+    else
+      why="it did not say that apt-get is left to finish"
+    fi
+    [ -z "$why" ] || : >"$fixture/go"
+    ended 143 TERM
+    [ "$(database)" = "install ok installed" ] || why+="${why:+; }dpkg's database: $(database), not the package installed"
+  else
+    why="test.sh never reached apt-get's gap between its dpkg runs"
+  fi
+  : >"$fixture/go"
+  end_all "$(run_processes "$work" "$floor")" >/dev/null   # (what a failed case left)
+  verdict "$name" "$([ -z "$why" ] && echo 1 || echo 0)" "$why: $(tail -3 "$log" | tr '\n' '|')"
+}
 # killed_stop_case NAME: test.sh TERMed while dpkg unpacks (its stop waits for dpkg), then KILLed during
 # that stop: the session it was started from (this test's own, as a terminal's would be) keeps its
 # autogroup's niceness, during the stop and after the KILL. (Only root may put a session ahead.)
@@ -233,6 +270,7 @@ stop_case CtrlCStopsTheRunAndEndsWhatItStarted INT job 130 Ctrl+C
 stop_case AClosedTerminalStopsTheRunAndEndsWhatItStarted HUP alone 129 HUP
 dpkg_case AStopLeavesEachDpkgRunOfTheInstallationToFinish 0
 dpkg_case ASecondSignalStopsDpkgToo 1
+gap_case AStopBetweenAptGetsDpkgRunsLeavesItToFinish
 killed_stop_case AStopKilledLeavesTheSessionItCameFromAsItWas
 
 write_results "$results" testStop TestStop
