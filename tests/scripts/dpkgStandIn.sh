@@ -10,7 +10,7 @@
 #   runs of dpkg: --unpack, then --configure. (In Perl, which Debian always has: a test hides python3.)
 # Each moment MORVANE_DPKG_HOLD names (words: "download", "unpack" (the preinst), "between" (apt-get
 # between its two dpkg runs), "configure" (the postinst)) is held: there, DIR/at-MOMENT is made, and
-# it waits until DIR/go or DIR/go-MOMENT is there.
+# it waits until DIR/go or DIR/go-MOMENT is there (or DIR is gone: a test's folder removed ends it).
 # dpkg runs its scripts in place (script-chrootless) and as any user (not-root), through DPKG_FORCE.
 set -euo pipefail
 dir=$(realpath "$1")
@@ -29,7 +29,7 @@ held() {
   cat <<END
 case " \${MORVANE_DPKG_HOLD:-} " in *" $1 "*)
   : >"$dir/at-$1"
-  until [ -e "$dir/go" ] || [ -e "$dir/go-$1" ]; do sleep 0.05; done ;;
+  until [ -e "$dir/go" ] || [ -e "$dir/go-$1" ] || [ ! -d "$dir" ]; do sleep 0.05; done ;;
 esac
 END
 }
@@ -55,7 +55,7 @@ sub held {
   return unless $hold{$moment};
   open(my $at, '>', "$here/at-$moment") or die "at-$moment: $!";
   close($at);
-  select(undef, undef, undef, 0.05) until -e "$here/go" || -e "$here/go-$moment";
+  select(undef, undef, undef, 0.05) until -e "$here/go" || -e "$here/go-$moment" || !-d $here;
 }
 open(my $log, '>>', "$here/apt.log") or die "apt.log: $!";
 print $log "apt-get @ARGV\n";
