@@ -11,7 +11,8 @@ own (a copy of run.sh and scripts/) where stand-ins hold
 - the supervisor running, before it tells run.sh so (USR1) and after, before it takes signals in (a
   stand-in scripts/run_supervisor.py that holds, then runs the real one).
 Every run is stopped: one line, last, says so, run.sh ends with its signal's status, and nothing of
-the run is left. No Wine is needed: the start is stopped before its first command.
+the run is left. And a bad MORVANE_TIMEOUT_SCALE is refused before the supervisor starts, in test.sh's
+line. No Wine is needed: the start is stopped before its first command.
 
   runHandOver_test.py [RESULTS]   Google Test style results go to RESULTS when named
 """

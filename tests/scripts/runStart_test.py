@@ -826,6 +826,7 @@ class RunShWords(unittest.TestCase):
         with tempfile.TemporaryDirectory(prefix="run-start-") as copy:
             shutil.copy(os.path.join(SOURCE, "run.sh"), copy)
             os.makedirs(os.path.join(copy, "scripts"))
+            shutil.copy(os.path.join(SOURCE, "scripts", "time-factor.sh"), os.path.join(copy, "scripts"))
             with open(os.path.join(copy, "scripts", "run_supervisor.py"), "w") as f:
                 f.write("import os, signal, sys\n"
                         "os.kill(int(sys.argv[sys.argv.index('--run-pid') + 1]), signal.SIGUSR1)\n"
