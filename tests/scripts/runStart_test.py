@@ -14,8 +14,9 @@
   said ended, and it is stopped even when it leads no process group;
 - an earlier run's Wine server is said ended only when the folder's server ran;
 - a fault of the supervisor, wherever it comes, is one line and status 1;
-- the time factor is worked out in the supervisor itself: a machine too busy to start a program gives
-  its waits their factor all the same (MORVANE_TIMEOUT_SCALE its floor);
+- the time factor is worked out in the supervisor itself, as each wait begins: a machine too busy to
+  start a program gives its waits their factor all the same (MORVANE_TIMEOUT_SCALE its floor, one set
+  after the import taken);
 - a display that cannot be opened, the reason for the build that starts, a stop during python3's
   installation and a killed supervisor are said as they are (run.sh itself run, beside stand-ins);
 - a stop during python3's installation waits for dpkg's steps, each of apt-get's dpkg runs (the real
@@ -47,7 +48,7 @@ from unittest import mock
 
 from runStandIns import (AT_ONCE, BOUND, F, SCRIPTS, SOURCE, Held, end_recorded, morvane_stand_in, stand_in,
                          until, when)
-from runsup import display, events, start, steps, timeFactor, wine  # (runStandIns puts scripts/ on the path)
+from runsup import close, display, events, start, steps, timeFactor, wine  # (runStandIns puts scripts/ on the path)
 from runsup.options import Options
 from unittestResults import run_suite
 
@@ -709,23 +710,31 @@ class RefusingDisplay:
 
 class TimeFactor(unittest.TestCase):
     def test_TheFactorIsHadWithoutAnotherProgram(self):
-        """The supervisor works its time factor out itself: on a machine too busy to start a program (every
-        bash, awk, nproc and getconf on PATH one that never answers) with MORVANE_TIMEOUT_SCALE=7, it is
-        7 or more, and a display that cannot be opened is tried for its limit times that factor."""
+        """The supervisor works its time factor out itself, as each wait begins: on a machine too busy to
+        start a program (every bash, awk, nproc and getconf on PATH one that never answers), with
+        MORVANE_TIMEOUT_SCALE set once the case runs to a floor above the factor the machine gives as it
+        starts (7 at least), the factor is that floor or more, a display that cannot be opened is tried for
+        its limit times that factor, and a step of the close is given its limit times that factor. (A
+        factor worked out once, as the suite was imported, never meets that floor.)"""
+        floor = min(99, max(7, timeFactor.time_factor() + 1))
         with tempfile.TemporaryDirectory(prefix="run-start-") as folder:
             for name in ("bash", "sh", "awk", "nproc", "getconf"):
                 stand_in(folder, name, "exec sleep %d\n" % BOUND)
             with mock.patch.dict(os.environ, {"PATH": folder + os.pathsep + os.environ["PATH"],
-                                              "MORVANE_TIMEOUT_SCALE": "7", "DISPLAY": "garbage"}), \
-                    mock.patch.object(display, "CHECK_LIMIT_S", 0.1):
-                self.assertGreaterEqual(timeFactor.time_factor(), 7)
+                                              "MORVANE_TIMEOUT_SCALE": str(floor), "DISPLAY": "garbage"}), \
+                    mock.patch.object(display, "CHECK_LIMIT_S", 0.1), \
+                    mock.patch.object(close, "Child") as child:
+                self.assertGreaterEqual(timeFactor.time_factor(), floor)
                 run = start.Start(Options(run_pid=os.getpid()))
                 with self.assertRaises(start.StartFailed) as failed:
                     run.display.wait()
+                close.CloseTools("MorvaneClose.exe").step(["--ask"], stdout=None)
             limit = re.fullmatch(r"the display garbage could not be opened \(garbage is no display name of this "
                                  r"machine; tried (?:once|\d+ times) in ([0-9.]+) s\)", str(failed.exception))
             self.assertTrue(limit, str(failed.exception))
-            self.assertGreaterEqual(float(limit.group(1)), 0.7 - 1e-9, str(failed.exception))
+            self.assertGreaterEqual(float(limit.group(1)), 0.1 * floor - 1e-9, str(failed.exception))
+            argv = child.call_args.args[0]
+            self.assertGreaterEqual(float(argv[argv.index("--limit") + 1]), close.STEP_LIMIT_S * floor, argv)
 
 
 class MachineNote(unittest.TestCase):
