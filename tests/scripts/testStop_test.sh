@@ -2,13 +2,15 @@
 # A TERM, a Ctrl+C or a closed terminal stops test.sh at once and ends what it started: test.sh, in a
 # copy of the tree, is signalled while its first build runs. The build is a stand-in (cmake on PATH)
 # that keeps starting compilers (a process each 5 ms, as ninja starts them), one of which ignores TERM
-# and one starts another as TERM ends it, and a process that has left test.sh's tree and its process
-# group (its parent ended: only the run's mark names it); and, where test.sh alone is signalled (its
-# tree whole), one starts a process without the run's mark just after the stop's first look (the
-# stop's seam MORVANE_TEST_STOP_LOOKED: a known moment), which only the tree names while its parent
-# lives (a Ctrl+C ends that parent's parents at once); its display is a real Xvfb; a Wine server of one
-# of its build folders runs apart from it, as Wine's do (a stand-in `wineserver` ends it with -k).
-# test.sh ends with the signal's status and its one line, and none of those processes is left. And a
+# (and INT and HUP: KILLed half a second after its TERM, it is gone while one that has TERM blocked,
+# which only the last KILL at the end of the stop's grace ends, still runs), one starts another as TERM
+# ends it, and a process that has left test.sh's tree and its process group (its parent ended: only the
+# run's mark names it); and, where test.sh alone is signalled (its tree whole), one starts a process
+# without the run's mark just after the stop's first look (the stop's seam MORVANE_TEST_STOP_LOOKED: a
+# known moment), which only the tree names while its parent lives (a Ctrl+C ends that parent's parents
+# at once); its display is a real Xvfb; a Wine server of one of its build folders runs apart from it, as
+# Wine's do (a stand-in `wineserver` ends it with -k). test.sh ends with the signal's status and its one
+# line, and none of those processes is left. And a
 # stop while dpkg unpacks leaves the installation to finish each step (tests/scripts/dpkgStandIn.sh:
 # the real dpkg over a database of the test's own, run twice by a stand-in apt-get, unpack then
 # configure, each moment held until the test lets it go on; the unpack ends right after the stop's first
@@ -41,7 +43,9 @@ cat >"$work/bin/cmake" <<'EOF'
 case " $* " in
   *" --build "*)
     echo $$ >"$STOP_TEST_DIR/build.pid"
-    sh -c 'trap "" TERM; exec sleep 600' &
+    sh -c 'trap "" TERM INT HUP; echo $$ >"$STOP_TEST_DIR/ignores.pid"; exec sleep 600' &
+    python3 -c 'import os, signal as s; s.pthread_sigmask(s.SIG_BLOCK, {s.SIGTERM, s.SIGINT, s.SIGHUP})
+open(os.environ["STOP_TEST_DIR"] + "/blocks.pid", "w").write("%d" % os.getpid()); os.execvp("sleep", ["sleep", "600"])' &
     sh -c 'trap "setsid sleep 600 </dev/null >/dev/null 2>&1 & exit 0" TERM; : >"$STOP_TEST_DIR/trap.ready"
       sleep 600 & wait' &
     (setsid sleep 600 </dev/null >/dev/null 2>&1 &)
@@ -71,7 +75,7 @@ described() {
 # does), with a Wine server of its build folder running apart; $pid its job, its output in $log
 launch() {
   local server
-  rm -f "$work/build.pid" "$work/trap.ready" "$work/looked"
+  rm -f "$work/build.pid" "$work/trap.ready" "$work/looked" "$work/ignores.pid" "$work/blocks.pid"
   setsid sleep 600 </dev/null & server=$!
   disown "$server"
   echo "$server" >"$prefix/server.pid"
@@ -109,18 +113,49 @@ ended() {
   [ -z "$left" ] || ! waits_for 2 none_alive "$left" || left=$(run_processes "$work" "$floor")
   [ -z "$left" ] || why+="${why:+; }left running: $(described "$left")${seen:+ (of those seen before the signal: $seen)}"
 }
+# watch_kills: a watcher, beside the run, of the build's two processes that no TERM ends: the one that
+# ignores it (ignores.pid) and the one that has it blocked (blocks.pid: its TERM never comes to it, and
+# only the stop's last KILL, at the end of its grace, ends it). Once the first is gone, the second runs
+# on for a quarter of a second at least (the first was KILLed half a second after its TERM came, a
+# second and a half before the grace is over, not by that last KILL with the second). Says "watching",
+# then, once both are gone, "apart" or what it saw; $watcher its number.
+watch_kills() {
+  /usr/bin/python3 -c '
+import os, select, sys
+ignores, blocks = (os.pidfd_open(int(open(name).read())) for name in sys.argv[1:3])
+limit = float(sys.argv[3]) * 1000
+print("watching", flush=True)
+def gone(fd, ms):
+    poll = select.poll()
+    poll.register(fd, select.POLLIN)
+    return bool(poll.poll(ms))
+if not gone(ignores, limit):
+    print("the process ignoring TERM was not ended")
+elif gone(blocks, 250):
+    print("the process ignoring TERM was ended only with the one whose TERM never came to it (by the KILL at "
+          "the end of the grace), not half a second after its TERM")
+else:
+    print("apart" if gone(blocks, limit) else "the process whose TERM never came to it was not ended")' \
+    "$work/ignores.pid" "$work/blocks.pid" "$((30 * scale))" >"$work/watch.log" 2>&1 &
+  watcher=$!
+  waits_while "$watcher" 10 grep -q '^watching$' "$work/watch.log"
+}
 # stop_case NAME SIGNAL HOW STATUS WORDS: test.sh signalled once its build runs (HOW: job, the whole job
 # as Ctrl+C; alone, test.sh alone); it ends (ended STATUS WORDS).
 stop_case() {
-  local name=$1 sig=$2 how=$3 log=$work/$1.log pid why='' seen=''
+  local name=$1 sig=$2 how=$3 log=$work/$1.log pid why='' seen='' watcher
   if [ "$how" = job ]; then launch; else launch MORVANE_TEST_STOP_LOOKED="$work/looked"; fi
-  if waits_while "$pid" 60 test -s "$work/build.pid" && waits_while "$pid" 10 test -e "$work/trap.ready"; then
+  if waits_while "$pid" 60 test -s "$work/build.pid" && waits_while "$pid" 10 test -e "$work/trap.ready" &&
+    waits_while "$pid" 10 test -s "$work/ignores.pid" && waits_while "$pid" 10 test -s "$work/blocks.pid" &&
+    watch_kills; then
     seen=$(run_processes "$work" "$floor")
     seen=$(while read -r p _; do cat "/proc/$p/comm" 2>/dev/null; done <<<"$seen" | sort | uniq -c | tr -s ' \n' ' ')
     if [ "$how" = job ]; then kill "-$sig" -- "-$pid"; else kill "-$sig" "$pid"; fi
+    waits_for 30 has_ended "$watcher"
+    grep -qx apart "$work/watch.log" || why=$(grep -vx watching "$work/watch.log")
     ended "$4" "$5"
   else
-    why="test.sh never reached its first build"
+    why="test.sh never reached its first build${watcher:+ (or the watcher did not start: $(cat "$work/watch.log"))}"
   fi
   end_all "$(run_processes "$work" "$floor")" >/dev/null   # (what a failed case left)
   verdict "$name" "$([ -z "$why" ] && echo 1 || echo 0)" "$why: $(tail -3 "$log" | tr '\n' '|')"
