@@ -7,8 +7,11 @@
 # - ADesktopWithoutADisplayDriverIsMadeAnew: before run.sh's desktop holder runs (held as it starts),
 #   another program of the run's Wine session, without a display, brings up the desktop: its desktop
 #   process loads no display driver, and such a desktop takes no window from any program until the
-#   session ends. The holder says so in Wine's words and runs once more with a new Wine server; Morvane
-#   starts and plays, and Ctrl+C closes it.
+#   session ends. That program says so as the desktop comes up (from what its desktop process recorded,
+#   before it asks for a window). The holder says so in Wine's words and runs once more with a new Wine
+#   server; Morvane starts and plays; a program of the new session without a display is refused a window
+#   by Wine without an error code, and says why (it could not load the desktop's display driver, never
+#   "Success"); and Ctrl+C closes Morvane.
 # - ALostDisplayIsNamed, ALostVirtualDisplayIsNamed: the run's display (one of the test's own, or the
 #   virtual one run.sh starts) is killed while its desktop process is held: run.sh ends with status 1,
 #   its last line naming the display with Xlib's words (or the virtual display's status) and Wine's
@@ -87,17 +90,38 @@ launch() {
   set +m
 }
 playing() { [ -n "$(find "$run_dir/audio" -name 'out-*.raw' -size +8k 2>/dev/null)" ]; }
-# plays_and_closes: Morvane plays, no failed start was said, and Ctrl+C closes it as its close box does
+# plays_and_closes [CHECK]: Morvane plays, no failed start was said, CHECK (a command) passes while it
+# plays, and Ctrl+C closes it as its close box does
 plays_and_closes() {
   local plays= status
   waits_while "$run_pid" 120 playing && plays=1
   grep -q 'could not start\|start failed' "$log" && fail "a failed start was said: $(grep 'could not start\|start failed' "$log")"
   [ -n "$plays" ] || fail "Morvane did not play: $(tail_of)"
+  "${@:-true}"
   kill -INT -- "-$run_pid" 2>/dev/null
   waits_for 60 has_ended "$run_pid" || fail "run.sh did not end within 60 s of Ctrl+C: $(tail_of)"
   wait "$run_pid"; status=$?
   [ "$status" = 0 ] || fail "run.sh ended with status $status after Ctrl+C: $(tail_of)"
   tail -1 "$log" | grep -qx "Morvane has closed; its settings are saved." || fail "the close was not said: $(tail_of)"
+}
+# without_display NAME: MorvaneClose --desktop run by a program of the run's Wine session that has no
+# display, its output in $run_dir/NAME.log; it ends with status 6 (no usable desktop)
+without_display() {
+  local pid status
+  env -u DISPLAY WINEPREFIX="$run_dir/wineprefix" wine "$closer" --desktop </dev/null >"$run_dir/$1.log" 2>&1 &
+  pid=$!
+  record_started helper "$pid"
+  waits_for 120 has_ended "$pid" || fail "the program without a display did not end: $(cat "$run_dir/$1.log")"
+  wait "$pid"; status=$?
+  [ "$status" = 6 ] || fail "the program without a display ended with status $status: $(cat "$run_dir/$1.log")"
+}
+# refused_without_a_code: while Morvane plays, a program of its Wine session without a display asks for a
+# window on the desktop the holder brought up (its desktop process loaded the driver): Wine refuses it
+# without an error code, and the program names why
+refused_without_a_code() {
+  without_display refused
+  grep -qxE "Wine's desktop takes no window: Wine could not load its display driver \([^)]+\) for this program, which has no display\." "$run_dir/refused.log" ||
+    fail "a window refused without an error code was not said as such: $(grep -v '^#' "$run_dir/refused.log")"
 }
 # held_in_time WHAT: the stand-in holds WHAT (a desktop process, the holder) as it starts, not too late
 held_in_time() {
@@ -136,19 +160,17 @@ case $name in
     env -u DISPLAY WINEPREFIX="$run_dir/wineprefix" wine cmd /c pause <"$run_dir/keep" >/dev/null 2>&1 &
     record_started helper $!
     exec {keep_fd}>"$run_dir/keep"
-    # The desktop brought up meanwhile by a program of the session that has no display: it ends with
-    # status 6 (no usable desktop).
-    env -u DISPLAY WINEPREFIX="$run_dir/wineprefix" wine "$closer" --desktop </dev/null >"$run_dir/without.log" 2>&1 &
-    without=$!
-    record_started helper "$without"
-    waits_for 120 has_ended "$without" || fail "the program without a display did not end: $(cat "$run_dir/without.log")"
-    wait "$without"; status=$?
-    [ "$status" = 6 ] || fail "the program without a display ended with status $status: $(cat "$run_dir/without.log")"
+    # The desktop brought up meanwhile by a program of the session that has no display.
+    without_display without
     # (Its desktop takes no window, whichever words a build has for it; else the case was not made.)
     grep -qE "could load no display driver|takes no window" "$run_dir/without.log" ||
       fail "the program without a display left no desktop that takes no window: $(cat "$run_dir/without.log")"
+    # (Said from its desktop process's record as it came up: no window was asked for on it.)
+    grep -qE "^Wine's desktop did not come up: its desktop process \(explorer\.exe\) could load no display driver \(Wine said: " \
+      "$run_dir/without.log" ||
+      fail "the desktop without a display driver was not found as it came up, from its desktop process's record: $(cat "$run_dir/without.log")"
     kill -USR1 "$slow_pid"
-    plays_and_closes
+    plays_and_closes refused_without_a_code
     grep -qF "could load no display driver (Wine said: " "$log" || fail "the desktop without a display driver was not said: $(cat "$log")"
     grep -qF "it runs once more, with a new Wine server." "$log" || fail "the holder did not run once more: $(cat "$log")"
     ;;
