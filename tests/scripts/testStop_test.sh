@@ -118,9 +118,10 @@ ended() {
 # only the stop's last KILL, at the end of its grace, ends it). Once the first is gone, the second runs
 # on for a quarter of a second at least (the first was KILLed half a second after its TERM came, a
 # second and a half before the grace is over, not by that last KILL with the second). Says "watching",
-# then, once both are gone, "apart" or what it saw; $watcher its number.
+# then, once both are gone, "apart" or what it saw; $watcher its number. (It runs ahead of the machine's
+# other work, as root: a watcher woken late on a busy machine would see the two go together.)
 watch_kills() {
-  /usr/bin/python3 -c '
+  nice -n -10 /usr/bin/python3 -c '
 import os, select, sys
 ignores, blocks = (os.pidfd_open(int(open(name).read())) for name in sys.argv[1:3])
 limit = float(sys.argv[3]) * 1000
