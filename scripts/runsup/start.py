@@ -1,6 +1,6 @@
 """The start of Morvane, step by step: the run's folder, the 32-bit check, what an earlier run left
-running, the sound output, the build (with the display and the Wine server coming up beside it), the
-Wine folder, the launch; then its close (runsup.close). This part keeps their order; the build is
+running, the sound output, the display, the build (with the Wine server coming up beside it), the Wine
+folder, the launch; then its close (runsup.close). This part keeps their order; the build is
 runsup.build, the display runsup.display, the Wine server, folder, commands and desktop runsup.wine, and
 each command of the start runs through runsup.steps.
 
@@ -122,10 +122,13 @@ class Start:
         self.write_state()
         say(self.machine_line())
         arch = "x86_64" if run.build_name == "win64" else "i686"
-        # What the launch needs and the build does not (the sound output, the display, the Wine server and
-        # its services) comes up beside the build.
+        # The display is known before any Wine program runs (a virtual one says its number at once): each
+        # program of the run's Wine session keeps the display it started with, and one started without it
+        # (a service that brings up Wine's desktop) makes a desktop that takes no window. The Wine server
+        # and its services then come up beside the build.
         self.choose_audio()
         self.display.start()
+        self.display.wait()
         self.wine.start()
         self.check_stop()
         if options.build:
@@ -140,7 +143,6 @@ class Start:
                 say("of scripts/deps.sh above.")
                 return 1
 
-        self.display.wait()
         self.set_up_prefix()
         return self.run_morvane()
 

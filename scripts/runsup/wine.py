@@ -197,9 +197,9 @@ class Wine:
     def start(self):
         """A Wine folder an earlier start set up: its Wine server starts now, and with the folder's first
         Wine command (the sound driver's setting) the folder's services (seconds on a busy machine), beside
-        the build and the display's start. They need no display and make no window; Wine's desktop starts
-        on the run's display once that command has ended (set_up). A folder not set up yet waits for
-        set_up."""
+        the build, on the run's display, which is known by now: a service may bring up Wine's desktop, on
+        the display it started with. The holder of Wine's desktop starts once that command has ended
+        (set_up). A folder not set up yet waits for set_up."""
         if os.path.isfile(os.path.join(self.run.prefix, READY_MARK)):
             self.take_server()
             self.audio_setting = self.begin("reg", "add", AUDIO_KEY, "/v", "Audio", "/d", self.run.wine_audio, "/f")

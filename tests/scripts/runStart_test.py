@@ -494,19 +494,21 @@ class LaterStart(unittest.TestCase):
 
     def test_TheDisplayAndTheWineServerComeUpBesideTheBuild(self):
         """While the build runs (held here), the virtual display has been started, and so have the Wine
-        server and the folder's first Wine command (which starts its services)."""
+        server and the folder's first Wine command (which starts its services), on that display: a service
+        that brings up Wine's desktop makes it on the display it started with."""
         with tempfile.TemporaryDirectory(prefix="run-start-") as source:
             held = Held(source)
             supervisor, log, _, shown = self.later_start(
                 source, 'case " $* " in *" --build "*) echo "$$ build" >>"$LOG"; exec cat "$HELD" ;; esac\n',
-                'echo "$$ wine $*" >>"$LOG"\n')
+                'echo "$$ wine $* on ${DISPLAY:-no display}" >>"$LOG"\n')
             try:
                 until("the build", lambda: " build" in events.read_text(log))
                 said = [line.split(" ", 1)[1] for line in events.read_text(log).splitlines()]
                 self.assertIn("Xvfb", said, "the virtual display waits for the build")
                 self.assertIn("wineserver -p", said, "the Wine server waits for the build")
-                self.assertIn(r"wine reg add HKCU\Software\Wine\Drivers /v Audio /d alsa /f", said,
-                              "the folder's first Wine command waits for the build")
+                first = [line for line in said if line.startswith("wine ")]
+                self.assertEqual(first, [r"wine reg add HKCU\Software\Wine\Drivers /v Audio /d alsa /f on :99"],
+                                 "the folder's first Wine command waits for the build, or runs without the display")
             finally:
                 self.end(supervisor, log, held, shown)
 
