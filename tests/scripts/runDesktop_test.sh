@@ -12,6 +12,11 @@
 #   server; Morvane starts and plays; a program of the new session without a display is refused a window
 #   by Wine without an error code, and says why (it could not load the desktop's display driver, never
 #   "Success"); and Ctrl+C closes Morvane.
+# - ADesktopTheSessionBringsUpHasTheDisplay: on the virtual display, a program that Wine's session starts
+#   with itself (the folder's RunServices lists explorer.exe /desktop, as Wine starts it for a service
+#   that asks for the desktop) brings up the desktop before run.sh's desktop holder runs (held as it
+#   starts). It runs on the display the session started with, so its desktop takes windows: nothing
+#   runs once more, Morvane starts and plays, and Ctrl+C closes it.
 # - ALostDisplayIsNamed, ALostVirtualDisplayIsNamed: the run's display (one of the test's own, or the
 #   virtual one run.sh starts) is killed while its desktop process is held: run.sh ends with status 1,
 #   its last line naming the display with Xlib's words (or the virtual display's status) and Wine's
@@ -32,6 +37,7 @@ list_cases() {
   cat <<'LIST'
 ASlowDesktopStillLetsMorvaneStart 240 folder
 ADesktopWithoutADisplayDriverIsMadeAnew 300 folder
+ADesktopTheSessionBringsUpHasTheDisplay 300 folder
 ALostDisplayIsNamed 240 folder
 ALostVirtualDisplayIsNamed 240 folder
 LIST
@@ -173,6 +179,30 @@ case $name in
     plays_and_closes refused_without_a_code
     grep -qF "could load no display driver (Wine said: " "$log" || fail "the desktop without a display driver was not said: $(cat "$log")"
     grep -qF "it runs once more, with a new Wine server." "$log" || fail "the holder did not run once more: $(cat "$log")"
+    ;;
+  ADesktopTheSessionBringsUpHasTheDisplay)
+    # (Wine's start of a session, wineboot, runs what RunServices lists; the value is written by a
+    # session of the test's own, whose end keeps it in the folder.)
+    env -u DISPLAY WINEPREFIX="$run_dir/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wine reg add \
+      'HKLM\Software\Microsoft\Windows\CurrentVersion\RunServices' /v desktop \
+      /d 'C:\windows\system32\explorer.exe /desktop' /f </dev/null >"$run_dir/plant.log" 2>&1 ||
+      fail "the folder's RunServices could not be set: $(cat "$run_dir/plant.log")"
+    WINEPREFIX="$run_dir/wineprefix" wineserver -w &
+    own_server=$!
+    record_started helper "$own_server"
+    waits_for 120 has_ended "$own_server" || fail "the test's own Wine server did not end"
+    stand_in $((120 * scale)) holder
+    launch
+    held_in_time "desktop holder"
+    # Its display driver's record (the driver, or Wine's words on none) once the desktop is made.
+    made() {
+      env -u DISPLAY WINEPREFIX="$run_dir/wineprefix" WINEDEBUG=-all wine reg query \
+        'HKLM\System\CurrentControlSet\Control\Video' /s </dev/null 2>/dev/null | grep -qE 'GraphicsDriver|DriverError'
+    }
+    waits_while "$run_pid" 120 made || fail "the program of the session brought up no desktop: $(tail_of)"
+    kill -USR1 "$slow_pid"
+    plays_and_closes
+    grep -q 'runs once more' "$log" && fail "the desktop the session brought up took no window: $(grep 'runs once more' "$log")"
     ;;
   ALostDisplayIsNamed)
     unset DISPLAY   # (one of the test's own, whatever display the test run has)
