@@ -38,6 +38,9 @@ DEBUGGER_VIEWS = (("/reg:64", DEBUGGER_KEY),
 WINE_DEBUGGER = "winedbg --auto"  # how Wine's set-up of a folder names its crash debugger there
 DEBUGGER_MARK = ".morvane-debugger-set"  # in the Wine folder, once the crash debugger was set off there
 
+# What the desktop's holder says of a desktop whose process loaded no display driver (wineDesktop.cpp),
+# with Wine's advice to check the X server.
+NO_DRIVER = "could load no display driver"
 # What Debian's wine wrapper says at every command on a machine without 32-bit Wine: never Wine's
 # reason for a failure.
 WRAPPER_NOTE = ("it looks like wine32 is missing", "multiarch needs to be enabled",
@@ -313,8 +316,8 @@ class Wine:
         makes a desktop that takes no window, and Morvane cannot start.) A holder that fails, said with its own
         words or Wine's last ones, ends the start when the run's display was lost (`display_lost()`: what became
         of it, None while it opens), the display named; else it runs once more with a new Wine server (a desktop
-        that takes no window stays so until its session ends). Returns the holder, watched (its end is taken in
-        as it comes)."""
+        that takes no window stays so until its session ends), a desktop made without the display said so.
+        Returns the holder, watched (its end is taken in as it comes)."""
         ev = self.steps.ev
         what = "Wine's desktop (MorvaneClose --desktop)"
         given = DESKTOP_LIMIT_S * time_factor()
@@ -353,6 +356,9 @@ class Wine:
             lost = display_lost()
             if lost:
                 raise StartFailed("%s; %s" % (lost, failed))
+            if NO_DRIVER in failed:  # (the display opens: Wine's advice would send the user the wrong way)
+                failed = ("Wine's desktop was made without the display %s, which opens: such a desktop takes no "
+                          "window until its Wine session ends" % os.environ.get("DISPLAY", ""))
             if again:
                 say("%s; it runs once more, with a new Wine server." % (failed[0].upper() + failed[1:]))
                 self.new_server()

@@ -8,10 +8,11 @@
 #   another program of the run's Wine session, without a display, brings up the desktop: its desktop
 #   process loads no display driver, and such a desktop takes no window from any program until the
 #   session ends. That program says so as the desktop comes up (from what its desktop process recorded,
-#   before it asks for a window). The holder says so in Wine's words and runs once more with a new Wine
-#   server; Morvane starts and plays; a program of the new session without a display is refused a window
-#   by Wine without an error code, and says why (it could not load the desktop's display driver, never
-#   "Success"); and Ctrl+C closes Morvane.
+#   before it asks for a window). The holder says that it was made without the display (never Wine's
+#   advice to check the X server: the display opens) and runs once more with a new Wine server; Morvane
+#   starts and plays; a program of the new session without a display is refused a window by Wine without
+#   an error code, and says why (it could not load the desktop's display driver, never "Success"); and
+#   Ctrl+C closes Morvane.
 # - ADesktopTheSessionBringsUpHasTheDisplay: on the virtual display, a program that Wine's session starts
 #   with itself (the folder's RunServices lists explorer.exe /desktop, as Wine starts it for a service
 #   that asks for the desktop) brings up the desktop before run.sh's desktop holder runs (held as it
@@ -177,8 +178,9 @@ case $name in
       fail "the desktop without a display driver was not found as it came up, from its desktop process's record: $(cat "$run_dir/without.log")"
     kill -USR1 "$slow_pid"
     plays_and_closes refused_without_a_code
-    grep -qF "could load no display driver (Wine said: " "$log" || fail "the desktop without a display driver was not said: $(cat "$log")"
-    grep -qF "it runs once more, with a new Wine server." "$log" || fail "the holder did not run once more: $(cat "$log")"
+    grep -qE "^Wine's desktop was made without the display :[0-9]+, which opens: such a desktop takes no window until its Wine session ends; it runs once more, with a new Wine server\.$" "$log" ||
+      fail "the desktop made without the display was not said, or the holder did not run once more: $(cat "$log")"
+    grep -q 'X server' "$log" && fail "Wine's advice to check the X server was given: $(grep 'X server' "$log")"
     ;;
   ADesktopTheSessionBringsUpHasTheDisplay)
     # (Wine's start of a session, wineboot, runs what RunServices lists; the value is written by a

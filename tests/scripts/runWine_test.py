@@ -332,7 +332,8 @@ class DesktopHolder(unittest.TestCase):
 
     def test_AFailingHolderRunsOnceMoreWithANewWineServerSaidInItsOwnOrWinesWords(self):
         """A holder that fails runs once more with a new Wine server (the desktop it met stays as it is
-        until its session ends), said in one line with its own words or Wine's last ones; a second failure
+        until its session ends), said in one line with its own words or Wine's last ones, but for a desktop
+        made without the display, which opens (Wine's advice to check it is not given); a second failure
         ends the start, named with the second one's words."""
         new_server = ["wineserver -k", "wineserver -w", "wineserver -p"]
         for fails, stand_in_script, said, failure in (
@@ -341,7 +342,15 @@ class DesktopHolder(unittest.TestCase):
                   'runs once more, with a new Wine server.'], None),
                 (2, 'echo "Wine\'s desktop takes no window: error $n."; exit 6',
                  ["Wine's desktop takes no window: error 1; it runs once more, with a new Wine server."],
-                 "Wine's desktop takes no window: error 2")):
+                 "Wine's desktop takes no window: error 2"),
+                # (A desktop made without the display, which opens: Wine's advice to check it is not given.)
+                (2, 'echo "Wine\'s desktop did not come up: its desktop process (explorer.exe) could load no display '
+                    'driver (Wine said: \\"Make sure that your X server is running.\\"); such a desktop takes no '
+                    'window until this Wine session ends."; exit 6',
+                 ["Wine's desktop was made without the display :0, which opens: such a desktop takes no window until "
+                  "its Wine session ends; it runs once more, with a new Wine server."],
+                 "Wine's desktop was made without the display :0, which opens: such a desktop takes no window until "
+                 "its Wine session ends")):
             with self.subTest(fails=fails), tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
                 held = Held(run_dir)
                 prefix, log, env = wine_run(
