@@ -57,12 +57,13 @@ class Display:
         self.run = run
         self.write_state = write_state
         self.xvfb: Optional[Child] = None
-        self.number_pipe: Optional[int] = None  # the pipe on which the virtual display says its number
 
     def start(self):
-        """Without a display, a virtual one that the run ends: started here, its number taken by wait()."""
+        """The display given is checked (check); without one, a virtual one that the run ends is started
+        and waited for until it says its number."""
         self.run.managed = "Y"
         if os.environ.get("DISPLAY"):
+            self.check(os.environ["DISPLAY"])
             return
         read_end, write_end = os.pipe()
         try:
@@ -74,18 +75,10 @@ class Display:
             raise StartFailed("%s could not be started: %s" % (VIRTUAL, error.strerror or error))
         finally:
             os.close(write_end)
-        self.number_pipe = read_end
         self.run.managed = "N"
         self.write_state()
-        self.steps.ev.watch(self.xvfb)
-
-    def wait(self):
-        """The display given is checked (check); the virtual one is waited for until it says its number."""
-        if self.number_pipe is None:
-            if os.environ.get("DISPLAY"):
-                self.check(os.environ["DISPLAY"])
-            return
-        ev, number, read_end = self.steps.ev, b"", self.number_pipe
+        ev, number = self.steps.ev, b""
+        ev.watch(self.xvfb)
         try:
             while not number.endswith(b"\n"):
                 self.steps.check_stop()
@@ -99,7 +92,6 @@ class Display:
                     number += chunk
         finally:
             os.close(read_end)
-            self.number_pipe = None
         os.environ["DISPLAY"] = ":" + number.decode().strip()
         display = os.environ["DISPLAY"]
         say("No display here: Morvane runs on a virtual display (%s) that nothing shows." % display)
@@ -145,10 +137,7 @@ class Display:
         return None
 
     def finish(self):
-        """The virtual display ended, with its number's pipe."""
-        if self.number_pipe is not None:
-            os.close(self.number_pipe)
-            self.number_pipe = None
+        """The virtual display ended."""
         if self.xvfb is not None:
             self.xvfb.signal_group(signal.SIGTERM)
             self.steps.ev.wait_child(self.xvfb, 5)

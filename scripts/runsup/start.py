@@ -128,7 +128,6 @@ class Start:
         # and its services then come up beside the build.
         self.choose_audio()
         self.display.start()
-        self.display.wait()
         self.wine.start()
         self.check_stop()
         if options.build:

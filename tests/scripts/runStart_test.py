@@ -586,7 +586,6 @@ class DisplayCheck(unittest.TestCase):
         run = start.Start(Options(run_pid=os.getpid()))
         with mock.patch.dict(os.environ, {"DISPLAY": name}):
             run.display.start()
-            run.display.wait()
 
     def test_ADisplayThatCannotBeOpenedIsNamed(self):
         """A display that does not open (no server at it, no such screen, no display name at all) ends the
@@ -729,7 +728,7 @@ class TimeFactor(unittest.TestCase):
                 self.assertGreaterEqual(timeFactor.time_factor(), floor)
                 run = start.Start(Options(run_pid=os.getpid()))
                 with self.assertRaises(start.StartFailed) as failed:
-                    run.display.wait()
+                    run.display.start()
                 close.CloseTools("MorvaneClose.exe").step(["--ask"], stdout=None)
             limit = re.fullmatch(r"the display garbage could not be opened \(garbage is no display name of this "
                                  r"machine; tried (?:once|\d+ times) in ([0-9.]+) s\)", str(failed.exception))

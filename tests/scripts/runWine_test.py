@@ -412,11 +412,10 @@ class DesktopHolder(unittest.TestCase):
                         contextlib.redirect_stdout(lines):
                     os.environ.pop("DISPLAY", None)
                     if given:
-                        os.environ["DISPLAY"] = given
+                        os.environ["DISPLAY"] = given  # (lost before the holder, as it was not at the start)
                     try:
-                        run.display.start()
                         if given is None:
-                            run.display.wait()
+                            run.display.start()
                             run.display.xvfb.signal_group(signal.SIGKILL)
                             run.ev.wait_end(run.display.xvfb, BOUND)
                         with self.assertRaises(start.StartFailed) as failed:
