@@ -284,9 +284,12 @@ class Close:
                              self.stopping and self.stopping.until, self.steps.rerun_at) if t is not None]
         return max(0.0, min(times) - time.monotonic()) if times else None
 
-    def begin(self):
-        """The first step: Morvane closes as its close box does; the count of the time without progress
-        begins."""
+    def begin(self, signalled=False):
+        """The first step: Morvane closes as its close box does (said for a signal's close); the count of
+        the time without progress begins."""
+        if signalled:
+            self.no_ctrl_c_yet = False
+            self.say("Closing Morvane as its close box does...")
         self.state = CloseState.ASKING
         self.count_from = time.monotonic()
         self.steps.start("ask")
@@ -340,15 +343,14 @@ class Close:
             if self.state is CloseState.NONE:
                 self.begin()
         elif self.state is CloseState.NONE:
-            self.no_ctrl_c_yet = False
             self.say()
-            self.say("Closing Morvane as its close box does...")
-            self.begin()
+            self.begin(signalled=True)
         elif self.state is CloseState.ASKING:
             self.state = CloseState.UNASKED
             self.say()
+            told = self.steps.told or self.steps.kind[1]  # (the question the signal was offered for)
             self.end_steps()
-            self.steps.start("unasked")
+            self.steps.start("unasked", told)
         elif self.state is CloseState.UNASKED:
             self.say()
             self.stop_at_once()
@@ -395,9 +397,12 @@ class Close:
             self.start_reader()
             self.steps.start("ask", self.steps.told)
         elif answer == StepExit.CANCELLED:
-            self.state = CloseState.NONE
+            # (A close without asking that came after the user's Cancel is refused: its signal is a first one.)
+            unasked, self.state = self.state is CloseState.UNASKED, CloseState.NONE
             self.end_reader()
             self.say("The close was answered Cancel: Morvane keeps running. Ctrl+C asks again to close it.")
+            if unasked:
+                self.begin(signalled=True)
         elif answer == StepExit.LEAVING_SLOW:
             self.say("Morvane has saved its settings but has not ended for %s: it is stopped; its settings are "
                      "saved." % self.waited())
@@ -438,9 +443,10 @@ class Close:
     # ---- the steps (runsup.closeSteps runs them)
 
     def step_args(self, kind, told):
-        """A step's arguments: "ask" (--answered WINDOW once a window was told) or "unasked"."""
+        """A step's arguments: "ask" (--answered WINDOW once a window was told) or "unasked" (--told once the
+        close told a question: a Cancel given to it is kept)."""
         if kind == "unasked":
-            return ["--unasked"]
+            return ["--unasked", *(["--told"] if told else [])]
         return [*(["--answered", told] if told else []), *self.view, *self.ctrl_c_words()]
 
     def ctrl_c_words(self):

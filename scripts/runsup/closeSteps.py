@@ -38,7 +38,7 @@ ANSWERS = {StepExit.ENDED: "ended", StepExit.ASKS: "asks", StepExit.CANCELLED: "
 class StepRunner:
     """Runs the close's steps: `tools.step(ARGS, stdout, **COUNT)` starts one and `tools.factor()` is the
     machine's time factor (a CloseTools), `args_of(kind, told)` its arguments as the close stands now (a kind
-    "ask", told WINDOW once a window was told, or "unasked") and `count_of(kind, told)` what it is told of the
+    "ask" or "unasked", told WINDOW once the close told a window) and `count_of(kind, told)` what it is told of the
     count of the time without progress (COUNT), `heard(NOTE, VALUE)` takes its notes on that count
     ("#progress N", "#mark N", "#shown"), `say` says a line, `pause` is the pause before a failed step runs
     again on a quiet machine."""
@@ -56,14 +56,14 @@ class StepRunner:
         self.told = ""                       # its "#told", "#answer" and "#lost" lines
         self.answered = ""
         self.lost = ""
-        self.kind = ("ask", "")   # the step under way (or the last one): ("ask", WINDOW told) or ("unasked",)
+        self.kind = ("ask", "")   # the step under way (or the last one): its kind, and the window the close told
         self.runs = 1             # how many times in a row it has run
         self.rerun_at = None      # when the failed step runs again
         self.ended: List[Child] = []  # steps that were told to end
 
     def start(self, kind, told=""):
         """A step of the close; what it says is shown as it says it."""
-        self.kind = (kind, told) if kind == "ask" else (kind,)
+        self.kind = (kind, told)
         self.closer = self.tools.step(list(self.args_of(kind, told)), subprocess.PIPE, **self.count_of(kind, told))
         self.output = LineReader(self.closer.process.stdout)
         self.told = ""

@@ -1,7 +1,8 @@
 // Closes asked for from outside the window. The request starts what the close box starts (the quit
 // query with its questions); its state tells the requester whether Morvane is still asking, was told
 // Cancel, or leaves. A close without asking makes the quit query skip its questions, and one open when
-// it comes, closed with Cancel by the requester, lets the program leave all the same.
+// it comes, closed with Cancel by the requester, lets the program leave all the same; once the user
+// answered Cancel it is refused, until a new close is asked for.
 //
 // The close begins with a message of its own, posted to the main window: the close box's command
 // itself would be dropped by the system if a dialog took the window before it was handled (a window
@@ -78,11 +79,11 @@ void appWatchCloseRequests(HWND main) {
 }
 
 unsigned appCloseRequestAnswer(HWND main, unsigned request) {
-  const bool closing = request == closeRequestAsk || request == closeRequestUnasked;
-  if (request == closeRequestUnasked) g_asksNothing = true;
-  // A new request forgets an earlier Cancel. During the start, and while a dialog holds the window (a
-  // question not of the close), no close begins: the requester asks again once the start is done and
-  // the window takes input.
+  // A close without asking never overrides the user's Cancel: refused, the Cancel kept. A new close
+  // asked for forgets it. During the start, and while a dialog holds the window (a question not of the
+  // close), no close begins: the requester asks again once the start is done and the window takes input.
+  const bool closing = request == closeRequestAsk || (request == closeRequestUnasked && g_state != closeStateCancelled);
+  if (closing && request == closeRequestUnasked) g_asksNothing = true;
   if (closing && g_state == closeStateCancelled) g_state = closeStateIdle;
   if (closing && g_started && g_state == closeStateIdle && IsWindowEnabled(main)) postBegin(main);
   const unsigned starting = g_started ? 0u : static_cast<unsigned>(closeStarting);

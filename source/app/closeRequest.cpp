@@ -104,10 +104,11 @@ struct Options {
   bool shown = false;      // an earlier step saw its window 1 up
   HWND answered = nullptr;
   bool typed = false;
-  bool noCtrlCYet = false;  // no Ctrl+C started this close
-  bool supervised = false;  // run.sh's supervisor acts on the answer (it stops Morvane at 4 and 5)
-  std::string unseen;       // the virtual display, when nobody sees it
-  std::string unreached;    // the supervisor's process, when no terminal reaches run.sh any more
+  bool noCtrlCYet = false;    // no Ctrl+C started this close
+  bool questionTold = false;  // --unasked --told: the close told a question, and a Cancel given to it is kept
+  bool supervised = false;    // run.sh's supervisor acts on the answer (it stops Morvane at 4 and 5)
+  std::string unseen;         // the virtual display, when nobody sees it
+  std::string unreached;      // the supervisor's process, when no terminal reaches run.sh any more
 };
 
 struct Morvane {
@@ -477,9 +478,10 @@ int closeAsking(const Options& o) {
 void sayUnaskedStarting() { say("Closing Morvane without asking once its start is done."); }
 
 // What a close without asking loses, from Morvane's answer to it (what an answer during the start
-// counts is nobody's).
+// counts is nobody's); nothing once Morvane leaves as its question was answered.
 void sayLosses(const Morvane& m, unsigned answer) {
   const std::string lost = lossList(answer);
+  if ((answer & closeStateMask) == closeStateLeaving) return;
   if ((answer & closeStarting) && !m.up)
     sayUnaskedStarting();
   else if (lost.empty())
@@ -505,15 +507,21 @@ int closeUnasked(const Options& o) {
     if (m.main) {
       if (!told) {
         // A window that has not answered (busy with its start, or not listening yet) is asked again at
-        // the next look: what it loses is said once it is known.
+        // the next look: what it loses is said once it is known. A Cancel Morvane holds is an earlier
+        // close's, forgotten by asking first, unless this close told the question it answers (--told):
+        // then the close is refused, and answered Cancel.
+        if (!o.questionTold) request(m, closeRequestAsk);
         const unsigned answer = request(m, closeRequestUnasked);
+        if ((answer & closeStateMask) == closeStateCancelled) return give(o, m, exitCancelled);
         told = answer != 0;
         if (told && !said) sayLosses(m, answer);
         said = said || told;
       }
-      for (int d = 0; d < m.dialogCount; ++d)
+      // Once Morvane has the request (it dismisses no question as the user's Cancel then): its dialogs
+      // closed, and the close started once the window takes input.
+      for (int d = 0; told && d < m.dialogCount; ++d)
         if (IsWindowEnabled(m.dialogs[d])) dismiss(m.dialogs[d]);
-      request(m, closeRequestAsk);  // as asked first: starts the close once the window takes input
+      if (told) request(m, closeRequestAsk);
     }
     if (elapsed(since, o.limitMs)) return give(o, m, noProgress(m));
   }
@@ -581,7 +589,7 @@ int usage() {
       "usage: MorvaneClose [--limit SECONDS] [--counted SECONDS] [--mark N] [--launched] [--shown] [--supervised] "
       "([--answered WINDOW] [--unseen DISPLAY] "
       "[--typed] [--no-ctrl-c-yet] [--unreached PID] | "
-      "--unasked | --stopping | --answer y|n|c|o | --desktop)\n",
+      "--unasked [--told] | --stopping | --answer y|n|c|o | --desktop)\n",
       stderr);
   return exitUsage;
 }
@@ -618,7 +626,10 @@ int main(int argc, char** argv) {
   const int count = argc - first;  // the arguments after it
   for (int i = first; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--unasked" && count == 1) return closeUnasked(o);
+    if (arg == "--unasked" && i == first && (count == 1 || (count == 2 && std::strcmp(argv[i + 1], "--told") == 0))) {
+      o.questionTold = count == 2;
+      return closeUnasked(o);
+    }
     if (arg == "--stopping" && count == 1) return stopping();
     if (arg == "--desktop" && count == 1) return wineDesktopHold(limitGiven ? o.limitMs / 1000 : 0);
     if (arg == "--answer" && count == 2 && i == first) return answer(argv[i + 1][0] | 0x20);  // either case

@@ -10,8 +10,9 @@ constexpr char closeRequestName[] = "Morvane close request";
 
 enum CloseRequest : unsigned {
   closeRequestQuery = 0,   // the state alone
-  closeRequestAsk = 1,     // close as the close box does, asking about what is unsaved
-  closeRequestUnasked = 2  // close without asking: what is unsaved is lost, the settings are saved
+  closeRequestAsk = 1,     // close as the close box does, asking about what is unsaved (forgets a Cancel)
+  closeRequestUnasked = 2  // close without asking: what is unsaved is lost, the settings are saved;
+                           // refused once the close was answered Cancel (the user's answer wins)
 };
 
 enum CloseAnswer : unsigned {

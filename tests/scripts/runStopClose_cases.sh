@@ -262,6 +262,50 @@ case_CancelKeepsRunningAndNoLeavesTheBank() {
   case_verdict CancelKeepsRunningAndNoLeavesTheBank "$log"
 }
 
+# On a display: the question answered in Morvane's window, and Ctrl+C again 0.1 s after the click. The
+# answer wins over the signal offered with the question: after Cancel the edit is kept and Morvane asks
+# again (said; Yes twice then stores it and saves the bank); after Yes the edit is stored, and the
+# signal closes the bank's question that follows without saving; after No the edit is discarded as
+# answered, and nothing is said lost.
+answered_then_ctrl_c() {   # answered_then_ctrl_c NAME ANSWER (c, y or n)
+  local log=$run_dir/run-answered-$2.log why= status= before seen
+  local lost='^Closing Morvane without saving'
+  own_display
+  question_run "$1" "$log" "$seen" bank || return
+  before=$(bank_sum)
+  signal_run INT
+  check "no store question" said "$log" "$store_question$in_its_window"
+  in_window "$2"; sleep 0.1; signal_run INT
+  case $2 in
+    c)
+      check "not said once that Morvane keeps running" said "$log" "^$cancel_line$"
+      check "not asked again" said "$log" "$store_question$in_its_window" 2
+      check "closed without saving after Cancel" not_said "$log" "$lost"
+      in_window y
+      check "no save question" said "$log" "$save_question$in_its_window"
+      in_window y
+      check "no end with status 0" ends_with_status 0
+      check "the kept edit not stored and saved" bank_is != "$before"
+      check "not said once that Morvane keeps running" said_once "$log" "^$cancel_line$" ;;
+    y)
+      check "no words on the bank's changes alone" \
+        said "$log" "$lost\\. Not saved: the changes to its bank since it was last saved\\.$"
+      check "no end with status 0" ends_with_status 0
+      check "the bank file changed" bank_is = "$before" ;;
+    n)
+      check "no end with status 0" ends_with_status 0
+      check "said lost after No" not_said "$log" "$lost"
+      check "the bank file changed" bank_is = "$before" ;;
+  esac
+  check "settings not saved" settings_saved
+  check "not said once, last, that the settings are saved" settings_said "$log"
+  case_verdict "$1" "$log"
+}
+cancel_line='The close was answered Cancel: Morvane keeps running\. Ctrl\+C asks again to close it\.'
+case_CtrlCJustAfterCancelInTheWindowAsksAgain() { answered_then_ctrl_c "$entry" c; }
+case_CtrlCJustAfterYesInTheWindowKeepsTheStore() { answered_then_ctrl_c "$entry" y; }
+case_CtrlCJustAfterNoInTheWindowDiscardsAsAnswered() { answered_then_ctrl_c "$entry" n; }
+
 # The edits stored (y), then Ctrl+C again while Morvane asks to save the bank: it closes without
 # saving, says that the bank's changes are lost, and the file is as it was.
 case_SecondCtrlCClosesWithoutSaving() {

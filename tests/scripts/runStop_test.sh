@@ -94,6 +94,9 @@ AHangingCloseAfterTheSettingsSaysTheyAreSaved 480 folder
 TermTwiceClosesWithoutSaving 360 folder
 TypedYesStoresAndSavesTheBank 360 folder
 CancelKeepsRunningAndNoLeavesTheBank 360 folder
+CtrlCJustAfterCancelInTheWindowAsksAgain 360 folder
+CtrlCJustAfterYesInTheWindowKeepsTheStore 360 folder
+CtrlCJustAfterNoInTheWindowDiscardsAsAnswered 360 folder
 SecondCtrlCClosesWithoutSaving 360 folder
 ThirdCtrlCNamesWhatIsLost 360 folder
 ACrashOnceItsWindowIsUpEndsTheRunAtOnce 240 folder
