@@ -87,7 +87,8 @@ unsigned appCloseRequestAnswer(HWND main, unsigned request) {
   if (closing && g_state == closeStateCancelled) g_state = closeStateIdle;
   if (closing && g_started && g_state == closeStateIdle && IsWindowEnabled(main)) postBegin(main);
   const unsigned starting = g_started ? 0u : static_cast<unsigned>(closeStarting);
-  return closeAnswerKnown | g_state | starting | (request != closeRequestAsk ? losses() : 0);
+  const bool lists = request == closeRequestUnasked || request == closeRequestLosses;
+  return closeAnswerKnown | g_state | starting | (lists ? losses() : 0);
 }
 
 void appCloseStartDone() { g_started = true; }

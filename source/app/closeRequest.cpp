@@ -80,9 +80,10 @@ namespace {
 // text in a control of its own.
 constexpr char kDialogClass[] = "#32770";
 constexpr int kBoxTextId = 0xFFFF;
-constexpr DWORD kPauseMs = 250;   // between two looks at Morvane
-constexpr DWORD kStepMs = 40000;  // how long a start or a close may pass without progress, nothing asked
-constexpr UINT kAnswerMs = 2000;  // how long Morvane may take to answer one message
+constexpr DWORD kPauseMs = 250;       // between two looks at Morvane
+constexpr DWORD kAnswerPauseMs = 50;  // so, once a question told waits for the user: the answer is said at once
+constexpr DWORD kStepMs = 40000;      // how long a start or a close may pass without progress, nothing asked
+constexpr UINT kAnswerMs = 2000;      // how long Morvane may take to answer one message
 constexpr int kMaxDialogs = 16;
 
 enum Exit { exitEnded = 0, exitUsage = 1, exitAsks = 2, exitCancelled = 3, exitNoProgress = 4, exitLeavingSlow = 5 };
@@ -181,12 +182,12 @@ Morvane seenBefore(const Options& o) {
   return m;
 }
 
-// Waits kPauseMs, or less when Morvane ends meanwhile.
-void pause(const Morvane& m) {
+// Waits `ms`, or less when Morvane ends meanwhile.
+void pause(const Morvane& m, DWORD ms = kPauseMs) {
   if (m.process)
-    WaitForSingleObject(m.process, kPauseMs);
+    WaitForSingleObject(m.process, ms);
   else
-    Sleep(kPauseMs);
+    Sleep(ms);
 }
 
 HWND inputDialog(const Morvane& m) { return m.dialogCount && IsWindowEnabled(m.dialogs[0]) ? m.dialogs[0] : nullptr; }
@@ -368,7 +369,7 @@ int give(const Options& o, const Morvane& m, int code) {
                                               : "leaving-slow";
   const std::string seconds = std::to_string(o.limitMs / 1000);
   if (code == exitNoProgress && o.supervised) {
-    const unsigned answer = request(m, closeRequestQuery);  // none from a window that hangs or is gone
+    const unsigned answer = request(m, closeRequestLosses);  // none from a window that hangs or is gone
     say("#lost " + (answer ? lossList(answer) : std::string("unknown")));
   } else if (code == exitNoProgress) {
     say("Morvane has neither closed nor asked anything for " + seconds +
@@ -425,7 +426,7 @@ int closeAsking(const Options& o) {
   bool starting = false;               // its last answer, or its start's mark, said that it starts
   bool saidStarting = false;
   HWND told = o.answered;
-  for (;; pause(m)) {
+  for (;; pause(m, o.answered ? kAnswerPauseMs : kPauseMs)) {
     if (!look(m) && hasEnded(m, o)) return give(o, m, exitEnded);
     noteUp(m);
     if (progressed(m)) countAgain(m, since);
@@ -537,7 +538,7 @@ void sayStoppingLoss() {
         (lost.empty() ? "" : " Not saved: " + lost + "."));
     return;
   }
-  const unsigned answer = request(m, closeRequestQuery);  // none from a window that hangs or is not there yet
+  const unsigned answer = request(m, closeRequestLosses);  // none from a window that hangs or is not there yet
   const std::string lost = lossList(answer);
   if (!answer)
     say("Morvane is stopped at once: its settings are not saved.");

@@ -1,7 +1,8 @@
 // The close requests of MorvaneClose.exe (run.sh's Ctrl+C): a window message registered under
 // closeRequestName, sent to Morvane's main window with the request as its wParam. Morvane answers each
-// with closeAnswerKnown, how far a close has come, whether Morvane still starts and, but for
-// closeRequestAsk, what a close without asking would leave unsaved.
+// with closeAnswerKnown, how far a close has come, whether Morvane still starts and, for
+// closeRequestUnasked and closeRequestLosses, what a close without asking would leave unsaved (its
+// reckoning takes a while: the state alone answers at once).
 #pragma once
 
 constexpr char closeRequestName[] = "Morvane close request";
@@ -9,10 +10,11 @@ constexpr char closeRequestName[] = "Morvane close request";
 // window is gone: the leaving mark (closeLeavingMark.h).
 
 enum CloseRequest : unsigned {
-  closeRequestQuery = 0,   // the state alone
-  closeRequestAsk = 1,     // close as the close box does, asking about what is unsaved (forgets a Cancel)
-  closeRequestUnasked = 2  // close without asking: what is unsaved is lost, the settings are saved;
-                           // refused once the close was answered Cancel (the user's answer wins)
+  closeRequestQuery = 0,    // the state alone
+  closeRequestAsk = 1,      // close as the close box does, asking about what is unsaved (forgets a Cancel)
+  closeRequestUnasked = 2,  // close without asking: what is unsaved is lost, the settings are saved;
+                            // refused once the close was answered Cancel (the user's answer wins)
+  closeRequestLosses = 3    // the state, with what a close without asking would leave unsaved
 };
 
 enum CloseAnswer : unsigned {
