@@ -18,8 +18,9 @@ from runsup.timeFactor import time_factor
 # How long a display given is tried on a quiet machine, times the machine's time factor, and how often.
 CHECK_LIMIT_S = 10
 CHECK_PAUSE_S = 1.0
-# Whether the display argv[1] opens: status 0 when it does, 1 when it does not (what Xlib said, and
-# without its words the server's socket's, on the output), 2 without Xlib.
+# Whether the display argv[1] opens: status 0 when it does (the output Y when a window manager runs
+# there, as the client that redirects its root window's children, else N), 1 when it does not (what Xlib
+# said, and without its words the server's socket's, on the output), 2 without Xlib.
 DISPLAY_CHECK = """
 import ctypes, os, re, socket, sys
 os.dup2(1, 2)  # (Xlib writes its words on the error output: they are the check's output)
@@ -27,10 +28,20 @@ try:
     xlib = ctypes.CDLL("libX11.so.6")
 except OSError:
     sys.exit(2)
+I, L = ctypes.c_int, ctypes.c_long
+class Attributes(ctypes.Structure):  # XWindowAttributes, up to all_event_masks
+    _fields_ = [(name, kind) for name, kind in zip(
+        "x y w h border depth visual root class bit win store planes pixel under map installed state events".split(),
+        [I] * 6 + [ctypes.c_void_p, L] + [I] * 4 + [L, L, I, L, I, I, L])] + [("rest", L * 8)]
 xlib.XOpenDisplay.restype = ctypes.c_void_p
-xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+xlib.XCloseDisplay.argtypes = xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+xlib.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(Attributes)]
 display = xlib.XOpenDisplay(sys.argv[1].encode())
 if display:
+    root = Attributes()
+    xlib.XGetWindowAttributes(display, xlib.XDefaultRootWindow(display), ctypes.byref(root))
+    print("Y" if root.events & (1 << 20) else "N")  # (SubstructureRedirectMask)
     xlib.XCloseDisplay(display)
     sys.exit(0)
 local = re.fullmatch(r"(?:unix)?:(\\d+)(\\.\\d+)?", sys.argv[1])
@@ -59,11 +70,11 @@ class Display:
         self.xvfb: Optional[Child] = None
 
     def start(self):
-        """The display given is checked (check); without one, a virtual one that the run ends is started
-        and waited for until it says its number."""
-        self.run.managed = "Y"
+        """The display given is checked (check), and whether a window manager runs there taken; without one,
+        a virtual one that the run ends is started and waited for until it says its number."""
         if os.environ.get("DISPLAY"):
-            self.check(os.environ["DISPLAY"])
+            # (Without one, Wine's windows are its own: a window it hid waits for none to withdraw it.)
+            self.run.managed = "N" if self.check(os.environ["DISPLAY"]).strip() == "N" else "Y"
             return
         read_end, write_end = os.pipe()
         try:
@@ -103,7 +114,8 @@ class Display:
         """The display given opens as Wine will open it (Xlib's XOpenDisplay, in a command of its own: a
         display that does not answer may keep it waiting, and a signal ends it), tried again every second
         until it opens or its limit is over; then the start ends, its line naming the display with Xlib's
-        or the server's words. Without Xlib here nothing is decided."""
+        or the server's words. Without Xlib here nothing is decided. What it said: Y or N, whether a window
+        manager runs there."""
         limit = CHECK_LIMIT_S * time_factor()
         end, tries = time.monotonic() + limit, 0
         while True:
@@ -112,7 +124,7 @@ class Display:
                                             "the check of the display %s" % display, quiet=True, capture=True,
                                             may_fail=True)
             if status != 1:
-                return
+                return words
             left = end - time.monotonic()
             if left <= 0:
                 break

@@ -38,13 +38,11 @@ MORVANE_PROCESS = "Morvane.exe"
 
 @dataclass
 class RunState:
-    """run.state: the processes of a run (number and start time, "PID START"), its display and whether
-    that has a window manager (Y or N), for a later start to end them should its supervisor be killed
-    outright."""
+    """run.state: the processes of a run (number and start time, "PID START") and its display, for a later
+    start to end them should its supervisor be killed outright."""
     supervisor: str = ""
     xvfb: str = ""
     display: str = ""
-    managed: str = ""
     morvane: str = ""
     savemark: str = ""   # what Morvane's save of its settings writes into the registry (MORVANE_SAVE_MARK)
     desktop: str = ""    # the Wine desktop's holder (MorvaneClose --desktop)
@@ -80,7 +78,7 @@ class Run:
     closer_exe: str = ""
     wine_audio: str = ""
     audio_mode: str = ""
-    managed: str = "Y"         # whether the display has a window manager (N: the virtual one)
+    managed: str = "N"         # whether the display has a window manager (Y), as Wine is told
     where: Optional[str] = WHERE_BEFORE   # where a signal stops the start (None: Morvane runs)
     server_up: bool = False    # this start started the Wine server of its folder
     view: List[str] = field(default_factory=list)  # where Morvane's questions are answered
@@ -290,7 +288,7 @@ class Start:
         say("An earlier run of this folder was stopped outright and left Morvane running: it closes as its "
             "close box does.")
         view = []
-        if left.managed.strip() == "N" and display:
+        if left.xvfb.strip() and display:
             view = ["--unseen", display] + (["--typed"] if is_terminal_or_pipe(0) else [])
         tools = CloseTools(self.run.closer_exe, dict(os.environ, DISPLAY=display) if display else None,
                            launched=False)
@@ -310,7 +308,7 @@ class Start:
         display = os.environ.get("DISPLAY", "")
         RunState(supervisor="%d %s" % (os.getpid(), start_time(os.getpid())),
                  xvfb="%d %s" % (self.display.xvfb.pid, self.display.xvfb.started) if self.display.xvfb else "",
-                 display=display, managed=self.run.managed if display else "",
+                 display=display,
                  morvane="%d %s" % (self.morvane.pid, self.morvane.started) if self.morvane is not None else "",
                  savemark=self.save_mark,
                  desktop="%d %s" % (self.desktop.pid, self.desktop.started) if self.desktop is not None else "",
@@ -365,7 +363,7 @@ class Start:
     def run_morvane(self):
         run = self.run
         # Where Morvane's questions are answered: in its window, or typed here when nobody sees it.
-        if run.managed == "N":
+        if self.display.xvfb is not None:
             run.view = ["--unseen", os.environ["DISPLAY"]]
             if is_terminal_or_pipe(0):
                 run.view.append("--typed")

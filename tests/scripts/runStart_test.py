@@ -271,8 +271,7 @@ class LeftDisplay(unittest.TestCase):
                         run = start.Start(Options(run_pid=os.getpid()))
                         run.run.prefix = os.path.join(run_dir, "wineprefix")  # (none: no Wine server to end)
                         run.run.state_file = os.path.join(run_dir, "run.state")
-                        start.RunState(xvfb="%d %s" % (display.pid, began), display=":99",
-                                       managed="N").write(run.run.state_file)
+                        start.RunState(xvfb="%d %s" % (display.pid, began), display=":99").write(run.run.state_file)
                         said = io.StringIO()
                         with contextlib.redirect_stdout(said):
                             run.end_leftovers()
@@ -390,7 +389,7 @@ class LeftWineServer(unittest.TestCase):
                     run = start.Start(Options(run_pid=os.getpid()))
                     run.run.prefix = prefix
                     run.run.state_file = os.path.join(run_dir, "run.state")
-                    start.RunState(display=":0", managed="Y").write(run.run.state_file)
+                    start.RunState(display=":0").write(run.run.state_file)
                     said = io.StringIO()
                     with contextlib.redirect_stdout(said):
                         run.end_leftovers()
@@ -572,6 +571,24 @@ def end_xvfb(server, name):
                 os.unlink(left)
 
 
+# A window manager's stand-in on the display argv[1]: it takes the root window's SubstructureRedirect, as
+# one does, says so, and holds it until it is killed.
+WINDOW_MANAGER = """
+import ctypes, sys, time
+xlib = ctypes.CDLL("libX11.so.6")
+xlib.XOpenDisplay.restype = ctypes.c_void_p
+xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+xlib.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+display = xlib.XOpenDisplay(sys.argv[1].encode())
+xlib.XSelectInput(display, xlib.XDefaultRootWindow(display), 1 << 20)
+xlib.XSync(display, 0)
+print("redirecting", flush=True)
+time.sleep(600)
+"""
+
+
 class DisplayCheck(unittest.TestCase):
     """The display given (runsup.display), its check's limit 1 s times the factor."""
 
@@ -586,6 +603,25 @@ class DisplayCheck(unittest.TestCase):
         run = start.Start(Options(run_pid=os.getpid()))
         with mock.patch.dict(os.environ, {"DISPLAY": name}):
             run.display.start()
+        return run.run
+
+    def test_WinesWindowsAreManagedOnlyWhereAWindowManagerRuns(self):
+        """Wine is told that a window manager shows its windows (Managed Y) where one runs, as the client
+        that redirects the root window's children; on a display without one its windows are its own (N),
+        and a window it hides waits for no window manager to withdraw it."""
+        server, name = xvfb()
+        try:
+            self.assertEqual(self.check(name).managed, "N")
+            manager = subprocess.Popen([sys.executable, "-c", WINDOW_MANAGER, name], stdout=subprocess.PIPE)
+            try:
+                self.assertEqual(manager.stdout.readline(), b"redirecting\n")
+                self.assertEqual(self.check(name).managed, "Y")
+            finally:
+                manager.kill()
+                manager.wait()
+                manager.stdout.close()
+        finally:
+            end_xvfb(server, name)
 
     def test_ADisplayThatCannotBeOpenedIsNamed(self):
         """A display that does not open (no server at it, no such screen, no display name at all) ends the
