@@ -2,64 +2,54 @@
 
 Each step of the close is a run of MorvaneClose.exe (source/app/closeRequest.cpp), started through a
 CloseTools (`wine MorvaneClose.exe --supervised ARGS`; a test hands a stand-in) and run by
-runsup.closeSteps, which shows what it writes but for its lines starting with #: the last "#told WINDOW"
-names the window it told the user of, "#lost LIST" what stopping Morvane loses, and "#answer NAME" which
-answer its status is.
+runsup.closeSteps, which shows what it writes but for its lines starting with # ("#told WINDOW", "#lost
+LIST", "#answer NAME" and the count's notes).
 
-  state      Ctrl+C or TERM (I, T)                          terminal closed, or run.sh killed (H, K)
-  NONE       "Closing Morvane as its close box does..."; the close as the close box does; no more
-             first step (MorvaneClose VIEW): ASKING         typing; the first step, without its line
-  ASKING     the step under way ends; MorvaneClose          no more typing; the question stays in
-             --unasked: UNASKED                             Morvane's window
-  UNASKED    the third signal: MorvaneClose --stopping      nothing
-             says what is lost (10 s at most, cut by a
-             further signal; without its "#answer ended",
-             all it may lose); Morvane is stopped: STOPPED
-  STOPPED    what was due is done at once (the KILL, or     nothing
-             the stop of a Morvane that ends by itself)
+  state     Ctrl+C or TERM (I, T)                        terminal closed, run.sh killed (H, K)
+  NONE      "Closing Morvane as its close box does...";  no more typing; the first step, unsaid
+            the first step (MorvaneClose VIEW): ASKING
+  ASKING    the step ends; MorvaneClose --unasked        no more typing; the question stays in its
+            (--told once the close told a question):     window, and the steps that tell one name the
+            UNASKED                                      supervisor to kill (--unreached PID, or the
+                                                         run folder's file "unreached")
+  UNASKED   MorvaneClose --stopping says what is lost    nothing
+            (10 s at most, cut by a further signal;
+            without its "#answer ended", all it may
+            lose); Morvane is stopped: STOPPED
+  STOPPED   what was due is done at once (the KILL, or   nothing
+            the stop of a Morvane that ends by itself)
 
-  step's exit  0 Morvane has ended; 2 it asks (its line said; the answer is waited for: MorvaneClose
-               --answered WINDOW VIEW, and what is typed meanwhile is pressed: MorvaneClose --answer);
-               3 Cancel: NONE again, said; 4 no progress for 40 s: Morvane is stopped (STOPPED), its
-               settings not saved, and the line names what else is lost (#lost); 5 its settings saved,
-               but it has not ended in 40 s: stopped, said so. Each line says the seconds waited.
-               (The close's count of the time without progress: those 40 s times the machine's time factor
-               as the close begins (scripts/time-factor.sh; MorvaneClose --limit SECONDS), counted from
-               the close's first signal or from the last progress a step said ("#progress N": a moment of
-               Morvane's start, the start's end, the user's answer), and not while a question told waits
-               for its answer. A later step goes on with it (--counted SECONDS --mark N: what was counted,
-               and the start's mark it was counted from): a later signal changes what is done when it
-               runs out, never when it began. --launched: a Morvane whose Windows process Wine has not
-               made yet, right after the launch, is one that starts; --shown, once a step said "#shown":
-               its window 1 was up, and no later step takes it for a start.)
-               A status counts only with its "#answer" line: a step that ends without it has failed, says
-               nothing of Morvane and runs again after a pause (runsup.closeSteps), three runs in all;
-               then Morvane is left running as it is, what it asks in its window, and a line says so and
-               how to close it. Nothing but Morvane's own answer 4 stops it.
-  After run.sh's terminal has gone (H, K), the steps that tell a question are told so (--unreached PID:
-  killing the supervisor, not Ctrl+C, then closes without saving), and a step begun before reads it from
-  the run folder's file "unreached" (its MORVANE_UNREACHED_FILE), which then holds the supervisor's number.
-A stopped Morvane gets TERM, then KILL once it has had the grace (5 s) or at the next signal.
+  step's answer   what follows
+  0 ended         Morvane has ended (below)
+  2 asks          its line said; the answer waited for (MorvaneClose --answered WINDOW VIEW; a line typed
+                  meanwhile is pressed: MorvaneClose --answer)
+  3 cancelled     said; NONE. From UNASKED (Morvane refused to close without asking once the user answered
+                  the question told Cancel): the signal counts as a first one, said, and Morvane asks again
+  4 no-progress   nothing for the count's seconds: stopped (STOPPED), its settings not saved; the line
+                  names what else is lost (#lost) and the seconds waited
+  5 leaving-slow  its settings saved, but no end: stopped, said so
+  none            (no "#answer" line: Wine could not run it, it crashed, it was killed) it runs again after
+                  a pause, three runs in all; then Morvane is left as it is, a line says how to close it
 
-Morvane's error output comes here and is shown as it comes, but for Wine's line on a crash ("wine:
-Unhandled page fault on execute access to 00000000 at address 00000000 (thread 0024), starting
-debugger..."; Wine's crash debugger is off in the run's folder, so the crashed Morvane ends at once): a
-Morvane that ended so, at any moment and during a close too, ends the run with one line that quotes it and
-says what is lost (its settings unless its save's mark is on disk, and any unsaved edits), status 1.
+The count of the time without progress: 40 s times the machine's time factor as the close begins
+(MorvaneClose --limit), from the first signal or the last progress a step said ("#progress N"), not while
+a question told waits for its answer; a later step goes on with it (--counted SECONDS --mark N, --shown,
+--launched), so a later signal changes what is done when it runs out, never when. A stopped Morvane gets
+TERM, then KILL after the grace (5 s) or at the next signal. Nothing but Morvane's own answer 4 stops it.
 
-Once Morvane has ended, the step under way says its last, a mark is written into the Wine registry and
-the Wine server ends (it writes the registry to disk as it does): the settings count as saved only when
-the mark of Morvane's own save of this run (MORVANE_SAVE_MARK) is in the file it wrote, whatever
-Morvane's status (its status says nothing of a save: a signal to its Wine process, or a failure of Wine,
-can end it with 0 unsaved); the run's mark says that Wine wrote the file (without it, a full disk is
-named). Otherwise the last line says what ended Morvane (a signal, a
-status) and that its settings are not saved. Signals meanwhile
-are counted as the close goes on counting them: the third (and each later one) ends the command under
-way (TERM, KILL after the grace or at the next), and the settings are then called saved only when the
-file holds the mark of Morvane's save. A Morvane stopped after the third signal found its close run to
-its end (--stopping said nothing) is said closed or stopped by that file alone: by whether the mark its
-settings' save wrote (MORVANE_SAVE_MARK, as run.sh started it) is there, never by how long it took to
-end.
+  Morvane ends                     what is said, and the status
+  Wine's line on a crash seen      one line quoting it, what is lost (its settings unless its save's mark
+                                   is on disk); 1 (its other error output is shown as it comes; Wine's
+                                   crash debugger is off in the run's folder: a crash ends it at once)
+  once ended (any way)             the step under way says its last; the run's mark is written into the
+                                   registry and the Wine server ends, which writes the file
+  its save's mark in the file      saved (MORVANE_SAVE_MARK: only Morvane's own save of this run says so,
+                                   whatever its status); the run's mark there says Wine wrote the file
+                                   (without it, a full disk is named)
+  otherwise                        what ended it (a signal, a status), its settings not saved
+  signals meanwhile                counted on: the third ends the command under way (TERM, KILL at the
+                                   next); a Morvane stopped after --stopping said nothing is said closed
+                                   or stopped by whether its save's mark is in the file alone
 """
 import enum
 import os

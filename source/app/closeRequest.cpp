@@ -1,59 +1,53 @@
-// MorvaneClose.exe: run.sh's way to close a running Morvane when the user presses Ctrl+C or sends TERM,
-// and to say what happens. Each run is one step; run.sh shows what it writes and acts on its exit code.
+// MorvaneClose.exe: run.sh's way to close a running Morvane at Ctrl+C or TERM, and to say what happens.
+// Each run is one step; run.sh shows what it writes and acts on its status, which counts only with its
+// last line "#answer NAME" (a status without it is no answer: a crash, a kill).
 //
-//   MorvaneClose [--limit SECONDS] [--counted SECONDS] [--mark N] [--launched] [--shown] [--supervised]
-//                [--answered WINDOW] [--unseen DISPLAY] [--typed] [--no-ctrl-c-yet] [--unreached PID]
-//     Asks Morvane to close as its close box does (the close request, closeRequest.h), closing first a
-//     dialog that holds its window (the start-up splash, Audio Setup), and waits. While Morvane starts
-//     (its start's progress mark, startProgress.h, or its answers say so; or, --launched, it has no
-//     window nor mark yet) one line says that it closes once its start is done (only until its window 1 is up: a
-//     Morvane whose window was up is no start to tell of, whatever it answers); its start's dialogs are closed as
-//     their close boxes do, none is told. A start is waited for as long as it passes its moments. Exit 0: Morvane has
-//     ended. 2: it asks something (a question, or a window such as Save As that the close opened): one line says what
-//     and how it is answered, a last line "#told WINDOW" names its window. 3: the close was answered Cancel, Morvane
-//     keeps running. 4: for 40 s Morvane neither ended nor asked anything nor passed a moment of its start (a start or
-//     a close that hangs; the close has its 40 s from the start's end). 5: its close has saved its settings, but it has
-//     not ended in 40 s. Run alone, a line says at 4 or 5 that this close gives up and Morvane runs on; --supervised
-//     (run.sh's supervisor, which stops Morvane then and says so) a last line but one "#lost LIST" says instead what
-//     stopping it loses beside its settings (its answer's list, "" for nothing, "unknown" when it answers nothing).
-//     Each of these statuses comes with a last line of its own, "#answer ended|asks|cancelled|
-//     no-progress|leaving-slow": a status without it is no answer (a crash, a kill).
-//     --limit SECONDS: those 40 s (run.sh passes 40 times the machine's time factor).
-//     --counted SECONDS, --mark N: the close's earlier steps counted SECONDS of those 40 s already, without
-//     progress, and last counted the start's progress mark N: the count goes on from there (a later step of
-//     the same close never starts it again). Each time the count starts again (a moment of the start, the
-//     start's end, the user's answer to a question told) a line "#progress N" says so, with the mark then.
-//     --shown: an earlier step saw Morvane's window 1 up; the first step to see it says "#shown".
-//     These notes ("#progress N", "#mark N", "#shown") are for the supervisor's next step: said only
-//     with --supervised, so that a close run alone says its lines and nothing else.
-//     --launched: Morvane was launched and runs (run.sh sees its process): until Wine has made its
-//     Windows process it is one that starts, not one that has ended.
-//     --answered WINDOW: that window was told already: its answer is waited for, then as above.
-//     --unseen: Morvane's window is on a virtual display nobody sees; --typed: run.sh takes an answer
-//     typed on its terminal (MorvaneClose --answer). --no-ctrl-c-yet: no Ctrl+C started this close (a
-//     later start closes what a killed run left): the line says that Ctrl+C, not Ctrl+C again, closes
-//     without saving. --unreached PID: no terminal reaches run.sh any more (it was killed, or its
-//     terminal closed): the line says that killing its supervisor, process PID, closes without saving.
-//     A step begun before that reads it where it tells a question: the supervisor's number, written into
-//     the file the environment's MORVANE_UNREACHED_FILE names once run.sh's terminal has gone.
-//   MorvaneClose [--limit SECONDS] [--counted SECONDS] [--mark N] [--launched] [--shown] [--supervised] --unasked
-//     Closes Morvane without asking (the second Ctrl+C): says what is not saved (while Morvane starts,
-//     at once, that it closes once its start is done), closes every question with Cancel (No where it
-//     has none) and every other dialog. The settings are saved as at every close. Exit 0: Morvane has
-//     ended; 4: no end nor moment of its start for 40 s (or SECONDS); 5: so, its settings saved; each
-//     with its "#answer" line (and "#lost", or the line that it gives up) as above.
-//   MorvaneClose --stopping
-//     Says in one line what stopping Morvane at once (the third Ctrl+C) loses; nothing when it does not
-//     run. Exit 0, with its last line "#answer ended".
-//   MorvaneClose --answer y|n|c|o
-//     Presses Yes, No, Cancel or OK in the question Morvane shows. Exit 0; 2 with a line on stdout when
-//     it shows none or has no such button.
-//   MorvaneClose [--limit SECONDS] --desktop
-//     Before Morvane starts: brings up Wine's desktop, writes "#desktop ready" and holds the desktop
-//     until the Wine server ends (wineDesktop.h). Exit 6 with a line on stdout: no usable desktop.
-//     --limit SECONDS: the bring-up's limit (run.sh passes 60 times its time factor), else its own.
-// --limit SECONDS, --counted SECONDS, --mark N, --launched, --shown and --supervised may come first in every
-// form; only the close's own waits and the desktop's bring-up (--limit) take them. Exit 1: wrong use.
+//   form (after the common options)      status: #answer       what the step does
+//   [--answered WINDOW] [VIEW]            0 ended               asks Morvane to close as its close box does
+//                                         2 asks                (the close request, closeRequest.h) and waits;
+//                                         3 cancelled           2: one line says what it asks and how it is
+//                                         4 no-progress         answered, "#told WINDOW" names its window;
+//                                         5 leaving-slow        --answered: WINDOW was told, its answer waited for
+//   --unasked [--told]                    0, 3, 4, 5            closes without asking (the second Ctrl+C)
+//   --stopping                            0 ended               one line: what stopping it at once loses
+//   --answer y|n|c|o                      0; 2 (a line)         presses that button of the question shown
+//   --desktop                             6 (a line): none      brings up Wine's desktop, "#desktop ready", and
+//                                                               holds it until the Wine server ends
+//                                                               (--limit: the bring-up's limit, else its own)
+//   anything else                         1                     (wrong use)
+//
+//   Morvane (its answers, its marks)   the asking step                        the step --unasked
+//   starting (window 1 not yet up)     one line: it closes once started;      one line: closes without asking
+//                                      its dialogs closed as their close      once started
+//                                      boxes do (the splash, Audio Setup)
+//   no close under way                 asks (Ask; again once the window       Ask first (forgets an earlier
+//                                      takes input after a dialog of its own) close's Cancel), then Unasked
+//   its close asks (a question,        tells it: 2                            says what is lost, then closes
+//   Save As)                                                                  each question with Cancel (No
+//                                                                              where it has none), each dialog
+//   answered Cancel                    3 (the user's answer, said at once:    --told: 3, nothing asked (the
+//                                      the step waiting for it looks every    close told that question, and
+//                                      50 ms and reads the state alone)       Morvane refuses); else as idle
+//   leaving (settings saved)           waits for its end: 0; 5 after the      says nothing; 0 or 5
+//                                      limit (alone: a line that it gives up)
+//   no end nor moment of its start     4 (--supervised: "#lost LIST" first;   4
+//   for the limit                      alone: a line that this close gives up)
+//
+//   option              meaning
+//   --limit SECONDS     the 40 s a start or a close may pass without progress (run.sh: 40 times the factor)
+//   --counted SECONDS   of them the close's earlier steps counted, from the start's progress mark --mark N;
+//                       "#progress N" (the count starts again: a moment of the start, its end, the user's
+//                       answer) and "#mark N" go to the next step
+//   --shown             an earlier step saw window 1 up (the first to see it says "#shown"); no start then
+//   --launched          Morvane was launched: until Wine has made its process it starts, it has not ended
+//   --supervised        run.sh's supervisor acts on the answer (it stops Morvane at 4 and 5): the notes
+//                       above are said, and "#lost LIST" ("" nothing, "unknown") in place of giving up
+//   VIEW: --unseen DISPLAY (nobody sees the window) --typed (run.sh takes typed answers) --no-ctrl-c-yet (no
+//   Ctrl+C started this close: "Ctrl+C", not "Ctrl+C again") --unreached PID (no terminal reaches run.sh:
+//   killing PID closes without saving; a step begun before reads it from MORVANE_UNREACHED_FILE)
+//   --told              the close told the question a Cancel answers: that Cancel is kept
+// The common options may come first in every form; only the close's own waits and the desktop's
+// bring-up (--limit) take them.
 // MORVANE_TEST_CLOSE_CRASH=av|breakpoint|stack (a test's seam, app/testSeam.h): the two closing forms
 // crash, with an access violation, a breakpoint or a stack overflow, where they would give their answer
 // or wait for the user's.
