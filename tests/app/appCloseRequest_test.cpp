@@ -28,6 +28,47 @@ TEST(CloseRequest, AnswersDuringTheStartSaySoAndBeginNoClose) {
   EXPECT_EQ(stateOf(started), closeStateIdle);
 }
 
+// A plain window stands in for the main window: its close (WM_CLOSE, as the close box's command sends it)
+// is the quit query, answered Cancel by the user.
+LRESULT CALLBACK cancellingWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CLOSE) {
+    appCloseQueryEnded(false);
+    return 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+void pump() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+}
+
+// (After the start's case, which ends the start; before the leaving one, which ends the state for good.)
+TEST(CloseRequest, ACloseWithoutAskingIsRefusedOnceItsQuestionWasAnsweredCancel) {
+  WNDCLASSA type = {};
+  type.lpfnWndProc = cancellingWindow;
+  type.hInstance = GetModuleHandleA(nullptr);
+  type.lpszClassName = "CloseRequestTestMain";
+  ASSERT_TRUE(RegisterClassA(&type));
+  HWND main = CreateWindowA(type.lpszClassName, "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                            type.hInstance, nullptr);
+  ASSERT_TRUE(main);
+  appWatchCloseRequests(main);
+  const UINT message = RegisterWindowMessageA(closeRequestName);
+  const auto request = [&](unsigned what) { return static_cast<unsigned>(SendMessageA(main, message, what, 0)); };
+  request(closeRequestAsk);
+  pump();  // the close begins, and its question is answered Cancel
+  ASSERT_EQ(stateOf(request(closeRequestQuery)), closeStateCancelled);
+  EXPECT_EQ(stateOf(request(closeRequestUnasked)), closeStateCancelled) << "a close without asking refused";
+  pump();
+  EXPECT_EQ(stateOf(request(closeRequestQuery)), closeStateCancelled) << "the Cancel kept";
+  EXPECT_FALSE(appCloseAsksNothing());
+  EXPECT_EQ(stateOf(request(closeRequestAsk)), closeStateIdle) << "a new close forgets the Cancel";
+  DestroyWindow(main);  // (its close's message goes with it: the state stays idle)
+  pump();
+  EXPECT_EQ(stateOf(appCloseRequestAnswer(nullptr, closeRequestQuery)), closeStateIdle);
+}
+
 TEST(CloseRequest, ALeavingCloseIsMarkedForTheRequesterOnlyOnceItLeaves) {
   const unsigned idle = appCloseRequestAnswer(nullptr, closeRequestQuery);
   EXPECT_TRUE(idle & closeAnswerKnown);
