@@ -262,12 +262,13 @@ case_CancelKeepsRunningAndNoLeavesTheBank() {
   case_verdict CancelKeepsRunningAndNoLeavesTheBank "$log"
 }
 
-# On a display: the question answered in Morvane's window, and Ctrl+C again 0.1 s after the click. The
-# answer wins over the signal offered with the question: after Cancel the edit is kept and Morvane asks
-# again (said; Yes twice then stores it and saves the bank); after Yes the edit is stored, and the
+# On a display: the question answered in Morvane's window, and Ctrl+C again 0.1 s after the click (the
+# terminal has said the answer by then on a quiet machine), or as the click is taken (Morvane then refuses
+# the close without asking). The answer wins over the signal offered with the question: after Cancel the
+# edit is kept and Morvane asks again (said; Yes twice then stores it and saves the bank); after Yes the edit is stored, and the
 # signal closes the bank's question that follows without saving; after No the edit is discarded as
 # answered, and nothing is said lost.
-answered_then_ctrl_c() {   # answered_then_ctrl_c NAME ANSWER (c, y or n)
+answered_then_ctrl_c() {   # answered_then_ctrl_c NAME ANSWER (c, y or n) SECONDS
   local log=$run_dir/run-answered-$2.log why= status= before seen
   local lost='^Closing Morvane without saving'
   own_display
@@ -275,7 +276,7 @@ answered_then_ctrl_c() {   # answered_then_ctrl_c NAME ANSWER (c, y or n)
   before=$(bank_sum)
   signal_run INT
   check "no store question" said "$log" "$store_question$in_its_window"
-  in_window "$2"; sleep 0.1; signal_run INT
+  in_window "$2"; sleep "$3"; signal_run INT
   case $2 in
     c)
       check "not said once that Morvane keeps running" said "$log" "^$cancel_line$"
@@ -302,9 +303,10 @@ answered_then_ctrl_c() {   # answered_then_ctrl_c NAME ANSWER (c, y or n)
   case_verdict "$1" "$log"
 }
 cancel_line='The close was answered Cancel: Morvane keeps running\. Ctrl\+C asks again to close it\.'
-case_CtrlCJustAfterCancelInTheWindowAsksAgain() { answered_then_ctrl_c "$entry" c; }
-case_CtrlCJustAfterYesInTheWindowKeepsTheStore() { answered_then_ctrl_c "$entry" y; }
-case_CtrlCJustAfterNoInTheWindowDiscardsAsAnswered() { answered_then_ctrl_c "$entry" n; }
+case_CtrlCJustAfterCancelInTheWindowAsksAgain() { answered_then_ctrl_c "$entry" c 0.1; }
+case_CtrlCAsCancelIsClickedInTheWindowAsksAgain() { answered_then_ctrl_c "$entry" c 0; }
+case_CtrlCJustAfterYesInTheWindowKeepsTheStore() { answered_then_ctrl_c "$entry" y 0.1; }
+case_CtrlCJustAfterNoInTheWindowDiscardsAsAnswered() { answered_then_ctrl_c "$entry" n 0.1; }
 
 # The edits stored (y), then Ctrl+C again while Morvane asks to save the bank: it closes without
 # saving, says that the bank's changes are lost, and the file is as it was.

@@ -95,6 +95,7 @@ TermTwiceClosesWithoutSaving 360 folder
 TypedYesStoresAndSavesTheBank 360 folder
 CancelKeepsRunningAndNoLeavesTheBank 360 folder
 CtrlCJustAfterCancelInTheWindowAsksAgain 360 folder
+CtrlCAsCancelIsClickedInTheWindowAsksAgain 360 folder
 CtrlCJustAfterYesInTheWindowKeepsTheStore 360 folder
 CtrlCJustAfterNoInTheWindowDiscardsAsAnswered 360 folder
 SecondCtrlCClosesWithoutSaving 360 folder
