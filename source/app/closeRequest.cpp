@@ -28,7 +28,7 @@
 //   answered Cancel                    3 (the user's answer, said at once:    --told: 3, nothing asked (the
 //                                      the step waiting for it looks every    close told that question, and
 //                                      50 ms and reads the state alone)       Morvane refuses); else as idle
-//   leaving (settings saved)           waits for its end: 0; 5 after the      says nothing; 0 or 5
+//   leaving (settings saved)           waits for its end: 0; 5 after the      0 or 5
 //                                      limit (alone: a line that it gives up)
 //   no end nor moment of its start     4 (--supervised: "#lost LIST" first;   4
 //   for the limit                      alone: a line that this close gives up)
@@ -473,10 +473,9 @@ int closeAsking(const Options& o) {
 void sayUnaskedStarting() { say("Closing Morvane without asking once its start is done."); }
 
 // What a close without asking loses, from Morvane's answer to it (what an answer during the start
-// counts is nobody's); nothing once Morvane leaves as its question was answered.
+// counts is nobody's).
 void sayLosses(const Morvane& m, unsigned answer) {
   const std::string lost = lossList(answer);
-  if ((answer & closeStateMask) == closeStateLeaving) return;
   if ((answer & closeStarting) && !m.up)
     sayUnaskedStarting();
   else if (lost.empty())

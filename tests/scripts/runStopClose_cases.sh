@@ -267,7 +267,7 @@ case_CancelKeepsRunningAndNoLeavesTheBank() {
 # the close without asking). The answer wins over the signal offered with the question: after Cancel the
 # edit is kept and Morvane asks again (said; Yes twice then stores it and saves the bank); after Yes the edit is stored, and the
 # signal closes the bank's question that follows without saving; after No the edit is discarded as
-# answered, and nothing is said lost.
+# answered, and nothing is asked again.
 answered_then_ctrl_c() {   # answered_then_ctrl_c NAME ANSWER (c, y or n) SECONDS
   local log=$run_dir/run-answered-$2.log why= status= before seen
   local lost='^Closing Morvane without saving'
@@ -295,7 +295,7 @@ answered_then_ctrl_c() {   # answered_then_ctrl_c NAME ANSWER (c, y or n) SECOND
       check "the bank file changed" bank_is = "$before" ;;
     n)
       check "no end with status 0" ends_with_status 0
-      check "said lost after No" not_said "$log" "$lost"
+      check "asked again after No" said_once "$log" "$store_question"
       check "the bank file changed" bank_is = "$before" ;;
   esac
   check "settings not saved" settings_saved
