@@ -265,9 +265,9 @@ case_CancelKeepsRunningAndNoLeavesTheBank() {
 # On a display: the question answered in Morvane's window, and Ctrl+C again 0.1 s after the click (the
 # terminal has said the answer by then on a quiet machine), or as the click is taken (Morvane then refuses
 # the close without asking). The answer wins over the signal offered with the question: after Cancel the
-# edit is kept and Morvane asks again (said; Yes twice then stores it and saves the bank); after Yes the edit is stored, and the
-# signal closes the bank's question that follows without saving; after No the edit is discarded as
-# answered, and nothing is asked again.
+# edit is kept and Morvane asks again (said; Yes twice then stores it and saves the bank); after Yes the
+# edit is stored, and the signal closes the bank's question that follows without saving; after No the
+# edit is discarded as answered, and nothing is asked again.
 answered_then_ctrl_c() {   # answered_then_ctrl_c NAME ANSWER (c, y or n) SECONDS
   local log=$run_dir/run-answered-$2.log why= status= before seen
   local lost='^Closing Morvane without saving'
