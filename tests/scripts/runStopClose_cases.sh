@@ -263,12 +263,12 @@ case_CancelKeepsRunningAndNoLeavesTheBank() {
 }
 
 # On a display: the question answered in Morvane's window, and Ctrl+C again 0.1 s after the click (the
-# terminal has said the answer by then on a quiet machine), or as the click is taken (Morvane then refuses
-# the close without asking). The answer wins over the signal offered with the question: after Cancel the
+# terminal has said the answer by then on a quiet machine), or before the close step has seen the answer
+# (held: Morvane then refuses the close without asking). The answer wins over the signal offered with the question: after Cancel the
 # edit is kept and Morvane asks again (said; Yes twice then stores it and saves the bank); after Yes the
 # edit is stored, and the signal closes the bank's question that follows without saving; after No the
 # edit is discarded as answered, and nothing is asked again.
-answered_then_ctrl_c() {   # answered_then_ctrl_c NAME ANSWER (c, y or n) SECONDS
+answered_then_ctrl_c() {   # answered_then_ctrl_c NAME ANSWER (c, y or n) SECONDS|held
   local log=$run_dir/run-answered-$2.log why= status= before seen
   local lost='^Closing Morvane without saving'
   own_display
@@ -276,7 +276,16 @@ answered_then_ctrl_c() {   # answered_then_ctrl_c NAME ANSWER (c, y or n) SECOND
   before=$(bank_sum)
   signal_run INT
   check "no store question" said "$log" "$store_question$in_its_window"
-  in_window "$2"; sleep "$3"; signal_run INT
+  if [ "$3" = held ]; then
+    check "no close step waits for the answer" waits_while "$run_pid" 60 eval 'answer_step >/dev/null'
+    held_step=$(answer_step)
+    kill -STOP $held_step
+    in_window "$2"; signal_run INT
+    check "not said that Morvane keeps running" said "$log" "^$cancel_line$"
+    kill -CONT $held_step; held_step=
+  else
+    in_window "$2"; sleep "$3"; signal_run INT
+  fi
   case $2 in
     c)
       check "not said once that Morvane keeps running" said "$log" "^$cancel_line$"
@@ -302,9 +311,17 @@ answered_then_ctrl_c() {   # answered_then_ctrl_c NAME ANSWER (c, y or n) SECOND
   check "not said once, last, that the settings are saved" settings_said "$log"
   case_verdict "$1" "$log"
 }
+# answer_step: the run's close step that waits for the answer to the question it told (its Wine process)
+answer_step() {
+  local pid found=1
+  for pid in $(pgrep -f 'MorvaneClose\.exe .*--answered'); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$run_dir/wineprefix" && echo "$pid" && found=0
+  done
+  return $found
+}
 cancel_line='The close was answered Cancel: Morvane keeps running\. Ctrl\+C asks again to close it\.'
 case_CtrlCJustAfterCancelInTheWindowAsksAgain() { answered_then_ctrl_c "$entry" c 0.1; }
-case_CtrlCAsCancelIsClickedInTheWindowAsksAgain() { answered_then_ctrl_c "$entry" c 0; }
+case_CtrlCBeforeTheCloseSeesCancelInTheWindowAsksAgain() { answered_then_ctrl_c "$entry" c held; }
 case_CtrlCJustAfterYesInTheWindowKeepsTheStore() { answered_then_ctrl_c "$entry" y 0.1; }
 case_CtrlCJustAfterNoInTheWindowDiscardsAsAnswered() { answered_then_ctrl_c "$entry" n 0.1; }
 
