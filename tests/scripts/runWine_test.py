@@ -61,6 +61,19 @@ class WineFolder(unittest.TestCase):
                 self.assertTrue(os.path.isfile(os.path.join(prefix, start.READY_MARK)), "no ready mark")
 
 
+def wine_step_said(run_dir, tools, prefix, step):
+    """The lines a start's Wine step (`take_server`, `undo_set_up`, `new_server`) says over the stand-ins in
+    `tools`, the run's Wine folder `prefix`."""
+    said = io.StringIO()
+    env = {"PATH": tools + os.pathsep + os.environ["PATH"], "WINEPREFIX": prefix,
+           "LOG": os.path.join(run_dir, "log"), "WINEDLLOVERRIDES": "mscoree,mshtml="}
+    with mock.patch.dict(os.environ, env), contextlib.redirect_stdout(said):
+        run = start.Start(Options(run_pid=os.getpid()))
+        run.run.prefix, run.run.closer_exe = prefix, "MorvaneClose.exe"
+        getattr(run.wine, step)()
+    return said.getvalue().splitlines()
+
+
 class LeftServer(unittest.TestCase):
     def test_ProcessesOfTheFoldersServerThatNoRecordNamesAreEnded(self):
         """Processes of the folder's Wine server that `wineserver -k` does not reach (stand-ins: a Wine
@@ -90,23 +103,14 @@ class LeftServer(unittest.TestCase):
                         [os.path.join(programs, name), "600"], start_new_session=True,
                         env=dict(os.environ, WINEPREFIX=folder))
                 try:
-                    said = io.StringIO()
-                    env = {"PATH": tools + os.pathsep + os.environ["PATH"], "WINEPREFIX": prefix,
-                           "LOG": os.path.join(run_dir, "log"), "WINEDLLOVERRIDES": "mscoree,mshtml="}
-                    with mock.patch.dict(os.environ, env), contextlib.redirect_stdout(said):
-                        run = start.Start(Options(run_pid=os.getpid()))
-                        run.run.prefix, run.run.closer_exe = prefix, "MorvaneClose.exe"
-                        if moment == "start":
-                            run.wine.take_server()
-                        else:
-                            run.wine.undo_set_up()
+                    said = wine_step_said(run_dir, tools, prefix, "take_server" if moment == "start" else "undo_set_up")
                     ended = {key: child.poll() is not None for key, child in started.items()}
                     self.assertEqual(ended, {("wineserver64", prefix): True, ("services.exe", prefix): True,
                                              ("wineserver64", os.path.join(run_dir, "other")): False,
                                              ("sleep", prefix): False})
                     found = ("Processes of the Wine server of %s that no run recorded were running (services.exe, "
                              "wineserver64): ended now." % prefix)
-                    self.assertEqual(said.getvalue().splitlines(), [found] if moment == "start" else [])
+                    self.assertEqual(said, [found] if moment == "start" else [])
                 finally:
                     for child in started.values():
                         if child.poll() is None:
@@ -139,19 +143,10 @@ class LeftServer(unittest.TestCase):
                 with open(pids, "w") as f:
                     f.write("".join("%d\n" % child.pid for child in started.values()))
                 try:
-                    said = io.StringIO()
-                    env = {"PATH": tools + os.pathsep + os.environ["PATH"], "WINEPREFIX": prefix,
-                           "LOG": os.path.join(run_dir, "log"), "WINEDLLOVERRIDES": "mscoree,mshtml="}
-                    with mock.patch.dict(os.environ, env), contextlib.redirect_stdout(said):
-                        run = start.Start(Options(run_pid=os.getpid()))
-                        run.run.prefix, run.run.closer_exe = prefix, "MorvaneClose.exe"
-                        if moment == "start":
-                            run.wine.take_server()
-                        else:
-                            run.wine.new_server()
+                    said = wine_step_said(run_dir, tools, prefix, "take_server" if moment == "start" else "new_server")
                     for child in started.values():
                         child.wait(BOUND)
-                    self.assertEqual(said.getvalue().splitlines(), [
+                    self.assertEqual(said, [
                         "Processes of the Wine server of %s that no run recorded were running (notepad.exe): "
                         "ended now." % prefix])
                 finally:
