@@ -486,12 +486,14 @@ case_AStoppedMorvaneIsKilledOnceItsCloseGivesUp() {
   case_verdict AStoppedMorvaneIsKilledOnceItsCloseGivesUp "$log"
 }
 gave_up_line='^Morvane has neither closed nor asked anything for ([0-9]+) seconds: it is stopped\. Not saved: its settings, and any edits of its bank or its sound that it had not saved\.$'
-# step_limit_of_run: the limit (--limit SECONDS) a close step of the run was started with, in $limit
+# step_limit_of_run: the limit (--limit SECONDS) a close step of the run was started with, in $limit (the
+# desktop's holder, MorvaneClose --desktop, is given a limit of its own)
 step_limit_of_run() {
   local pid args
   for pid in $(pgrep -f 'MorvaneClose\.exe .*--limit '); do
     grep -qsxzF -e "WINEPREFIX=$run_dir/wineprefix" "/proc/$pid/environ" || continue
     args=$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)
+    [[ $args == *--desktop* ]] && continue
     [[ $args =~ --limit\ ([0-9]+) ]] && { limit=${BASH_REMATCH[1]}; return 0; }
   done
   return 1
