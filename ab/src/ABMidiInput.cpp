@@ -3,20 +3,9 @@
 #include "ABAudioManager.h"
 
 #include "ABAudioClient.h"
+#include "GPConvert.h"
 
 #include <cstring>
-
-namespace {
-
-// v as a double, rounded once as a plain conversion rounds it, in SSE registers: its high word times
-// 2^32 plus its low word, each exact (the 32-bit build converts a 64-bit integer on the x87 unit).
-double wideToDouble(int64_t v) {
-  const int32_t hi = static_cast<int32_t>(v >> 32);
-  const int32_t lo = static_cast<int32_t>(static_cast<uint32_t>(v) ^ 0x80000000u);  // the low word - 2^31
-  return static_cast<double>(hi) * 4294967296.0 + (static_cast<double>(lo) + 2147483648.0);
-}
-
-}  // namespace
 
 bool AudioManager::readMidiEvent(int offset, MidiEventRecord* out, int type, int* nextOffset) {
   if (nextOffset) *nextOffset = -1;
@@ -30,7 +19,7 @@ bool AudioManager::readMidiEvent(int offset, MidiEventRecord* out, int type, int
   // Signed: a slot stamped before the block's start lies at a negative distance and is due at once.
   const int64_t blockStart = static_cast<int64_t>(ring->blockTime - d);
   const int64_t ms = (static_cast<int64_t>(slot.time) - blockStart) / 1000;
-  int o = static_cast<int>(deviceRate * 0.001 * wideToDouble(ms));
+  int o = static_cast<int>(deviceRate * 0.001 * numI64ToDouble(ms));
   if (ms < 0 || o < 0) o = 0;
   if (o >= blockFrames) return false;
   o = deviceToClientFrames(o);
