@@ -28,8 +28,8 @@
 # Registered in both Windows builds (BUILD, the build folder); an entry runs in the one run.sh starts
 # on this machine (scripts/machine-32bit.sh: the i686 build where 32-bit programs run, else the
 # x86_64 one) and needs that build's Morvane.exe, MorvaneClose.exe and tests/morvane_runinput.exe; in
-# the other it runs no case. Waits scale with the load as an entry starts (MORVANE_TIMEOUT_SCALE, the
-# factor of the entries' limits, is their floor).
+# the other it runs no case and ends as skipped ($SKIPPED, ctest's SKIP_RETURN_CODE). Waits scale with
+# the load as an entry starts (MORVANE_TIMEOUT_SCALE, the factor of the entries' limits, is their floor).
 # What an entry starts is recorded in its run folder (test.started; its processes carry the folder's
 # name in their environment, tests/scripts/testLib.sh), so that the sweep, or the entry's next run,
 # ends what a case killed at any moment left.
@@ -131,9 +131,8 @@ entry=$3
 source scripts/machine-32bit.sh
 morvane_32bit_decide
 if [ "$(cd "$2" && pwd)" != "$SRC_DIR/build/$(morvane_run_build)" ]; then
-  echo "run.sh starts build/$(morvane_run_build) on this machine, not $2: no case runs here"
-  write_results "$results" runStop RunScript
-  exit 0
+  echo "run.sh starts build/$(morvane_run_build) on this machine, not $2: no case runs here (skipped)"
+  exit "$SKIPPED"
 fi
 read -r _ _ needs < <(list_entries | grep "^$entry ") || { echo "runStop_test.sh: no entry '$entry'" >&2; exit 2; }
 build_dir=$SRC_DIR/build/$(morvane_run_build)
