@@ -3,8 +3,10 @@
 # either kind of machine (the decision given as MORVANE_RUNS_32BIT): an entry runs in the build run.sh
 # starts, its run.sh given that decision (its reason for its line, and where it is the x86_64 build the
 # 64-bit Wine loader first on PATH), and in the other ends as skipped (77, its SKIP_RETURN_CODE) without
-# starting anything. In a copy of the scripts with a stand-in of run.sh that notes what it was given and
-# ends at once (natively; a few seconds). Writes Google Test style results to $1 when given.
+# starting anything; an entry marked x86_64 runs in the x86_64 build on both kinds, its run.sh given the
+# 64-bit build where it would start the i686 one (MORVANE_RUNS_32BIT=0). In a copy of the scripts with
+# a stand-in of run.sh that notes what it was given and ends at once (natively; a few seconds). Writes
+# Google Test style results to $1 when given.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 results=${1:-}
@@ -27,6 +29,7 @@ table=$(cat <<EOF
 AnEntryIsSkippedInTheI686BuildWhereRunShStartsTheX8664One|runStop_test.sh|0|win32|Folder|$SKIPPED|-
 AnEntryIsSkippedInTheX8664BuildWhereRunShStartsTheI686One|runStop_test.sh|1|win64|IntDuringTheBuildStopsTheStart|$SKIPPED|-
 ADesktopEntryIsSkippedInTheOtherBuild|runDesktop_test.sh|1|win64|ALostDisplayIsNamed|$SKIPPED|-
+AMarkedEntryTriesThe64BitPathWhereRunShStartsTheI686One|runStop_test.sh|1|win64|Folder|1|0|MORVANE_RUNS_32BIT=0 $no_reason|TREE/scripts/wine64
 AnEntryRunsInTheX8664BuildWhereRunShStartsIt|runStop_test.sh|0|win64|Folder|1|0|MORVANE_RUNS_32BIT=0 $no_reason|TREE/scripts/wine64
 AnEntryRunsInTheI686BuildWhereRunShStartsIt|runStop_test.sh|1|win32|Folder|1|1|MORVANE_RUNS_32BIT=1 $no_reason|/usr/bin
 EOF
