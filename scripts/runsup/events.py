@@ -221,9 +221,10 @@ class Events:
         Returns those of `fds` that can be read."""
         self._set_input()
         for child in list(self._children):
-            if child.done:  # (ended since the caller looked: its end is news, not to be waited for)
+            news = child.status is None  # (an end nobody has seen yet, come since the caller looked)
+            if child.done:  # (news is not to be waited for; an end seen already is no longer watched)
                 del self._children[child]
-                timeout = 0
+                timeout = 0 if news else timeout
         watched = []
         for fd in fds:
             self._selector.register(fd, selectors.EVENT_READ, "fd")

@@ -624,9 +624,9 @@ class DisplayCheck(unittest.TestCase):
             end_xvfb(server, name)
 
     def test_ADisplayThatCannotBeOpenedIsNamed(self):
-        """A display that does not open (no server at it, no such screen, no display name at all) ends the
-        start once its limit is over, with a line that names it with Xlib's or the server's words; one
-        that opens is taken."""
+        """A display that does not open (no server at it, no such screen, no display name at all) is tried
+        again at most once a second and ends the start once its limit is over, with a line that names it
+        with Xlib's or the server's words; one that opens is taken."""
         server, name = xvfb()
         try:
             free = next(n for n in range(90, 200) if not os.path.exists("/tmp/.X11-unix/X%d" % n))
@@ -643,8 +643,10 @@ class DisplayCheck(unittest.TestCase):
                     with self.assertRaises(start.StartFailed) as failed:
                         self.check(shown)
                     # (how long it tried follows the time factor as the check ran, which the load moves)
-                    self.assertRegex(str(failed.exception), r"^the display %s could not be opened \(%s; tried "
-                                     r"\d+ times in \d+ s\)$" % (re.escape(shown), re.escape(words)))
+                    tried = re.fullmatch(r"the display %s could not be opened \(%s; tried (\d+) times in (\d+) s\)"
+                                         % (re.escape(shown), re.escape(words)), str(failed.exception))
+                    self.assertTrue(tried, str(failed.exception))
+                    self.assertLessEqual(int(tried.group(1)), int(tried.group(2)) + 1, "tried more than once a second")
         finally:
             end_xvfb(server, name)
 
