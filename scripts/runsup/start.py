@@ -26,7 +26,7 @@ from runsup.events import (SIGNAL_NAMES, STOP_STATUS, Child, Events, Found, is_t
                            read_text, say, start_time)
 from runsup.options import Options
 from runsup.steps import WHERE_BEFORE, StartFailed, StartStopped, Steps, unwritable
-from runsup.wine import READY_MARK, Wine, wine_words  # noqa: F401
+from runsup.wine import READY_MARK, RUN_MARK, Wine, wine_words  # noqa: F401
 
 SRC_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BOOT_ID = "/proc/sys/kernel/random/boot_id"  # the kernel's own, new at each boot
@@ -168,7 +168,7 @@ class Start:
         except OSError as error:
             unwritable("run folder", run.run_dir, error)
         self.ev.on_channel_end = self.take_run_pid
-        os.environ.update(WINEPREFIX=run.prefix, WINEARCH="win64", WINEDEBUG="-all",
+        os.environ.update([RUN_MARK], WINEPREFIX=run.prefix, WINEARCH="win64", WINEDEBUG="-all",
                           WINEDLLOVERRIDES="mscoree,mshtml=")  # (no Mono or Gecko installer prompts)
 
     def refusal(self):
