@@ -949,12 +949,12 @@ class RunShWords(unittest.TestCase):
         return states[0][len("Status: "):] if states else "empty"
 
     def test_AStopDuringDpkgsStepWaitsForItAndAForcedOneIsRepaired(self):
-        """A Ctrl+C at each moment of the installation: while it downloads it stops at once; while dpkg
-        unpacks or configures, or apt-get is between its two dpkg runs (no dpkg runs, but apt-get holds
-        dpkg's lock), the stop waits for dpkg's step (said in one line) and leaves the database whole, and
-        so it does through each moment that follows (apt-get between its two dpkg runs, its second run:
-        held in turn); a second Ctrl+C then stops dpkg at once, and the next start repairs
-        what that left."""
+        """A Ctrl+C at each moment of the installation: while apt-get downloads (holding both of dpkg's
+        locks) it stops at once, for a download loses nothing; while dpkg unpacks or configures, or
+        apt-get is between its two dpkg runs (no dpkg runs, and apt-get holds dpkg's frontend lock alone),
+        the stop waits for dpkg's step (said in one line) and leaves the database whole, and so it does
+        through each moment that follows (apt-get between its two dpkg runs, its second run: held in
+        turn); a second Ctrl+C then stops dpkg at once, and the next start repairs what that left."""
         if os.geteuid() != 0 or subprocess.run(["unshare", "-m", "true"], capture_output=True).returncode != 0:
             self.skipTest("no mount namespace can be made here")
         for held, signals in ((("download",), 1), (("unpack",), 1), (("configure",), 1),
