@@ -20,7 +20,7 @@ from runsup import FAULT_LINE, NOT_STARTED
 # (A few of the parts' names are the start's too, as its callers and tests know them: start.StartFailed,
 # start.READY_MARK, start.WHERE_BUILD, start.wine_words.)
 from runsup.build import WHERE_BUILD, Build  # noqa: F401
-from runsup.close import ASKING_FILE, Close, CloseTools
+from runsup.close import ASKING_FILE, UNREACHED_FILE, Close, CloseTools
 from runsup.display import Display
 from runsup.events import (SIGNAL_NAMES, STOP_STATUS, Child, Events, Found, is_terminal_or_pipe, proc_stat,
                            read_text, say, start_time)
@@ -173,8 +173,9 @@ class Start:
 
     def refusal(self):
         """The lines that refuse a second start of the run's folder, saying what holds it: a run.sh whose
-        Morvane runs, or does not run (yet); or, that run.sh killed, its supervisor, which closes its
-        Morvane as its close box does, or stops its start, or ends its run (run.pid names it then)."""
+        Morvane runs, or does not run (yet); or, that run.sh killed or its terminal closed (the close's
+        "unreached" names the supervisor then), its supervisor, which closes its Morvane as its close box
+        does, or stops its start, or ends its run (run.pid names it once run.sh is killed)."""
         run_dir = self.run.run_dir
         holder = read_text(os.path.join(run_dir, "run.pid")).strip() or "?"
         state = RunState.read(os.path.join(run_dir, "run.state"))
@@ -186,6 +187,10 @@ class Start:
                                        "run_supervisor.py" in read_text("/proc/%s/cmdline" % holder))
         if holder.isdigit() and not killed and supervisor is not None and proc_stat(int(holder))[:1] in ([], ["Z"]):
             holder, killed = str(supervisor.pid), True
+        gone = "was killed" if killed else "lost its terminal"
+        if not killed and supervisor is not None and read_text(os.path.join(run_dir, UNREACHED_FILE)).strip() == \
+                str(supervisor.pid):
+            holder, killed = str(supervisor.pid), True  # (no terminal reaches that run.sh: as good as killed)
         if not killed:
             if morvane is not None:
                 return ["Morvane is already running from this folder (process %s)." % holder,
@@ -194,15 +199,15 @@ class Start:
                     "Wait for it, or press Ctrl+C in its terminal."]
         if morvane is not None:
             asks = os.path.exists(os.path.join(run_dir, ASKING_FILE))  # (a question waits for its answer)
-            return ["Morvane is already running from this folder, but the ./run.sh that started it was killed: its "
+            return ["Morvane is already running from this folder, but the ./run.sh that started it %s: its "
                     "supervisor (process %s) closes it as its close box does%s." % (
-                        holder, ", once what Morvane asks is answered in its window" if asks else ""),
+                        gone, holder, ", once what Morvane asks is answered in its window" if asks else ""),
                     "To close it without saving instead: kill %s" % holder]
         if state.morvane:
-            return ["A ./run.sh of this folder was killed; its Morvane has ended, and its supervisor (process %s) is "
-                    "ending the run." % holder, "Try again in a few seconds."]
-        return ["A ./run.sh of this folder was killed before Morvane started, and its supervisor (process %s) is "
-                "still stopping that start." % holder, "Try again in a few seconds."]
+            return ["A ./run.sh of this folder %s; its Morvane has ended, and its supervisor (process %s) is "
+                    "ending the run." % (gone, holder), "Try again in a few seconds."]
+        return ["A ./run.sh of this folder %s before Morvane started, and its supervisor (process %s) is "
+                "still stopping that start." % (gone, holder), "Try again in a few seconds."]
 
     def take_run_pid(self):
         """run.sh has been killed: run.pid names this supervisor from now on, the process a TERM of the

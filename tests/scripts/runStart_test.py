@@ -187,7 +187,9 @@ class RunFolder(unittest.TestCase):
         once, status 1, with lines that say what holds the folder, and leaves the first's run.pid as it
         was. What holds it: a run.sh (run.pid names it) whose Morvane runs, or does not run (yet); or, that
         run.sh killed, its supervisor (run.pid and run.state name it), which closes its Morvane, or stops
-        its start, or ends its run after Morvane has ended."""
+        its start, or ends its run after Morvane has ended; or, that run.sh's terminal closed (the close's
+        "unreached" names the supervisor run.state names, not a stale number), that supervisor, as the
+        one to kill."""
         running = ("Morvane is already running from this folder (process {0}).\n"
                    "Close it first, or press Ctrl+C in its terminal.\n")
         starting = ("./run.sh is already running from this folder (process {0}); Morvane is not running (yet).\n"
@@ -201,9 +203,12 @@ class RunFolder(unittest.TestCase):
                     "still stopping that start.\nTry again in a few seconds.\n")
         ending = ("A ./run.sh of this folder was killed; its Morvane has ended, and its supervisor (process {0}) is "
                   "ending the run.\nTry again in a few seconds.\n")
-        # ("stranger": run.state names a process that is not Morvane's, its number given again.)
+        unreached = closing.replace("was killed", "lost its terminal").replace("{0}", "{1}")
+        # ("stranger": run.state names a process that is not Morvane's, its number given again; "unreached",
+        # "stale": the run folder's "unreached" names the supervisor, or a process that is not it.)
         for holder, morvane, words in (("run.sh", "runs", running), ("run.sh", "none", starting),
-                                       ("run.sh", "stranger", starting),
+                                       ("run.sh", "stranger", starting), ("run.sh", "unreached", unreached),
+                                       ("run.sh", "stale", running),
                                        ("supervisor", "runs", closing), ("supervisor", "asks", asking),
                                        ("supervisor", "none", stopping),
                                        ("supervisor", "ended", ending)):
@@ -220,14 +225,18 @@ class RunFolder(unittest.TestCase):
                                          stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
                 left = (None if morvane == "none" else subprocess.Popen(["sleep", str(BOUND)])
                         if morvane == "stranger" else morvane_stand_in(run_dir, BOUND))
+                supervisor = subprocess.Popen(["sleep", str(BOUND)])  # (run.sh's, where run.sh holds the folder)
                 try:
                     self.assertEqual(first.stdout.readline(), "held\n")
                     with open(pid_file, "w") as f:
                         f.write("%d\n" % first.pid)
                     state = start.RunState(morvane="%d %s" % (left.pid, events.start_time(left.pid)) if left else "")
-                    if holder == "supervisor":
-                        state.supervisor = "%d %s" % (first.pid, events.start_time(first.pid))
+                    recorded = first if holder == "supervisor" else supervisor
+                    state.supervisor = "%d %s" % (recorded.pid, events.start_time(recorded.pid))
                     state.write(os.path.join(run_dir, "run.state"))
+                    if morvane in ("unreached", "stale"):
+                        with open(os.path.join(run_dir, "unreached"), "w") as f:
+                            f.write("%d\n" % (supervisor.pid if morvane == "unreached" else left.pid))
                     if morvane == "ended":
                         left.kill()
                         left.wait()
@@ -240,7 +249,7 @@ class RunFolder(unittest.TestCase):
                                                 timeout=5 * F)
                     except subprocess.TimeoutExpired:
                         self.fail("the second start waited for the first (%d s) instead of being refused" % (5 * F))
-                    self.assertEqual(second.stderr, words.format(first.pid))
+                    self.assertEqual(second.stderr, words.format(first.pid, supervisor.pid))
                     self.assertEqual(second.stdout, "")
                     self.assertEqual(second.returncode, 1)
                     self.assertEqual(events.read_text(pid_file), "%d\n" % first.pid, "the first run's run.pid changed")
@@ -248,9 +257,10 @@ class RunFolder(unittest.TestCase):
                     first.stdin.close()
                     first.wait(BOUND)
                     first.stdout.close()
-                    if left:
-                        left.kill()
-                        left.wait()
+                    for process in (left, supervisor):
+                        if process:
+                            process.kill()
+                            process.wait()
 
 
 class LeftDisplay(unittest.TestCase):
