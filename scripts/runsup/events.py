@@ -221,10 +221,9 @@ class Events:
         Returns those of `fds` that can be read."""
         self._set_input()
         for child in list(self._children):
-            news = child.status is None  # (an end nobody has seen yet, come since the caller looked)
-            if child.done:  # (news is not to be waited for; an end seen already is no longer watched)
+            timeout = 0 if child.status is None and child.done else timeout  # (an end nobody saw yet: news)
+            if child.done:  # (an end seen already is no longer watched, nor waited for)
                 del self._children[child]
-                timeout = 0 if news else timeout
         watched = []
         for fd in fds:
             self._selector.register(fd, selectors.EVENT_READ, "fd")

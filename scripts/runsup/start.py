@@ -10,6 +10,7 @@ and the status is 130 (Ctrl+C), 143 (TERM) or 129 (the terminal closed, or run.s
 channel's end). A command of the start that fails, or cannot be started at all, ends it with one line
 naming it.
 """
+import contextlib
 import fcntl
 import os
 import subprocess
@@ -173,25 +174,21 @@ class Start:
 
     def refusal(self):
         """The lines that refuse a second start of the run's folder, saying what holds it: a run.sh whose
-        Morvane runs, or does not run (yet); or, that run.sh killed or its terminal closed (the close's
-        "unreached" names the supervisor then), its supervisor, which closes its Morvane as its close box
-        does, or stops its start, or ends its run (run.pid names it once run.sh is killed)."""
+        Morvane runs, or does not run (yet); or, that run.sh killed or its terminal gone, its supervisor,
+        which closes its Morvane as its close box does, or stops its start, or ends its run."""
         run_dir = self.run.run_dir
         holder = read_text(os.path.join(run_dir, "run.pid")).strip() or "?"
         state = RunState.read(os.path.join(run_dir, "run.state"))
-        supervisor = Found.of(state.supervisor)
         morvane = Found.of(state.morvane, MORVANE_PROCESS)
-        # run.sh killed: run.pid names its supervisor, or, until that has taken its channel's end, the run.sh
-        # that is gone.
-        killed = holder.isdigit() and ((supervisor is not None and int(holder) == supervisor.pid) or
-                                       "run_supervisor.py" in read_text("/proc/%s/cmdline" % holder))
-        if holder.isdigit() and not killed and supervisor is not None and proc_stat(int(holder))[:1] in ([], ["Z"]):
-            holder, killed = str(supervisor.pid), True
-        gone = "was killed" if killed else "lost its terminal"
-        if not killed and supervisor is not None and read_text(os.path.join(run_dir, UNREACHED_FILE)).strip() == \
-                str(supervisor.pid):
-            holder, killed = str(supervisor.pid), True  # (no terminal reaches that run.sh: as good as killed)
-        if not killed:
+        # run.sh killed: run.pid names its supervisor (`known`, while it runs), or, until that has taken its
+        # channel's end, the run.sh that is gone. Its terminal gone: the close wrote its number into "unreached".
+        known = state.supervisor.split()[0] if Found.of(state.supervisor) else None
+        killed = holder.isdigit() and (holder == known or "run_supervisor.py" in read_text("/proc/%s/cmdline" % holder)
+                                       or known is not None and proc_stat(int(holder))[:1] in ([], ["Z"]))
+        unreached = not killed and read_text(os.path.join(run_dir, UNREACHED_FILE)).strip() == known
+        holder = (known or holder) if killed or unreached else holder
+        gone = "lost its terminal" if unreached else "was killed"
+        if not (killed or unreached):
             if morvane is not None:
                 return ["Morvane is already running from this folder (process %s)." % holder,
                         "Close it first, or press Ctrl+C in its terminal."]
@@ -212,11 +209,8 @@ class Start:
     def take_run_pid(self):
         """run.sh has been killed: run.pid names this supervisor from now on, the process a TERM of the
         run then reaches (`kill $(cat build/run/run.pid)`: the close's next signal)."""
-        try:
-            with open(os.path.join(self.run.run_dir, "run.pid"), "w") as f:
-                f.write("%d\n" % os.getpid())
-        except OSError:
-            pass
+        with contextlib.suppress(OSError), open(os.path.join(self.run.run_dir, "run.pid"), "w") as f:
+            f.write("%d\n" % os.getpid())
 
     def decide_machine(self):
         """Whether this machine runs 32-bit programs (scripts/machine-32bit.sh, decided by trying one). What
@@ -414,10 +408,8 @@ class Start:
         self.display.finish()
         if self.run.run_dir and self.lock:
             for name in ("run.pid", "run.state"):
-                try:
+                with contextlib.suppress(OSError):
                     os.unlink(os.path.join(self.run.run_dir, name))
-                except OSError:
-                    pass
 
 
 def main(options):
