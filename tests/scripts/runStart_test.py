@@ -394,8 +394,9 @@ class LeftWineServer(unittest.TestCase):
                 prefix = os.environ["WINEPREFIX"]
                 os.makedirs(prefix)
                 try:
-                    if running:
-                        subprocess.run(["wineserver", "-p"], check=True, timeout=BOUND)
+                    if running:  # (as a run starts it, with the run's mark)
+                        subprocess.run(["wineserver", "-p"], check=True, timeout=BOUND,
+                                       env=dict(os.environ, **dict([wine.RUN_MARK])))
                     run = start.Start(Options(run_pid=os.getpid()))
                     run.run.prefix = prefix
                     run.run.state_file = os.path.join(run_dir, "run.state")
