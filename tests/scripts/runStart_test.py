@@ -636,8 +636,17 @@ class DisplayCheck(unittest.TestCase):
 
     def test_ADisplayThatCannotBeOpenedIsNamed(self):
         """A display that does not open (no server at it, no such screen, no display name at all) is tried
-        again at most once a second and ends the start once its limit is over, with a line that names it
-        with Xlib's or the server's words; one that opens is taken."""
+        again after a pause of a second each time (or what is left of its limit), however long a try takes,
+        and ends the start once its limit is over, with a line that names it with Xlib's or the server's
+        words and its tries; one that opens is taken."""
+        tries, step = [], steps.Steps.step
+
+        def timed(*args, **kwargs):
+            began = time.monotonic()
+            try:
+                return step(*args, **kwargs)
+            finally:
+                tries.append((began, time.monotonic()))
         server, name = xvfb()
         try:
             free = next(n for n in range(90, 200) if not os.path.exists("/tmp/.X11-unix/X%d" % n))
@@ -651,13 +660,18 @@ class DisplayCheck(unittest.TestCase):
                     if words is None:
                         self.check(shown)
                         continue
-                    with self.assertRaises(start.StartFailed) as failed:
+                    del tries[:]
+                    with self.assertRaises(start.StartFailed) as failed, mock.patch.object(steps.Steps, "step", timed):
                         self.check(shown)
                     # (how long it tried follows the time factor as the check ran, which the load moves)
                     tried = re.fullmatch(r"the display %s could not be opened \(%s; tried (\d+) times in (\d+) s\)"
                                          % (re.escape(shown), re.escape(words)), str(failed.exception))
                     self.assertTrue(tried, str(failed.exception))
-                    self.assertLessEqual(int(tried.group(1)), int(tried.group(2)) + 1, "tried more than once a second")
+                    self.assertEqual(int(tried.group(1)), len(tries))
+                    # (the limit began as the first try did, a moment before: the pause it leaves is a bound)
+                    end = tries[0][0] + int(tried.group(2))
+                    pauses = [(b - e, min(display.CHECK_PAUSE_S, end - e)) for (_, e), (b, _) in zip(tries, tries[1:])]
+                    self.assertFalse([p for p in pauses if p[0] < p[1] - 0.2], "pauses shorter than their second")
         finally:
             end_xvfb(server, name)
 
