@@ -25,8 +25,8 @@ dpkg_said=   # the signals come when the stop began to wait for dpkg's step (sai
 ready=
 pass_on() { [ -z "$channel" ] || printf '%s\n' "$signals" >&"$channel"; } 2>/dev/null
 # end_install: python3's installation, when one runs, is asked to end: TERM to its session, but never
-# while it is in dpkg's steps (scripts/dpkg-step.sh: a dpkg at work, or an apt-get that holds dpkg's
-# lock or was seen running one, which runs the next, still there): the stop waits for their end, said once. A Ctrl+C
+# while it is in dpkg's steps (scripts/dpkg-step.sh: a dpkg at work, or an apt-get seen running one or
+# holding dpkg's frontend lock alone; never its download): the stop waits for their end, said once. A Ctrl+C
 # or TERM after that line is the user's choice to stop dpkg anyway: KILL (a dpkg ended in its step
 # leaves the same either way, and nothing below may hold the stop); the next start repairs the database.
 end_install() {

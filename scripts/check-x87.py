@@ -12,32 +12,34 @@ itself needs is allowed: a function returns a float or a double in st(0) (a load
 returns), and its caller stores that value (a store-and-pop just after the call).
 
 The render's functions are read from the linked program itself, as it ships, with the cross
-toolchain's objdump (no 32-bit support needed): those reached from the audio callbacks (where the audio
-thread enters the program: the host's, which the device layer calls, and the client's, which the host
-calls) by calls and jumps, by the routines whose addresses a function reached takes, and through the
-routine tables at fixed addresses that a function reached names (the routines the table's data holds,
-and those whose addresses the functions that name it take: its installers). A program without the
-callbacks (the benchmark program) is read from the engine's functions the client's callback calls.
+toolchain's objdump (no 32-bit support needed): those reached from the entries (where the audio thread
+enters the program: each driver's loop or timer, the block callback and the MIDI clock it runs, the
+client's callback) by calls and jumps, by the routines whose addresses a function reached takes, and
+through the routine tables at fixed addresses that a function reached names (the routines the table's
+data holds, and, in writable data, those whose addresses the functions that name it take: its
+installers). A program without the entries (the benchmark program) is read from the engine's functions
+the client's callback calls.
 
 What the program alone cannot tell is in the render's description (tests/render/x87Render.txt, or
 DESCRIPTION), held to the program:
-  entry NAME                  each audio callback
-  engine NAME                 each function of the sound core (source/) that the callbacks call
+  entry NAME                  each entry of the audio thread
+  engine NAME                 each function of the sound core (source/) that the client's callback calls
   calls NAME: HOW             each function of the render that calls through a pointer, and where
                               its routines come from: "table" (a routine table at a fixed address,
                               which it must name), "passed" (routines its callers pass), "host" and
-                              the routines, by name, that a call between the audio host's and the
-                              client's objects reaches (the names followed; none: not followed), or
+                              the routines, by name, that a call between the audio layers' objects
+                              (a device's, the host's, the client's) reaches (the names followed;
+                              none: a call out of the program, to the system or a driver), or
                               the installers, by name, whose taken routines and the routines of the
                               tables they name the engine keeps in its records
   file PATH                   each source file of the tree that the render reaches
-A function is named as the source writes it, without its parameters. In a program with a callback
-every line must hold: a callback or a routine or installer named that is not in the program, a call
+A function is named as the source writes it, without its parameters. In a program with the entries
+every line must hold: an entry or a routine or installer named that is not in the program, a call
 through a pointer not described, a description of a call that is not made, an engine function the
-callbacks do not call or one they call that is not named, a file the render no longer reaches or one
-not named: each is a fault. The C library's routines the render calls
-that run x87 arithmetic (in themselves or in what they call) are reported by name, caller and call
-sites, not failed. --list prints the functions read.
+client's callback does not call or one it calls that is not named, a file the render no longer reaches
+or one not named: each is a fault. The C library's routines the render calls that run x87 arithmetic
+(in themselves or in what they call) are reported by name, caller and call sites, not failed. --list
+prints the functions read.
 
 A fault is one line "program: function (file): address: instruction", or a line that says what does
 not hold. Exits 1 on any fault, 2 on wrong usage or an unreadable program or description; with none
@@ -219,8 +221,11 @@ class Program:
             self.body[m.group(2)] = (m.end(), labels[i + 1].start() if i + 1 < len(labels) else len(self.text))
             self.at[int(m.group(1), 16)] = m.group(2)
         self.starts = sorted(self.at)
-        # Names as the source writes them (a C name without the underscore that i686 symbols add).
-        self.names = {n: d[1:] if d == n and n.startswith("_") else d for n, d in demangled(list(self.body)).items()}
+        # Names as the source writes them (a C name without the underscore that i686 symbols add, a stdcall
+        # one without the bytes of its arguments, "@N").
+        plain = {n: re.sub(r"@\d+$", "", n) for n in self.body}
+        shown = demangled(sorted(set(plain.values())))
+        self.names = {n: shown[p][1:] if shown[p] == p and p.startswith("_") else shown[p] for n, p in plain.items()}
         self.parsed, self.tables, self._naming = {}, {}, None
 
     def resolved(self, shown, tree):
@@ -330,12 +335,13 @@ class Program:
         return set().union(*(self._naming[a] for a in self._named[lo:hi]))
 
     def table(self, found):
-        """The routines a data object holds: those whose addresses its data holds, and those whose
-        addresses the functions that name it take (its installers)."""
+        """The routines a data object holds: those whose addresses its data holds, and, in writable data,
+        those whose addresses the functions that name it take (its installers; nothing is installed into
+        read-only data, where the literals after a constant share its bounds)."""
         if found not in self.tables:
             start, end = found
             routines = {self.at[w] for w in self.words(start, min(end, start + 65536)) if w in self.at}
-            for function in self.naming(start, end):
+            for function in self.naming(start, end) if self.section_of(start, self.data)[0] != ".rdata" else ():
                 routines |= self.parse(function)[1]
             self.tables[found] = routines
         return self.tables[found]
@@ -374,7 +380,7 @@ def x87_faults(program, function):
 def installed_routines(program, named, render, faults, held):
     """The routines the description names for each caller's calls through a pointer: the host's and the
     client's routines themselves, and what each installer takes or names in a routine table; with the
-    description held (a program with the callback), a name not in the program is a fault."""
+    description held (a program with the entries), a name not in the program is a fault."""
     installed = {}
     for caller, (how, names) in render["calls"].items():
         installed[caller] = set()
@@ -412,11 +418,11 @@ def pointer_faults(program, own, render):
 
 
 def held_faults(program, own, entry, making, render):
-    """What the description says of a program with the callback that does not hold."""
+    """What the description says of a program with the entries that does not hold."""
     path, said = program.path, "which the description"
     faults = [f"{path}: the render makes no call through a pointer in {name}, {said} names"
               for name in sorted(set(render["calls"]) - making)]
-    # The callbacks' calls into the sound core (source/, outside the callbacks' own files).
+    # The entries' calls into the sound core (source/, outside the entries' own files): the client's.
     client = {program.source(f) for f in entry}
     engine = {bare(program.names[c]) for f in own if program.source(f) in client for c in program.parse(f)[0]
               if program.source(c).startswith("source/") and program.source(c) not in client}
@@ -448,7 +454,7 @@ def library_reports(program, own):
 
 def check(path, tree, render, listing):
     """The faults of one program and its figures: (functions, source files, allowed loads and stores,
-    the C library's x87 routines called); no figures when it has neither entry."""
+    the C library's x87 routines called); no figures when it has neither an entry nor an engine function."""
     program = Program(path, tree)
     named = collections.defaultdict(list)
     for function in program.body:
@@ -456,8 +462,8 @@ def check(path, tree, render, listing):
     entry = [f for e in render["entry"] for f in named.get(e, [])]
     roots = entry or [f for e in render["engine"] for f in named.get(e, [])]
     if not roots:
-        return [f"check-x87: {path}: neither the audio callbacks ({', '.join(render['entry'])}) nor an engine"
-                " function they call found (no symbol table?)"], None
+        return [f"check-x87: {path}: neither the audio thread's entries ({', '.join(render['entry'])}) nor an"
+                " engine function the client's callback calls found (no symbol table?)"], None
     faults = [f"{path}: {e}, an entry the description names, is not in the program" for e in render["entry"]
               if entry and e not in named]
     functions = reached(program, roots, installed_routines(program, named, render, faults, bool(entry)))

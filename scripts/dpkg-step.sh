@@ -1,5 +1,6 @@
 # dpkg's steps, as run.sh and scripts/deps.sh see them (test.sh's stop, in Python, holds a dpkg at
-# work by the same rule: scripts/run_processes.py, held_by_dpkg).
+# work by the same rule: scripts/run_processes.py, held_by_dpkg; tests/scripts/dpkgStep_cases.txt
+# holds both to one table of cases).
 # A dpkg ended while it unpacks or configures leaves its database interrupted: apt then refuses every
 # installation ("dpkg was interrupted, you must manually run 'dpkg --configure -a'") until it is repaired.
 # So a stop never ends a dpkg that is in a step (it waits for the step, unless the user asks again), and
@@ -10,12 +11,11 @@
 
 # dpkg_step_below PID [PROC]: whether the installation below process PID is in dpkg's work: a dpkg runs
 # there (a process of PID's descendants, or of the session it leads: a dpkg whose apt-get has ended is
-# still the installation's), or an installer there (apt-get, apt) holds dpkg's frontend lock (the lock
-# apt holds for a whole installation: its dpkg runs, unpack then configure, and the gap between them),
-# or an earlier call saw it run a dpkg and it still lives. Those installers are noted in
-# dpkg_installers ("PID" -> its start), kept from call to call. PROC: the folder read for /proc (a
-# test's copy). The same rule as test.sh's stop (scripts/run_processes.py, held_by_dpkg), held to one
-# table of cases (tests/scripts/dpkgStep_cases.txt).
+# still the installation's), or an installer there (apt-get, apt) holds dpkg's frontend lock and has
+# handed dpkg's own to dpkg (its dpkg runs, unpack then configure, and the gap between them; never its
+# download, which a stop ends at once), or an earlier call saw it run a dpkg and it still lives. Those
+# installers are noted in dpkg_installers ("PID" -> its start), kept from call to call. PROC: the folder
+# read for /proc (a test's copy).
 declare -gA dpkg_installers=()
 dpkg_step_below() {
   local top=$1 proc=${2:-/proc} stat line pid comm at_work=0
@@ -65,18 +65,18 @@ dpkg_of_run() {
   return 1
 }
 
-# dpkg_lock_held FOLDER: whether the process whose /proc folder that is holds a lock on dpkg's frontend lock
-# file (DPKG_ADMINDIR's lock-frontend): a "lock:" line in the fdinfo of a descriptor it has open on that
-# file (as /proc/locks shows it; fcntl, the way apt takes it, or flock)
+# dpkg_lock_held FOLDER: whether the process whose /proc folder that is holds dpkg's frontend lock but not
+# dpkg's own (DPKG_ADMINDIR's lock-frontend, lock: apt holds both as it downloads, and hands dpkg's own to
+# dpkg from its first dpkg run on): a "lock:" line in the fdinfo of a descriptor it has open on the file.
 dpkg_lock_held() {
-  local lock=${DPKG_ADMINDIR:-/var/lib/dpkg}/lock-frontend fd key
+  local admin=${DPKG_ADMINDIR:-/var/lib/dpkg} fd key frontend=1
   for fd in "$1"/fd/*; do
-    [[ $fd -ef $lock ]] || continue
+    [[ $fd -ef $admin/lock-frontend ]] || [[ $fd -ef $admin/lock ]] || continue
     while read -r key _; do
-      [ "$key" = lock: ] && return 0
+      [ "$key" != lock: ] || { [[ $fd -ef $admin/lock ]] && return 1; frontend=0; }
     done 2>/dev/null <"$1/fdinfo/${fd##*/}"
   done
-  return 1
+  return "$frontend"
 }
 
 # dpkg_interrupted: whether dpkg's database was left in the middle of a step, as apt and dpkg --audit see

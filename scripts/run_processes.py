@@ -16,12 +16,13 @@ its number and its start time (field 22 of its stat): one given the same number 
       half: it and what it runs are left to finish (said in one line), and so is the apt-get that
       started it, for as long as it lives, with what it runs: apt runs dpkg more than once (unpack, then
       configure, a few ms apart), and each of its dpkg runs is waited for as the first; so is an apt-get
-      that holds dpkg's frontend lock (apt holds it for a whole installation, the gap between its dpkg
-      runs included). The rest is
+      that holds dpkg's frontend lock and has handed dpkg's own to dpkg (the gap between its dpkg runs;
+      never its download, which loses nothing). The rest is
       ended once none is left; a further INT, TERM, HUP or USR1 ends them at once (said).
       WORDS: what the run is, for those lines ("test.sh").
 """
 import argparse
+import contextlib
 import os
 import signal
 import sys
@@ -68,11 +69,8 @@ def look(mark=None, proc="/proc"):
             continue
         marked = False
         if wanted:
-            try:
-                with open("%s/%d/environ" % (proc, pid), "rb") as f:
-                    marked = wanted in f.read().split(b"\0")
-            except OSError:
-                pass
+            with contextlib.suppress(OSError), open("%s/%d/environ" % (proc, pid), "rb") as f:
+                marked = wanted in f.read().split(b"\0")
         found[pid] = Process(pid, *stat, marked)
     return found
 
@@ -110,39 +108,38 @@ def alive(pid, start):
 def send(pids, sig):
     for pid, start in pids:
         if alive(pid, start):
-            try:
+            with contextlib.suppress(OSError):
                 os.kill(pid, sig)
-            except OSError:
-                pass
 
 
 def lock_held(pid, proc="/proc"):
-    """Whether process PID holds a lock on dpkg's frontend lock file (DPKG_ADMINDIR's lock-frontend, which
-    apt holds for a whole installation): a "lock:" line in the fdinfo of a descriptor it has open on that
-    file (as /proc/locks shows it; fcntl, the way apt takes it, or flock)."""
+    """Whether process PID holds dpkg's frontend lock but not dpkg's own (DPKG_ADMINDIR's lock-frontend and
+    lock): apt holds both while it downloads, and hands dpkg's own to dpkg from its first dpkg run to its
+    end. A lock held: a "lock:" line in the fdinfo of a descriptor it has open on that file (as /proc/locks
+    shows it; fcntl, the way apt takes it, or flock)."""
+    admin, held = os.environ.get("DPKG_ADMINDIR") or "/var/lib/dpkg", set()
     try:
-        lock = os.stat(os.path.join(os.environ.get("DPKG_ADMINDIR") or "/var/lib/dpkg", "lock-frontend"))
         fds = os.listdir("%s/%d/fd" % (proc, pid))
     except OSError:
         return False
     for fd in fds:
-        try:
+        with contextlib.suppress(OSError):
             opened = os.stat("%s/%d/fd/%s" % (proc, pid, fd))
-            if (opened.st_dev, opened.st_ino) == (lock.st_dev, lock.st_ino):
+            name = next((name for name in ("lock-frontend", "lock")
+                         if os.path.samestat(opened, os.stat(os.path.join(admin, name)))), None)
+            if name:
                 with open("%s/%d/fdinfo/%s" % (proc, pid, fd)) as f:
                     if any(line.split()[:1] == ["lock:"] for line in f):
-                        return True
-        except OSError:
-            pass
-    return False
+                        held.add(name)
+    return held == {"lock-frontend"}
 
 
 def held_by_dpkg(found, run, installers, proc="/proc"):
     """What a stop leaves to finish among RUN (the run's processes in the look FOUND, of the folder PROC),
     by the rule of scripts/dpkg-step.sh (dpkg_step_below; one table of cases holds both,
     tests/scripts/dpkgStep_cases.txt): each dpkg of the run at work and what it runs; each installer of the
-    run (HOLDERS) that holds dpkg's frontend lock (apt holds it for a whole installation: its dpkg runs,
-    unpack then configure, and the gap between them), with all it runs; and each one seen running a dpkg,
+    run (HOLDERS) that holds dpkg's frontend lock and has handed dpkg's own to dpkg (lock_held: its dpkg
+    runs, unpack then configure, and the gap between them; never its download), with all it runs; and each one seen running a dpkg,
     by this look or an earlier one, for as long as it lives, with all it runs. INSTALLERS ({pid: start})
     is the stop's note of those seen, added to here."""
     below = {}

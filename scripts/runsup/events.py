@@ -221,9 +221,9 @@ class Events:
         Returns those of `fds` that can be read."""
         self._set_input()
         for child in list(self._children):
-            if child.done:  # (ended since the caller looked: its end is news, not to be waited for)
+            timeout = 0 if child.status is None and child.done else timeout  # (an end nobody saw yet: news)
+            if child.done:  # (an end seen already is no longer watched, nor waited for)
                 del self._children[child]
-                timeout = 0
         watched = []
         for fd in fds:
             self._selector.register(fd, selectors.EVENT_READ, "fd")

@@ -10,6 +10,7 @@ and the status is 130 (Ctrl+C), 143 (TERM) or 129 (the terminal closed, or run.s
 channel's end). A command of the start that fails, or cannot be started at all, ends it with one line
 naming it.
 """
+import contextlib
 import fcntl
 import os
 import subprocess
@@ -20,13 +21,13 @@ from runsup import FAULT_LINE, NOT_STARTED
 # (A few of the parts' names are the start's too, as its callers and tests know them: start.StartFailed,
 # start.READY_MARK, start.WHERE_BUILD, start.wine_words.)
 from runsup.build import WHERE_BUILD, Build  # noqa: F401
-from runsup.close import ASKING_FILE, Close, CloseTools
+from runsup.close import ASKING_FILE, UNREACHED_FILE, Close, CloseTools
 from runsup.display import Display
 from runsup.events import (SIGNAL_NAMES, STOP_STATUS, Child, Events, Found, is_terminal_or_pipe, proc_stat,
                            read_text, say, start_time)
 from runsup.options import Options
 from runsup.steps import WHERE_BEFORE, StartFailed, StartStopped, Steps, unwritable
-from runsup.wine import READY_MARK, Wine, wine_words  # noqa: F401
+from runsup.wine import READY_MARK, RUN_MARK, Wine, wine_words  # noqa: F401
 
 SRC_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BOOT_ID = "/proc/sys/kernel/random/boot_id"  # the kernel's own, new at each boot
@@ -168,25 +169,26 @@ class Start:
         except OSError as error:
             unwritable("run folder", run.run_dir, error)
         self.ev.on_channel_end = self.take_run_pid
-        os.environ.update(WINEPREFIX=run.prefix, WINEARCH="win64", WINEDEBUG="-all",
+        os.environ.update([RUN_MARK], WINEPREFIX=run.prefix, WINEARCH="win64", WINEDEBUG="-all",
                           WINEDLLOVERRIDES="mscoree,mshtml=")  # (no Mono or Gecko installer prompts)
 
     def refusal(self):
         """The lines that refuse a second start of the run's folder, saying what holds it: a run.sh whose
-        Morvane runs, or does not run (yet); or, that run.sh killed, its supervisor, which closes its
-        Morvane as its close box does, or stops its start, or ends its run (run.pid names it then)."""
+        Morvane runs, or does not run (yet); or, that run.sh killed or its terminal gone, its supervisor,
+        which closes its Morvane as its close box does, or stops its start, or ends its run."""
         run_dir = self.run.run_dir
         holder = read_text(os.path.join(run_dir, "run.pid")).strip() or "?"
         state = RunState.read(os.path.join(run_dir, "run.state"))
-        supervisor = Found.of(state.supervisor)
         morvane = Found.of(state.morvane, MORVANE_PROCESS)
-        # run.sh killed: run.pid names its supervisor, or, until that has taken its channel's end, the run.sh
-        # that is gone.
-        killed = holder.isdigit() and ((supervisor is not None and int(holder) == supervisor.pid) or
-                                       "run_supervisor.py" in read_text("/proc/%s/cmdline" % holder))
-        if holder.isdigit() and not killed and supervisor is not None and proc_stat(int(holder))[:1] in ([], ["Z"]):
-            holder, killed = str(supervisor.pid), True
-        if not killed:
+        # run.sh killed: run.pid names its supervisor (`known`, while it runs), or, until that has taken its
+        # channel's end, the run.sh that is gone. Its terminal gone: the close wrote its number into "unreached".
+        known = state.supervisor.split()[0] if Found.of(state.supervisor) else None
+        killed = holder.isdigit() and (holder == known or "run_supervisor.py" in read_text("/proc/%s/cmdline" % holder)
+                                       or known is not None and proc_stat(int(holder))[:1] in ([], ["Z"]))
+        unreached = not killed and read_text(os.path.join(run_dir, UNREACHED_FILE)).strip() == known
+        holder = (known or holder) if killed or unreached else holder
+        gone = "lost its terminal" if unreached else "was killed"
+        if not (killed or unreached):
             if morvane is not None:
                 return ["Morvane is already running from this folder (process %s)." % holder,
                         "Close it first, or press Ctrl+C in its terminal."]
@@ -194,24 +196,21 @@ class Start:
                     "Wait for it, or press Ctrl+C in its terminal."]
         if morvane is not None:
             asks = os.path.exists(os.path.join(run_dir, ASKING_FILE))  # (a question waits for its answer)
-            return ["Morvane is already running from this folder, but the ./run.sh that started it was killed: its "
+            return ["Morvane is already running from this folder, but the ./run.sh that started it %s: its "
                     "supervisor (process %s) closes it as its close box does%s." % (
-                        holder, ", once what Morvane asks is answered in its window" if asks else ""),
+                        gone, holder, ", once what Morvane asks is answered in its window" if asks else ""),
                     "To close it without saving instead: kill %s" % holder]
         if state.morvane:
-            return ["A ./run.sh of this folder was killed; its Morvane has ended, and its supervisor (process %s) is "
-                    "ending the run." % holder, "Try again in a few seconds."]
-        return ["A ./run.sh of this folder was killed before Morvane started, and its supervisor (process %s) is "
-                "still stopping that start." % holder, "Try again in a few seconds."]
+            return ["A ./run.sh of this folder %s; its Morvane has ended, and its supervisor (process %s) is "
+                    "ending the run." % (gone, holder), "Try again in a few seconds."]
+        return ["A ./run.sh of this folder %s before Morvane started, and its supervisor (process %s) is "
+                "still stopping that start." % (gone, holder), "Try again in a few seconds."]
 
     def take_run_pid(self):
         """run.sh has been killed: run.pid names this supervisor from now on, the process a TERM of the
         run then reaches (`kill $(cat build/run/run.pid)`: the close's next signal)."""
-        try:
-            with open(os.path.join(self.run.run_dir, "run.pid"), "w") as f:
-                f.write("%d\n" % os.getpid())
-        except OSError:
-            pass
+        with contextlib.suppress(OSError), open(os.path.join(self.run.run_dir, "run.pid"), "w") as f:
+            f.write("%d\n" % os.getpid())
 
     def decide_machine(self):
         """Whether this machine runs 32-bit programs (scripts/machine-32bit.sh, decided by trying one). What
@@ -409,10 +408,8 @@ class Start:
         self.display.finish()
         if self.run.run_dir and self.lock:
             for name in ("run.pid", "run.state"):
-                try:
+                with contextlib.suppress(OSError):
                     os.unlink(os.path.join(self.run.run_dir, name))
-                except OSError:
-                    pass
 
 
 def main(options):

@@ -23,10 +23,9 @@ READY_MARK = ".morvane-ready"  # in the Wine folder, once its set-up is done
 LEFT_WAIT_S = 1.0  # how long the programs of a Wine server that has ended may take to end with it
 EXEC_WAIT_S = 2.0  # how long a look waits for the environment of a Wine program in the middle of its start
 LEFT_LOOKS = 3  # looks for the programs of an ended Wine server (each ends those that the one before started)
-# Wine's own programs of a Wine session (the server, its services, its desktop), as the system names them:
-# ended with the server unsaid; any other program of the folder that no run recorded is named as it ends.
-WINE_OWN = {"wineserver", "wineserver64", "services.exe", "winedevice.exe", "plugplay.exe", "svchost.exe",
-            "rpcss.exe", "explorer.exe", "conhost.exe", "wineboot.exe", "start.exe", "winemenubuilder"}
+# In the environment of every program a run starts (start.take_run_dir sets it), and so of every program
+# those start (a Wine program hands its environment on): a program of the folder without it, a user ran.
+RUN_MARK = ("MORVANE_RUN", "1")
 AUDIO_KEY = r"HKCU\Software\Wine\Drivers"
 X11_KEY = r"HKCU\Software\Wine\X11 Driver"
 SETTINGS_KEY = r"HKCU\Software\Veltrano\Morvane"
@@ -63,54 +62,55 @@ def folder_processes(prefix):
     Windows programs it runs, wherever they came from: a record of a run names some, a stopped set-up may
     have left others, and a folder removed since leaves a server `wineserver -k` no longer reaches): each
     a program of Wine's (its executable's name begins with "wine": wineserver64, wine64-preloader) whose
-    environment names that folder (WINEPREFIX). A list of (Found, its name)."""
-    wanted = os.path.abspath(prefix)
+    environment names that folder (WINEPREFIX, or a symbolic link to it). A list of (Found, its name,
+    whether a run started it: RUN_MARK)."""
+    wanted = os.path.realpath(prefix)
     found = []
     for entry in os.listdir("/proc"):
         if not entry.isdigit() or int(entry) == os.getpid():
             continue
-        if wine_folder_of(int(entry)) != wanted:
+        environment = wine_environment(int(entry))
+        folders = [item[len(b"WINEPREFIX="):] for item in environment if item.startswith(b"WINEPREFIX=")]
+        if not folders or os.path.realpath(os.fsdecode(folders[0])) != wanted:
             continue
         fields = proc_stat(int(entry))
         if len(fields) > 19 and fields[0] != "Z":
-            found.append((Found(int(entry), fields[19]), read_text("/proc/%s/comm" % entry).strip()))
+            found.append((Found(int(entry), fields[19]), read_text("/proc/%s/comm" % entry).strip(),
+                          "=".join(RUN_MARK).encode() in environment))
     return found
 
 
-def wine_folder_of(pid):
-    """The Wine folder (WINEPREFIX, made absolute) a program of Wine's runs in; None for another program,
-    one that has gone, or one without it. A program in the middle of its start (exec: a Wine program
-    starting another) shows an empty environment for a moment: it is read again until it has one, for
-    EXEC_WAIT_S at most."""
+def wine_environment(pid):
+    """The environment of a program of Wine's, its entries; none for another program, one that has gone,
+    or one without it. A program in the middle of its start (exec: a Wine program starting another) shows
+    an empty environment for a moment: it is read again until it has one, for EXEC_WAIT_S at most."""
     end = None
     while True:
         try:
             if not os.path.basename(os.readlink("/proc/%d/exe" % pid)).startswith("wine"):
-                return None
+                return []
             with open("/proc/%d/environ" % pid, "rb") as f:
                 environment = f.read()
         except OSError:
-            return None  # (gone, or another user's)
+            return []  # (gone, or another user's)
         if environment:
-            break
+            return environment.split(b"\0")
         end = end or time.monotonic() + EXEC_WAIT_S
         if time.monotonic() >= end:
-            return None
+            return []
         time.sleep(0.005)
-    names = [item[len(b"WINEPREFIX="):] for item in environment.split(b"\0") if item.startswith(b"WINEPREFIX=")]
-    return os.path.abspath(os.fsdecode(names[0])) if names else None
 
 
 def end_processes(ev, found):
     """Ends processes folder_processes found: TERM to each, KILL once they have had the grace a stopped
     command has, or at the next signal."""
-    for process, _ in found:
+    for process, *_ in found:
         process.signal_group(signal.SIGTERM)
     seen = len(ev.signals)
     end = time.monotonic() + STEP_GRACE_S
-    for process, _ in found:
+    for process, *_ in found:
         ev.wait_end(process, max(0.0, end - time.monotonic()), until_signal=True, seen=seen)
-    for process, _ in found:
+    for process, *_ in found:
         if not process.done:
             process.signal_group(signal.SIGKILL)
             ev.wait_end(process, 5)
@@ -165,22 +165,22 @@ class Wine:
         ends the command under way (TERM, KILL after 5 s or at the next signal). Whatever of that server's
         processes still runs then (its end cut short by a burst of signals; a server of the folder as it was
         before it was removed and made anew), and what those start as they end, is ended as well. With
-        `found_line` (at a start, and as it makes a new Wine server) one line names what no run recorded
-        (`recorded`: a run's record did): a program a user ran in the folder, found before the server's
-        end, and whatever was out of its reach. True when one was running."""
+        `found_line` (at a start, and as it makes a new Wine server) one line names what no run recorded: a
+        program a user ran in the folder (no run started it), found before the server's end, and whatever
+        was out of its reach (unless `recorded`: a run's record names it). True when one was running."""
         self.run.server_up = False
         prefix = self.run.prefix
-        users = [(process, name) for process, name in (folder_processes(prefix) if found_line and prefix else [])
-                 if name not in WINE_OWN and process.pid not in recorded]
+        users = [(process, name) for process, name, run in (folder_processes(prefix) if found_line and prefix else [])
+                 if not run]
         running = end_server(self.steps.ev, WineCommands(), cut=lambda index: True)
         left = folder_processes(prefix) if prefix else []
         if left:
             # (The programs of a server that has just ended die with it, within moments: only those
             # still running after a second are out of its reach.)
             end = time.monotonic() + LEFT_WAIT_S
-            for process, _ in left:
+            for process, *_ in left:
                 self.steps.ev.wait_end(process, max(0.0, end - time.monotonic()), until_signal=True)
-            left = [(process, name) for process, name in left if not process.done]
+            left = [(process, name) for process, name, _ in left if not process.done]
         unrecorded = users + [(process, name) for process, name in left if process.pid not in recorded]
         if found_line and unrecorded:
             say("Processes of the Wine server of %s that no run recorded were running (%s): ended now." %

@@ -3,13 +3,15 @@
 # of their own (never the machine's): dpkgStandIn.sh DIR makes
 # - DIR/admin: an empty dpkg database (the tests' DPKG_ADMINDIR), DIR/root the folder it installs into;
 # - DIR/stand-in.deb: a package whose preinst (dpkg's unpacking) ignores TERM;
-# - DIR/bin/apt-get, a stand-in that notes its calls in DIR/apt.log: "update" is the download; "install"
-#   takes dpkg's frontend lock as apt does (an fcntl lock on DIR/admin/lock-frontend, held to its end,
-#   its dpkg runs told so through DPKG_FRONTEND_LOCKED), refuses, as apt does, while dpkg's journal says
-#   it was interrupted, and otherwise installs DIR/stand-in.deb with the real dpkg as apt does, in two
-#   runs of dpkg: --unpack, then --configure. (In Perl, which Debian always has: a test hides python3.)
-# Each moment MORVANE_DPKG_HOLD names (words: "download", "unpack" (the preinst), "between" (apt-get
-# between its two dpkg runs), "configure" (the postinst)) is held: there, DIR/at-MOMENT is made, and
+# - DIR/bin/apt-get, a stand-in that notes its calls in DIR/apt.log; "install" takes dpkg's locks as apt
+#   does (fcntl locks on DIR/admin/lock-frontend, held to its end, and on DIR/admin/lock), refuses, as
+#   apt does, while dpkg's journal says it was interrupted, downloads, then hands dpkg's own lock to dpkg
+#   (its dpkg runs told so through DPKG_FRONTEND_LOCKED) and installs DIR/stand-in.deb with the real dpkg
+#   as apt does, in two runs of dpkg: --unpack, then --configure. (In Perl, which Debian always has: a
+#   test hides python3.)
+# Each moment MORVANE_DPKG_HOLD names (words: "download" (apt-get with both locks), "unpack" (the
+# preinst), "between" (apt-get between its two dpkg runs), "configure" (the postinst)) is held: there,
+# DIR/at-MOMENT is made, and
 # it waits until DIR/go or DIR/go-MOMENT is there (or DIR is gone: a test's folder removed ends it).
 # dpkg runs its scripts in place (script-chrootless) and as any user (not-root), through DPKG_FORCE.
 set -euo pipefail
@@ -60,19 +62,24 @@ sub held {
 open(my $log, '>>', "$here/apt.log") or die "apt.log: $!";
 print $log "apt-get @ARGV\n";
 close($log);
-my $what = $ARGV[0] // '';
-if ($what eq 'update') {
-  held('download');
-} elsif ($what eq 'install') {
-  # (struct flock: type, whence, start, length, pid, as the C library lays it out on 64 bits)
-  sysopen(my $lock, "$here/admin/lock-frontend", O_RDWR | O_CREAT, 0640) or die "lock-frontend: $!";
+# (struct flock: type, whence, start, length, pid, as the C library lays it out on 64 bits)
+sub locked {
+  my ($name) = @_;
+  sysopen(my $lock, "$here/admin/$name", O_RDWR | O_CREAT, 0640) or die "$name: $!";
   my $whole = pack('s s x4 q q l x4', F_WRLCK, SEEK_SET, 0, 0, 0);
-  fcntl($lock, F_SETLKW, $whole) or die "lock-frontend: $!";
+  fcntl($lock, F_SETLKW, $whole) or die "$name: $!";
+  return $lock;
+}
+if (($ARGV[0] // '') eq 'install') {
+  my $frontend = locked('lock-frontend');
+  my $inner = locked('lock');
   opendir(my $updates, "$here/admin/updates") or die "updates: $!";
   if (grep { /^[0-9]/ } readdir $updates) {
     print STDERR "E: dpkg was interrupted, you must manually run 'dpkg --configure -a' to correct the problem.\n";
     exit 100;
   }
+  held('download');
+  close($inner);
   $ENV{DPKG_FRONTEND_LOCKED} = 1;
   system('dpkg', "--instdir=$here/root", '--unpack', "$here/stand-in.deb") == 0 or exit 100;
   held('between');

@@ -43,26 +43,27 @@ def cases():
                 pid, _, start = words[0].partition("@")
                 table[-1][1][-1][2].append((int(pid), int(start or pid), int(words[1]), words[2],
                                             "session" in words[3:], "Z" in words[3:],
-                                            next((w for w in words[3:] if w in ("lock", "open")), None)))
+                                            next((w for w in words[3:] if w in ("lock", "both", "open")), None)))
     return table
 
 
 def lay_out(folder, processes, admin):
     """FOLDER laid out as /proc with the top (10), the machine's first process (1) and PROCESSES; one that
-    holds dpkg's lock (or has its file open) has a descriptor (3) on ADMIN's lock-frontend, its lock in
-    that descriptor's fdinfo as the system shows it."""
+    holds dpkg's frontend lock (or has its file open) has a descriptor (3) on ADMIN's lock-frontend, its
+    lock in that descriptor's fdinfo as the system shows it, and one that holds both of dpkg's locks
+    another (4) on ADMIN's lock."""
     os.makedirs(folder)
     for pid, start, parent, name, session, ended, lock in [(1, 1, 0, "init", False, False, None),
                                                             (TOP, TOP, 1, "bash", True, False, None)] + processes:
         os.makedirs(os.path.join(folder, str(pid)))
         os.makedirs(os.path.join(folder, str(pid), "fd"))
         os.makedirs(os.path.join(folder, str(pid), "fdinfo"))
-        if lock:
-            os.symlink(os.path.join(admin, "lock-frontend"), os.path.join(folder, str(pid), "fd", "3"))
-            inode = os.stat(os.path.join(admin, "lock-frontend")).st_ino
-            with open(os.path.join(folder, str(pid), "fdinfo", "3"), "w") as f:
+        for fd, file in ((3, "lock-frontend"), (4, "lock"))[:{None: 0, "both": 2}.get(lock, 1)]:
+            os.symlink(os.path.join(admin, file), os.path.join(folder, str(pid), "fd", str(fd)))
+            inode = os.stat(os.path.join(admin, file)).st_ino
+            with open(os.path.join(folder, str(pid), "fdinfo", str(fd)), "w") as f:
                 f.write("pos:\t0\nflags:\t02100002\nmnt_id:\t27\nino:\t%d\n" % inode)
-                if lock == "lock":
+                if lock != "open":
                     f.write("lock:\t1: POSIX  ADVISORY  WRITE %d 00:00:%d 0 EOF\n" % (pid, inode))
         with open(os.path.join(folder, str(pid), "stat"), "w") as f:
             # (pid (name) state parent group session ...: the start is the 22nd field)
@@ -78,7 +79,8 @@ class Rule(unittest.TestCase):
             with self.subTest(case=name), tempfile.TemporaryDirectory(prefix="dpkg-step-") as folder:
                 admin = os.path.join(folder, "admin")  # (dpkg's folder, DPKG_ADMINDIR: never the machine's)
                 os.makedirs(admin)
-                open(os.path.join(admin, "lock-frontend"), "w").close()
+                for name in ("lock-frontend", "lock"):
+                    open(os.path.join(admin, name), "w").close()
                 folders = []
                 for n, (_, _, processes) in enumerate(looks):
                     folders.append(os.path.join(folder, "look%d" % n))

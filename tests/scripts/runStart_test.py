@@ -187,7 +187,9 @@ class RunFolder(unittest.TestCase):
         once, status 1, with lines that say what holds the folder, and leaves the first's run.pid as it
         was. What holds it: a run.sh (run.pid names it) whose Morvane runs, or does not run (yet); or, that
         run.sh killed, its supervisor (run.pid and run.state name it), which closes its Morvane, or stops
-        its start, or ends its run after Morvane has ended."""
+        its start, or ends its run after Morvane has ended; or, that run.sh's terminal closed (the close's
+        "unreached" names the supervisor run.state names, not a stale number), that supervisor, as the
+        one to kill."""
         running = ("Morvane is already running from this folder (process {0}).\n"
                    "Close it first, or press Ctrl+C in its terminal.\n")
         starting = ("./run.sh is already running from this folder (process {0}); Morvane is not running (yet).\n"
@@ -201,9 +203,12 @@ class RunFolder(unittest.TestCase):
                     "still stopping that start.\nTry again in a few seconds.\n")
         ending = ("A ./run.sh of this folder was killed; its Morvane has ended, and its supervisor (process {0}) is "
                   "ending the run.\nTry again in a few seconds.\n")
-        # ("stranger": run.state names a process that is not Morvane's, its number given again.)
+        unreached = closing.replace("was killed", "lost its terminal").replace("{0}", "{1}")
+        # ("stranger": run.state names a process that is not Morvane's, its number given again; "unreached",
+        # "stale": the run folder's "unreached" names the supervisor, or a process that is not it.)
         for holder, morvane, words in (("run.sh", "runs", running), ("run.sh", "none", starting),
-                                       ("run.sh", "stranger", starting),
+                                       ("run.sh", "stranger", starting), ("run.sh", "unreached", unreached),
+                                       ("run.sh", "stale", running),
                                        ("supervisor", "runs", closing), ("supervisor", "asks", asking),
                                        ("supervisor", "none", stopping),
                                        ("supervisor", "ended", ending)):
@@ -220,14 +225,18 @@ class RunFolder(unittest.TestCase):
                                          stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
                 left = (None if morvane == "none" else subprocess.Popen(["sleep", str(BOUND)])
                         if morvane == "stranger" else morvane_stand_in(run_dir, BOUND))
+                supervisor = subprocess.Popen(["sleep", str(BOUND)])  # (run.sh's, where run.sh holds the folder)
                 try:
                     self.assertEqual(first.stdout.readline(), "held\n")
                     with open(pid_file, "w") as f:
                         f.write("%d\n" % first.pid)
                     state = start.RunState(morvane="%d %s" % (left.pid, events.start_time(left.pid)) if left else "")
-                    if holder == "supervisor":
-                        state.supervisor = "%d %s" % (first.pid, events.start_time(first.pid))
+                    recorded = first if holder == "supervisor" else supervisor
+                    state.supervisor = "%d %s" % (recorded.pid, events.start_time(recorded.pid))
                     state.write(os.path.join(run_dir, "run.state"))
+                    if morvane in ("unreached", "stale"):
+                        with open(os.path.join(run_dir, "unreached"), "w") as f:
+                            f.write("%d\n" % (supervisor.pid if morvane == "unreached" else left.pid))
                     if morvane == "ended":
                         left.kill()
                         left.wait()
@@ -240,7 +249,7 @@ class RunFolder(unittest.TestCase):
                                                 timeout=5 * F)
                     except subprocess.TimeoutExpired:
                         self.fail("the second start waited for the first (%d s) instead of being refused" % (5 * F))
-                    self.assertEqual(second.stderr, words.format(first.pid))
+                    self.assertEqual(second.stderr, words.format(first.pid, supervisor.pid))
                     self.assertEqual(second.stdout, "")
                     self.assertEqual(second.returncode, 1)
                     self.assertEqual(events.read_text(pid_file), "%d\n" % first.pid, "the first run's run.pid changed")
@@ -248,9 +257,10 @@ class RunFolder(unittest.TestCase):
                     first.stdin.close()
                     first.wait(BOUND)
                     first.stdout.close()
-                    if left:
-                        left.kill()
-                        left.wait()
+                    for process in (left, supervisor):
+                        if process:
+                            process.kill()
+                            process.wait()
 
 
 class LeftDisplay(unittest.TestCase):
@@ -384,8 +394,9 @@ class LeftWineServer(unittest.TestCase):
                 prefix = os.environ["WINEPREFIX"]
                 os.makedirs(prefix)
                 try:
-                    if running:
-                        subprocess.run(["wineserver", "-p"], check=True, timeout=BOUND)
+                    if running:  # (as a run starts it, with the run's mark)
+                        subprocess.run(["wineserver", "-p"], check=True, timeout=BOUND,
+                                       env=dict(os.environ, **dict([wine.RUN_MARK])))
                     run = start.Start(Options(run_pid=os.getpid()))
                     run.run.prefix = prefix
                     run.run.state_file = os.path.join(run_dir, "run.state")
@@ -624,9 +635,18 @@ class DisplayCheck(unittest.TestCase):
             end_xvfb(server, name)
 
     def test_ADisplayThatCannotBeOpenedIsNamed(self):
-        """A display that does not open (no server at it, no such screen, no display name at all) ends the
-        start once its limit is over, with a line that names it with Xlib's or the server's words; one
-        that opens is taken."""
+        """A display that does not open (no server at it, no such screen, no display name at all) is tried
+        again after a pause of a second each time (or what is left of its limit), however long a try takes,
+        and ends the start once its limit is over, with a line that names it with Xlib's or the server's
+        words and its tries; one that opens is taken."""
+        tries, step = [], steps.Steps.step
+
+        def timed(*args, **kwargs):
+            began = time.monotonic()
+            try:
+                return step(*args, **kwargs)
+            finally:
+                tries.append((began, time.monotonic()))
         server, name = xvfb()
         try:
             free = next(n for n in range(90, 200) if not os.path.exists("/tmp/.X11-unix/X%d" % n))
@@ -640,11 +660,18 @@ class DisplayCheck(unittest.TestCase):
                     if words is None:
                         self.check(shown)
                         continue
-                    with self.assertRaises(start.StartFailed) as failed:
+                    del tries[:]
+                    with self.assertRaises(start.StartFailed) as failed, mock.patch.object(steps.Steps, "step", timed):
                         self.check(shown)
                     # (how long it tried follows the time factor as the check ran, which the load moves)
-                    self.assertRegex(str(failed.exception), r"^the display %s could not be opened \(%s; tried "
-                                     r"\d+ times in \d+ s\)$" % (re.escape(shown), re.escape(words)))
+                    tried = re.fullmatch(r"the display %s could not be opened \(%s; tried (\d+) times in (\d+) s\)"
+                                         % (re.escape(shown), re.escape(words)), str(failed.exception))
+                    self.assertTrue(tried, str(failed.exception))
+                    self.assertEqual(int(tried.group(1)), len(tries))
+                    # (the limit began as the first try did, a moment before: the pause it leaves is a bound)
+                    end = tries[0][0] + int(tried.group(2))
+                    pauses = [(b - e, min(display.CHECK_PAUSE_S, end - e)) for (_, e), (b, _) in zip(tries, tries[1:])]
+                    self.assertFalse([p for p in pauses if p[0] < p[1] - 0.2], "pauses shorter than their second")
         finally:
             end_xvfb(server, name)
 
@@ -947,12 +974,12 @@ class RunShWords(unittest.TestCase):
         return states[0][len("Status: "):] if states else "empty"
 
     def test_AStopDuringDpkgsStepWaitsForItAndAForcedOneIsRepaired(self):
-        """A Ctrl+C at each moment of the installation: while it downloads it stops at once; while dpkg
-        unpacks or configures, or apt-get is between its two dpkg runs (no dpkg runs, but apt-get holds
-        dpkg's lock), the stop waits for dpkg's step (said in one line) and leaves the database whole, and
-        so it does through each moment that follows (apt-get between its two dpkg runs, its second run:
-        held in turn); a second Ctrl+C then stops dpkg at once, and the next start repairs
-        what that left."""
+        """A Ctrl+C at each moment of the installation: while apt-get downloads (holding both of dpkg's
+        locks) it stops at once, for a download loses nothing; while dpkg unpacks or configures, or
+        apt-get is between its two dpkg runs (no dpkg runs, and apt-get holds dpkg's frontend lock alone),
+        the stop waits for dpkg's step (said in one line) and leaves the database whole, and so it does
+        through each moment that follows (apt-get between its two dpkg runs, its second run: held in
+        turn); a second Ctrl+C then stops dpkg at once, and the next start repairs what that left."""
         if os.geteuid() != 0 or subprocess.run(["unshare", "-m", "true"], capture_output=True).returncode != 0:
             self.skipTest("no mount namespace can be made here")
         for held, signals in ((("download",), 1), (("unpack",), 1), (("configure",), 1),

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """run.sh's Wine steps (scripts/runsup/wine.py) over stand-ins of Wine's commands:
 - a Wine folder an earlier start left half set up (no ready mark) is made anew, one marked ready kept;
-- a program a user ran in the folder, which its Wine server ends with itself, is named in one line as a
-  start ends it (taking the folder, or making a new Wine server);
+- a program a user ran in the folder (one no run started, reached through a link too), which its Wine
+  server ends with itself, is named in one line as a start ends it (taking the folder, or making a new
+  Wine server); what a run's Wine session started is not, whatever its name;
 - processes of the folder's Wine server that `wineserver -k` does not reach (its end cut short, a folder
   removed since) are ended, said in one line at a start, and nothing else is; one they start as they
   end is ended too, and one met in the middle of its start found; a signal that cuts `wineserver -k`
@@ -118,39 +119,46 @@ class LeftServer(unittest.TestCase):
                         child.wait()
 
     def test_AProgramAUserRanInTheFolderIsNamedAsAStartEndsIt(self):
-        """A program a user ran in the run's Wine folder (a stand-in notepad.exe beside Wine's services.exe,
-        each the executable wine64-preloader under its name, their environment naming the folder), which
-        the folder's Wine server ends with itself (a stand-in `wineserver -k` ends both, as the real one
-        does), is named in one line as the next start takes the folder and as a start makes a new Wine
-        server to run Wine's desktop once more; Wine's own program is not named."""
+        """A program a user ran in the run's Wine folder, which the folder's Wine server ends with itself (a
+        stand-in `wineserver -k` ends them all, as the real one does), is named in one line as the next
+        start takes the folder and as a start makes a new Wine server to run Wine's desktop once more, also
+        one that reached the folder through a symbolic link to it; what a run's Wine session started is not
+        named, whatever it is called (Wine 8's rundll32.exe, a program that shows wine64 while it loads).
+        Each is the executable wine64-preloader under its name, its environment naming the folder, a run's
+        own with the run's mark."""
+        programs = (("services.exe", "wineprefix", True), ("rundll32.exe", "wineprefix", True),
+                    ("wine64", "wineprefix", True), ("notepad.exe", "wineprefix", False), ("write.exe", "link", False))
         for moment in ("start", "again"):
             with self.subTest(moment=moment), tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
-                tools, prefix, programs = (os.path.join(run_dir, name) for name in ("bin", "wineprefix", "programs"))
-                for folder in (tools, os.path.join(prefix, "drive_c"), programs):
-                    os.makedirs(folder)
+                tools, prefix, folder = (os.path.join(run_dir, name) for name in ("bin", "wineprefix", "programs"))
+                for made in (tools, os.path.join(prefix, "drive_c"), folder):
+                    os.makedirs(made)
                 open(os.path.join(prefix, start.READY_MARK), "w").close()
+                os.symlink(prefix, os.path.join(run_dir, "link"))
                 pids = os.path.join(run_dir, "pids")
                 stand_in(tools, "wineserver", 'echo "wineserver $*" >>"$LOG"\n'
                          '[ "$1" != -k ] || while read -r pid; do kill "$pid"; done <"%s"\n' % pids)
                 for tool in ("wineboot", "wine"):
                     stand_in(tools, tool, WINE_STAND_INS[tool] + "\n")
-                shutil.copy(shutil.which("sleep"), os.path.join(programs, "wine64-preloader"))
-                started = {}
-                for name in ("services.exe", "notepad.exe"):
-                    os.symlink("wine64-preloader", os.path.join(programs, name))
-                    started[name] = subprocess.Popen([os.path.join(programs, name), "600"], start_new_session=True,
-                                                     env=dict(os.environ, WINEPREFIX=prefix))
+                shutil.copy(shutil.which("sleep"), os.path.join(folder, "wine64-preloader"))
+                started = []
+                for name, where, run in programs:
+                    os.symlink("wine64-preloader", os.path.join(folder, name))
+                    env = {key: value for key, value in os.environ.items() if key != wine.RUN_MARK[0]}
+                    env.update([wine.RUN_MARK] if run else [], WINEPREFIX=os.path.join(run_dir, where))
+                    started.append(subprocess.Popen([os.path.join(folder, name), "600"], start_new_session=True,
+                                                    env=env))
                 with open(pids, "w") as f:
-                    f.write("".join("%d\n" % child.pid for child in started.values()))
+                    f.write("".join("%d\n" % child.pid for child in started))
                 try:
                     said = wine_step_said(run_dir, tools, prefix, "take_server" if moment == "start" else "new_server")
-                    for child in started.values():
+                    for child in started:
                         child.wait(BOUND)
                     self.assertEqual(said, [
-                        "Processes of the Wine server of %s that no run recorded were running (notepad.exe): "
-                        "ended now." % prefix])
+                        "Processes of the Wine server of %s that no run recorded were running (notepad.exe, "
+                        "write.exe): ended now." % prefix])
                 finally:
-                    for child in started.values():
+                    for child in started:
                         if child.poll() is None:
                             child.kill()
                         child.wait()
@@ -227,7 +235,7 @@ class LeftServer(unittest.TestCase):
                 return io.BytesIO(read)
             try:
                 with mock.patch.object(wine, "open", create=True, new=look_opens):
-                    found = [process.pid for process, _ in wine.folder_processes(prefix)]
+                    found = [process.pid for process, *_ in wine.folder_processes(prefix)]
                 self.assertTrue(read_empty, "the look did not meet the program in the middle of its start")
                 self.assertEqual(found, [starting.pid], "the program in the middle of its start was not found")
             finally:

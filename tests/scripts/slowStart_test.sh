@@ -18,7 +18,10 @@
 #     close asked while the held desktop process is waited for waits for the start and closes it,
 #     settings saved;
 #   - a desktop found made whose process ends each time it is waited for (a test's seam): it is looked at
-#     again only after a pause, and the bring-up gives up at its limit, said in one line.
+#     again only after a pause, and the bring-up gives up at its limit, said in one line;
+#   - a desktop found made without a display driver, its desktop process ended since (a program of a
+#     session kept without a display brought it up): a bring-up on the display finds it so from that
+#     process's record, and says so.
 # The close's limit is LIMIT_S seconds times the machine's time factor (scripts/time-factor.sh), given
 # through MorvaneClose --limit as run.sh gives it 40 s times that factor; the test's other waits scale
 # with the factor too. What it starts is recorded in its folder (BUILD/slow-start-test), and ended there
@@ -304,6 +307,55 @@ if [ -z "$only" ] || [ "$only" = AMadeDesktopWhoseProcessEndsIsLookedAtAgainWith
   take_factor
   result=$(maker_ends)
   verdict AMadeDesktopWhoseProcessEndsIsLookedAtAgainWithinTheLimit "$([[ $result == ok* ]] && echo 1 || echo 0)" "$result"
+fi
+
+# A desktop a program of the session brought up without a display (its desktop process loaded no display
+# driver), that process ended since (KILL: the desktop stays, without it) while a console of the session
+# keeps the session and its desktop: MorvaneClose --desktop on the test's display finds that desktop made
+# and says, from its desktop process's record, that it takes no window (status 6), never "#desktop ready".
+# One line: "ok ..." or what went wrong.
+found_without_driver() {
+  local keep pid status file desktop=
+  end_server
+  rm -f "$work/keep"
+  mkfifo "$work/keep"
+  env -u DISPLAY wine cmd /c pause <"$work/keep" >/dev/null 2>&1 &
+  record_started console $!
+  exec {keep}>"$work/keep"
+  env -u DISPLAY wine "$closer" --desktop </dev/null >"$work/without.out" 2>&1 &
+  pid=$!
+  waits_for 60 has_ended "$pid"
+  wait "$pid"; status=$?
+  for file in $(grep -lsxzF -e "WINEPREFIX=$WINEPREFIX" /proc/[0-9]*/environ); do   # (its desktop process)
+    pid=${file#/proc/}; pid=${pid%/environ}
+    [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = explorer.exe ] && desktop="$pid $(proc_started "$pid")"
+  done
+  if [ "$status" != 6 ] || ! grep -q "could load no display driver" "$work/without.out"; then
+    echo "the program without a display made no desktop without a display driver (status $status): $(grep -v '^#' "$work/without.out")"
+  elif [ -z "$desktop" ]; then
+    echo "its desktop process did not stay"
+  else
+    end_recorded "$desktop"
+    waits_for 10 eval '! proc_alive "$desktop"'
+    wine "$closer" --desktop </dev/null >"$work/found.out" 2>&1 &
+    pid=$!
+    # (one that takes the desktop holds it until the session ends: its line is its answer)
+    waits_while "$pid" 60 grep -q '^#desktop ready$' "$work/found.out"
+    has_ended "$pid" || kill -KILL "$pid" 2>/dev/null
+    wait "$pid"; status=$?
+    if grep -q '^#desktop ready$' "$work/found.out"; then echo "it took the desktop for one that takes windows"
+    elif [ "$status" != 6 ]; then echo "MorvaneClose --desktop ended with status $status: $(tr '\n' '|' <"$work/found.out")"
+    elif ! grep -qE "^Wine's desktop did not come up: its desktop process \(explorer\.exe\) could load no display driver \(Wine said: " "$work/found.out"; then
+      echo "its line: $(grep -v '^#' "$work/found.out")"
+    else echo "ok"; fi
+  fi
+  exec {keep}>&-
+  end_server
+}
+if [ -z "$only" ] || [ "$only" = ADesktopFoundMadeWithoutADisplayDriverIsSaidSo ]; then
+  take_factor
+  result=$(found_without_driver)
+  verdict ADesktopFoundMadeWithoutADisplayDriverIsSaidSo "$([[ $result == ok* ]] && echo 1 || echo 0)" "$result"
 fi
 
 write_results "$results" slowStart SlowStart

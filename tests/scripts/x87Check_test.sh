@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # The x87 check of the render (scripts/check-x87.py) over a small i686 program built here as the build
-# compiles its sound code (-O2 -msse2 -mfpmath=sse), laid out as the program's render is: the host's
-# callback, which converts the rate (an interpolator, a kernel of a constant table that an installer
-# names), reads MIDI through its own object and calls the client's callback through the client pointer;
+# compiles its sound code (-O2 -msse2 -mfpmath=sse), laid out as the program's render is: a driver's
+# loop, which hands each block through the device's callback pointer to the block callback, which runs
+# the MIDI clock and then the host's callback, which converts the rate (an interpolator, a kernel of a
+# constant table that an installer names), reads MIDI through its own object and calls the client's
+# callback through the client pointer;
 # an engine render that calls a routine table filled at start-up and a constant one, a kernel passed
 # down, handlers installed in the engine's record from outside the render, a function of the preset's
 # folder, and functions beside the render that it does not run. Its sources carry names of the tree's
 # files, so that the program's symbols place them there. Absolute values and 64-bit conversions on the
 # render are named, each by function and instruction, whichever way the render reaches them (from
-# either callback); return values in st(0) and functions off the render pass; the C library's fmodf is
+# any entry); return values in st(0) and functions off the render pass; the C library's fmodf is
 # reported, not failed; the count read is held; a call through a pointer, a folder's files or a line
 # that the render's description gets wrong fails; a program without the callbacks is read from the
 # engine's render, not held to the description; a program without symbols fails. The tree's own
@@ -52,6 +54,7 @@ double halfOf(double);
 double twiceHalfOf(double);
 void engineRender(Engine*);
 double formatValue(double);
+extern const double kLevels[2];
 // The audio host: its callback converts the rate and calls the client's through the client pointer.
 class AudioHostClient {
  public:
@@ -75,18 +78,45 @@ class AudioEngine {
   double ratio;
   float state[6];
 };
+struct AudioBlock {
+  float** in;
+  float** out;
+  int frames;
+};
+class MidiClockTempo {
+ public:
+  void clock(int offset);
+  double tempo;
+};
 class AudioManager : public AudioEngine {
  public:
   bool readMidiEvent(int offset) override;
+  void runBlock(AudioBlock* block);
   long long blockTime;
   double rate;
+  MidiClockTempo midiClock;
 };
 void dspInterpolate(const float* in, float* out, int outFrames, int inFrames, double step, float* state);
+// The device layer: a driver's loop hands each block to the block callback through the device's
+// callback pointer; the block callback runs the MIDI clock over the block, then the host's callback.
+class MmeDevice {
+ public:
+  void workerRun();
+  void (*callback)(AudioBlock*, void* user);
+  void* user;
+  AudioBlock block;
+};
+void abAudioCallback(AudioBlock* block, void* user);
+// A driver's timer: a system callback (stdcall: its symbol carries the bytes of its arguments).
+class DirectSoundDevice {
+ public:
+  static void __attribute__((stdcall)) timerProc(unsigned id, unsigned message, MmeDevice* device);
+};
 // Each function stays itself: no inlining, and no copy of a caller that calls its pointer directly.
 #define ROUTINE __attribute__((noipa))
 END
-# The audio client's callback, and main (off the render): the start-up installs the routines and hands
-# the client to the host, whose callback the device calls.
+# The audio client's callback, and main (off the render): the start-up installs the routines, hands
+# the client to the host and the block callback to the device, whose loop then runs.
 cat >audioClient.cpp <<'END'
 #include "fixture.h"
 class AudioClient : public AudioHostClient {
@@ -104,8 +134,41 @@ int main(int argc, char**) {
   static AudioManager host;
   host.clientPointer = &client;
   host.converter.setRates(argc, 1);
-  host.process(nullptr, nullptr, 0, 0, argc);
+  static MmeDevice device;
+  device.callback = abAudioCallback;
+  device.user = &host;
+  device.workerRun();
   return static_cast<int>(formatValue(argc) + engine.lane[0]);
+}
+END
+# The driver's loop, the block callback and the MIDI clock it runs.
+cat >ABMmeDevice.cpp <<'END'
+#include "fixture.h"
+ROUTINE void MmeDevice::workerRun() { callback(&block, user); }
+END
+cat >ABDirectSoundDevice.cpp <<'END'
+#include "fixture.h"
+ROUTINE void __attribute__((stdcall)) DirectSoundDevice::timerProc(unsigned, unsigned, MmeDevice* device) {
+  device->callback(&device->block, device->user);
+}
+END
+cat >ABBlockCallback.cpp <<'END'
+#include "fixture.h"
+ROUTINE void abAudioCallback(AudioBlock* block, void* user) { static_cast<AudioManager*>(user)->runBlock(block); }
+ROUTINE void AudioManager::runBlock(AudioBlock* block) {
+  midiClock.clock(block->frames);
+  process(block->in, block->out, 1, 1, block->frames);
+}
+END
+cat >ABMidiClock.cpp <<'END'
+#include <cmath>
+#include "fixture.h"
+ROUTINE void MidiClockTempo::clock(int offset) {
+#ifdef PLANT
+  tempo = std::fabs(tempo - offset) < 1e-9 ? 0.0 : tempo * 0.99;
+#else
+  tempo = tempo - offset < 1e-9 && tempo - offset > -1e-9 ? 0.0 : tempo * 0.99;
+#endif
 }
 END
 # The host's callback: MIDI read through the host's own object, the rate converted around the client's
@@ -196,12 +259,14 @@ cat >engineRender.cpp <<'END'
 // Return values: loaded into st(0) on the way out, stored by the caller.
 ROUTINE double halfOf(double x) { return x * 0.5; }
 ROUTINE double twiceHalfOf(double x) { return halfOf(x) * 4.0; }
+// A constant in read-only data, which a function off the render names too.
+extern const double kLevels[2] = {0.5, 0.25};
 ROUTINE void engineRender(Engine* e) {
   oscRenderAll(e);
   filterRenderAll(e);
   midiDispatchDue(e, e->type);
   sampleSetPosition(e, e->lane[1]);
-  e->lane[2] = twiceHalfOf(e->lane[2]) + fromWhole(e->type);
+  e->lane[2] = twiceHalfOf(e->lane[2]) * kLevels[e->type & 1] + fromWhole(e->type);
 }
 END
 # A table filled at start-up, called through by the render.
@@ -306,11 +371,19 @@ cat >valueFormat.cpp <<'END'
 #include <cstdint>
 #include "fixture.h"
 ROUTINE double formatValue(double x) { return static_cast<double>(static_cast<std::int64_t>(x)); }
+// It names the render's constant and takes a routine's address: read-only data is no table it installs.
+ROUTINE double (*levelFormat(int i))(double) { return kLevels[i & 1] > 0.3 ? formatValue : nullptr; }
 END
 cat >render.txt <<'END'
-entry AudioEngine::process
+entry MmeDevice::workerRun
+entry DirectSoundDevice::timerProc
+entry abAudioCallback
+entry AudioManager::runBlock
+entry MidiClockTempo::clock
 entry AudioClient::process
 engine engineRender
+calls MmeDevice::workerRun: host abAudioCallback
+calls DirectSoundDevice::timerProc: host abAudioCallback
 calls AudioEngine::process: host AudioManager::readMidiEvent
 calls AudioEngine::convertPiece: host AudioClient::process
 calls SampleRateConverter::process: dspKernel
@@ -319,8 +392,12 @@ calls filterRenderAll: table
 calls filterRunLanes: passed
 calls midiDispatchDue: setHandlers
 file ab/src/ABAudioEngine.cpp
+file ab/src/ABBlockCallback.cpp
 file ab/src/ABConvertedPath.cpp
+file ab/src/ABDirectSoundDevice.cpp
+file ab/src/ABMidiClock.cpp
 file ab/src/ABMidiInput.cpp
+file ab/src/ABMmeDevice.cpp
 file dsp/src/CubicInterpolator.cpp
 file dsp/src/DSPKernels.cpp
 file dsp/src/SampleRateConverter.cpp
@@ -348,7 +425,8 @@ described wrong 's/^calls filterRunLanes: passed/calls filterRunLanes: table/; s
 # objects FOLDER FLAGS...: the program's objects, compiled as the build compiles the sound code (each
 # file beside the others)
 render=(engineRender oscFrame oscFm oscSingle filterModule ladder midiQueue midiHandlers sample surroundPan valueFormat)
-host=(ABAudioEngine ABConvertedPath ABMidiInput CubicInterpolator DSPKernels SampleRateConverter)
+host=(ABMmeDevice ABDirectSoundDevice ABBlockCallback ABMidiClock ABAudioEngine ABConvertedPath ABMidiInput CubicInterpolator DSPKernels
+      SampleRateConverter)
 objects() {
   local folder=$1 s jobs=() ok=1
   shift
@@ -389,6 +467,13 @@ run() { checked_run "$@"; }
 planted=(--render render.txt planted.exe)
 fn='[0-9a-f]+'
 
+# The drivers' entries (a timer of the system's, stdcall, among them): the block callback they reach
+# through the device's callback pointer, and the MIDI clock that runs there, above the host's callback.
+run TheDriversEntriesAndTheMidiClockTheirBlockCallbackRunsAreRead 1 "${planted[@]}" -- \
+  "^planted\.exe: MidiClockTempo::clock\(int\) \(ABMidiClock\.cpp\): $fn: fabs$" '!is not in the program'
+# A constant in read-only data that the render reads is no routine table: a function off the render
+# that names it and takes a routine's address installs nothing there.
+run AFunctionBesideTheRendersReadOnlyConstantIsNotRead 0 --render render.txt clean.exe -- '!formatValue' '!valueFormat\.cpp'
 # The host's callback: what it reaches by calls, by a routine of its own object that the description
 # names, and by a kernel of the table its installer names, none of which the client's callback reaches.
 run TheHostsCallbackIsReadWhereverItLeads 1 "${planted[@]}" -- \
@@ -408,10 +493,10 @@ run ARenderFunctionOutsideTheSoundCoresFoldersIsRead 1 "${planted[@]}" -- \
 run AFileWhoseNameIsShownCutShortIsFound 1 "${planted[@]}" -- \
   "^planted\.exe: fromWhole\(long long\) \(surroundPan\.cpp\): $fn: fildll "
 run ReturnValuesInSt0AndFunctionsOffTheRenderPass 1 "${planted[@]}" -- \
-  '^x87 code on the sound path: planted\.exe: 24 faults in 24 functions from 17 source files' \
+  '^x87 code on the sound path: planted\.exe: 25 faults in 29 functions from 21 source files' \
   '!halfOf' '!twiceHalfOf' '!formatValue' '!oscInstall' '!setHandlers' '!main'
 run CleanCodeOnTheRenderPassesWithTheCountItReadAndTheCLibraryReported 0 --render render.txt clean.exe -- \
-  '^x87 code on the sound path: clean\.exe: none in 24 functions from 17 source files \([1-9][0-9]* loads and stores' \
+  '^x87 code on the sound path: clean\.exe: none in 29 functions from 21 source files \([1-9][0-9]* loads and stores' \
   "\(reported, not failed\): fmodf from oscRenderFm \(1 call\)$"
 run ACallThroughAPointerThatTheDescriptionDoesNotNameFails 1 --render undescribedCall.txt clean.exe -- \
   "^clean\.exe: midiDispatchDue\(Engine\*, int\) \(midiQueue\.cpp\): $fn: a call through a pointer that the" \
@@ -439,7 +524,7 @@ run AProgramWithoutTheCallbackIsReadFromTheEngine 1 --render render.txt bench.ex
   '^x87 code on the sound path: bench\.exe: 13 faults in 16 functions from 10 source files' '!the render reaches'
 run AProgramWithoutTheCallbackIsNotHeldToTheDescription 1 --render wrong.txt bench.exe -- \
   '^x87 code on the sound path: bench\.exe: ' '!setHandlersGone' '!engineGone' '!the render makes no call'
-run AProgramWithoutSymbolsFails 1 --render render.txt stripped.exe -- "neither the audio callback"
+run AProgramWithoutSymbolsFails 1 --render render.txt stripped.exe -- "neither the audio thread's entries"
 run AMissingProgramIsAUsageError 2 --render render.txt missing.exe -- "missing.exe: no such program"
 
 # The tree's description: every file it names is in the tree, and it names files of each folder of the
