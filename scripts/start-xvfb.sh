@@ -4,9 +4,12 @@
 # XVFB_RECORD=FILE (a test, with tests/scripts/testLib.sh): the server's line "xvfb PID START" is added
 # to FILE as soon as it is started, before it has said its display, and "display :N" once it has.
 # Its display number comes through a pipe (no file is made, so none is left should the script be killed).
+# The server never resets (-noreset): by default an X server resets whenever its last client leaves, and
+# refuses a connection that comes meanwhile, so a program that opened the display just as the one before
+# it (or a test's own look at the display) closed it was refused.
 XVFB_PID=
 if [ -z "${DISPLAY:-}" ]; then
-  exec {_xvfb_fd}< <(exec ${XVFB_SESSION:+setsid} Xvfb -displayfd 8 -screen 0 1280x1024x24 -nolisten tcp \
+  exec {_xvfb_fd}< <(exec ${XVFB_SESSION:+setsid} Xvfb -displayfd 8 -screen 0 1280x1024x24 -nolisten tcp -noreset \
     8>&1 </dev/null >/dev/null 2>&1)
   XVFB_PID=$!
   [ -z "${XVFB_RECORD:-}" ] || echo "xvfb $XVFB_PID $(proc_started "$XVFB_PID")" >>"$XVFB_RECORD"

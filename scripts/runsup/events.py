@@ -117,12 +117,14 @@ def open_pidfd(pid):
 
 class Process:
     """A process that leads a session of its own, known by its number and start time and watched through
-    a process descriptor; `done` once it has ended, with its `status`."""
+    a process descriptor; `done` once it has ended, with its `status` (and `signal`, the signal that ended
+    it, when it is known that one did: a status above 128 may be a program's own)."""
 
     def __init__(self, pid, started):
         self.pid = pid
         self.started = started
         self.status = None
+        self.signal = None
         self.pidfd = open_pidfd(pid)
 
     def ended_status(self):
@@ -163,6 +165,8 @@ class Child(Process):
 
     def ended_status(self):
         code = self.process.poll()
+        if code is not None and code < 0:
+            self.signal = -code
         return None if code is None else code if code >= 0 else 128 - code
 
     def reap(self):

@@ -749,6 +749,10 @@ MENDED_CASES = [
     mended("EndedByASignalIsSaidSoAndNotSaved", ["signal KILL"],
            ["Morvane was ended by the signal KILL (status 137); " + NOT_SAVED_LOST + "."], [], status=1,
            close=MARKED),
+    # (A status above 128 that no signal gave, as Wine gives a garbled exception code, names no signal.)
+    mended("EndedWithAStatusAbove128IsNoSignal", ["end 139"],
+           ["Morvane has ended with status 139 (a failure of Wine or of Morvane); " + NOT_SAVED_LOST + "."], [],
+           status=1, close=MARKED, morvane=MORVANE_SH.replace("exit 3", "exit 139")),
     # The question's words follow run.sh's life: a step begun before run.sh was killed, telling a question
     # after it, names the supervisor to kill (the file MORVANE_UNREACHED_FILE names holds its number); a
     # later close of the same folder finds no such file.

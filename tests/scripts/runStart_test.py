@@ -17,6 +17,7 @@
 - the time factor is worked out in the supervisor itself, as each wait begins: a machine too busy to
   start a program gives its waits their factor all the same (MORVANE_TIMEOUT_SCALE its floor, one set
   after the import taken);
+- the run's virtual display takes every connection as its clients come and go (it never resets);
 - a display that cannot be opened, the reason for the build that starts, a stop during python3's
   installation and a killed supervisor are said as they are (run.sh itself run, beside stand-ins);
 - a stop during python3's installation waits for dpkg's steps, each of apt-get's dpkg runs (the real
@@ -682,6 +683,29 @@ class DisplayCheck(unittest.TestCase):
         with mock.patch.object(display, "CHECK_LIMIT_S", 10), RefusingDisplay() as shown:
             self.check(shown.name)
             self.assertEqual(shown.refused, 1)
+
+
+class VirtualDisplay(unittest.TestCase):
+    def test_TheVirtualDisplayTakesEveryConnectionAsItsClientsComeAndGo(self):
+        """The run's virtual display takes every connection as its clients come and go, left without a
+        client between them again and again (Wine's desktop made again with a new Wine server, after the one
+        before ended): none is refused, as an X server that resets whenever its last client leaves refuses
+        one that comes meanwhile (tests/scripts/displayChurn.py)."""
+        if not shutil.which("Xvfb"):
+            self.skipTest("no Xvfb here")
+        with tempfile.TemporaryDirectory(prefix="run-start-") as run_dir, mock.patch.dict(os.environ), \
+                contextlib.redirect_stdout(io.StringIO()):
+            os.environ.pop("DISPLAY", None)
+            run = start.Start(Options(run_pid=os.getpid()))
+            run.run.state_file = os.path.join(run_dir, "run.state")
+            try:
+                run.display.start()
+                churn = subprocess.run([sys.executable, os.path.join(SOURCE, "tests", "scripts", "displayChurn.py"),
+                                        os.environ["DISPLAY"], "5"], stdout=subprocess.PIPE, text=True,
+                                       timeout=BOUND)
+            finally:
+                run.finish()
+        self.assertEqual(churn.returncode, 0, churn.stdout)
 
 
 class RefusingDisplay:

@@ -131,7 +131,11 @@ close_case() {
   [ -n "$t_said" ] && said_s=$(((t_said - t0) / 1000))
   result="status $status after ${end_s} s, its line after ${said_s} s, Morvane's status $mstatus"
   if [ "$status" != "$want" ]; then
-    echo "MorvaneClose$args ended with status $status, not $want, after ${end_s} s: $(tr '\n' '|' <"$work/closer.out") (Morvane: $(tr '\n' '|' <"$work/morvane.log"))"
+    # (whether Morvane runs: a start that failed at once, before the close saw its process, looks to the
+    # close like one Wine has not made yet)
+    local now=running
+    has_ended "$mpid" && { wait "$mpid"; now="ended with status $?"; }
+    echo "MorvaneClose$args ended with status $status, not $want, after ${end_s} s: $(tr '\n' '|' <"$work/closer.out") (Morvane $now: $(tr '\n' '|' <"$work/morvane.log"))"
   elif [ "$(cat "$work/closer.out")" != "$(said_whole "$line" "$want")" ]; then
     echo "MorvaneClose$args said '$(tr '\n' '|' <"$work/closer.out")', not '$(said_whole "$line" "$want" | tr '\n' '|')'"
   elif [ -z "$t_said" ] || ((t_said - t0 > limit * 1000)); then

@@ -7,9 +7,9 @@
 # process is ended by its record, and only by it (judged once it runs under that name); a wait while a
 # process runs ends with that process; the factor a load average gives (rounded up per core, twice with
 # fewer than 4 cores, the floor, at most 99), in the shell's form and the supervisor's, which read the
-# same cores; the files of a display an earlier run recorded by its number are left while another
-# server holds that number, and removed once no server does. Writes Google Test style results to $1
-# when given.
+# same cores; the tests' own display (scripts/start-xvfb.sh) takes every connection as its clients come
+# and go; the files of a display an earlier run recorded by its number are left while another server
+# holds that number, and removed once no server does. Writes Google Test style results to $1 when given.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 source tests/scripts/testLib.sh
@@ -158,6 +158,11 @@ unset DISPLAY
 XVFB_SESSION=own source scripts/start-xvfb.sh
 shown="$XVFB_PID $(proc_started "$XVFB_PID")"
 n=${DISPLAY#:}
+# Two clients open the display and close it again one after the other, leaving it without a client between
+# them again and again, as the programs of a test and its looks at the display do: none is refused (an X
+# server that resets as its last client leaves refuses a connection that comes meanwhile).
+churn=$(/usr/bin/python3 tests/scripts/displayChurn.py "$DISPLAY" 5 2>&1)
+verdict ATestsDisplayTakesEveryConnectionAsItsClientsComeAndGo $((! $?)) "display :$n: $churn"
 files=("/tmp/.X11-unix/X$n" "/tmp/.X$n-lock")
 # (Started with -displayfd, this Xvfb writes no lock; one started on :N does, naming itself in it. A lock
 # an earlier server killed on this number left may be there still: it is made this server's.)
