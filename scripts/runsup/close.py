@@ -9,8 +9,8 @@ LIST", "#answer NAME" and the count's notes).
   NONE      "Closing Morvane as its close box does...";  no more typing; the first step, unsaid
             the first step (MorvaneClose VIEW): ASKING
   ASKING    the step ends; MorvaneClose --unasked        no more typing; the question stays in its
-            (--told once the close told a question):     window, and the steps that tell one name the
-            UNASKED                                      supervisor to kill (--unreached PID, or the
+            (Morvane alone refuses it once its question  window, and the steps that tell one name the
+            was answered Cancel): UNASKED                supervisor to kill (--unreached PID, or the
                                                          run folder's file "unreached")
   UNASKED   MorvaneClose --stopping says what is lost    nothing
             (10 s at most, cut by a further signal;
@@ -23,8 +23,8 @@ LIST", "#answer NAME" and the count's notes).
   0 ended         Morvane has ended (below)
   2 asks          its line said; the answer waited for (MorvaneClose --answered WINDOW VIEW; a line typed
                   meanwhile is pressed: MorvaneClose --answer)
-  3 cancelled     said; NONE. From UNASKED (Morvane refused to close without asking once the user answered
-                  the question told Cancel): the signal counts as a first one, said, and Morvane asks again
+  3 cancelled     said; NONE. From UNASKED (Morvane refused to close without asking once its question was
+                  answered Cancel): the signal counts as a first one, said, and Morvane asks again
   4 no-progress   nothing for the count's seconds: stopped (STOPPED), its settings not saved; the line
                   names what else is lost (#lost) and the seconds waited
   5 leaving-slow  its settings saved, but no end: stopped, said so
@@ -338,9 +338,8 @@ class Close:
         elif self.state is CloseState.ASKING:
             self.state = CloseState.UNASKED
             self.say()
-            told = self.steps.told or self.steps.kind[1]  # (the question the signal was offered for)
             self.end_steps()
-            self.steps.start("unasked", told)
+            self.steps.start("unasked")
         elif self.state is CloseState.UNASKED:
             self.say()
             self.stop_at_once()
@@ -433,10 +432,9 @@ class Close:
     # ---- the steps (runsup.closeSteps runs them)
 
     def step_args(self, kind, told):
-        """A step's arguments: "ask" (--answered WINDOW once a window was told) or "unasked" (--told once the
-        close told a question: a Cancel given to it is kept)."""
+        """A step's arguments: "ask" (--answered WINDOW once a window was told) or "unasked"."""
         if kind == "unasked":
-            return ["--unasked", *(["--told"] if told else [])]
+            return ["--unasked"]
         return [*(["--answered", told] if told else []), *self.view, *self.ctrl_c_words()]
 
     def ctrl_c_words(self):

@@ -116,7 +116,6 @@ NOT_WRITTEN = "Wine could not write {prefix}/user.reg"
 NOT_SAVED_LOST = "its settings are not saved; any edits of its bank or its sound that it had not saved are lost"
 VIEW = ("--unseen", ":9", "--typed")
 UNREACHED = ("--unreached", "{pid}")  # (a step told once no terminal reaches run.sh)
-UNASKED_TOLD = ("--unasked", "--told")  # (a close without asking after the close told a question)
 
 
 def case(name, acts, lines, steps, kills=(), status=0, view=(), mark=WRITES, server=(QUICK, QUICK), most=None,
@@ -153,7 +152,7 @@ CASES = [
     # A second signal after the question told, once the user answered it Cancel in the window: Morvane
     # refuses the close without asking, and the signal counts as a first one (said, and asked again).
     case("Step3OfTheCloseWithoutAskingIsTheUsersCancelAndAsksAgain", ["I", "step answered", "I"],
-         CLOSING + [Q, "", CANCEL, CLOSING[1], CLOSED], [(), ("--answered", "0x42"), UNASKED_TOLD, ()],
+         CLOSING + [Q, "", CANCEL, CLOSING[1], CLOSED], [(), ("--answered", "0x42"), ("--unasked",), ()],
          [("answered", "TERM")], ask=[ASKS, CLOSES], answered=[WAITS], unasked=[CANCELLED]),
     case("Step4NoProgressStopsAHeldMorvaneWithKillAfterTheGrace", ["stop", "I"], CLOSING + [NOT_SAVED_40], [()],
          [("morvane", "TERM"), ("morvane", "KILL", "late")], status=1, ask=[NO_PROGRESS % ""]),
@@ -215,7 +214,7 @@ CASES = [
          ask=["echo '#mark 5'; echo '#shown'; touch \"$GATE/noted\"; exec sleep 600"], unasked=[UNASKED_WAITS]),
     case("AnAnswerStartsTheCountAgain",
          ["I", "step answered", "file answered", "wait 1.5", "I", "step unasked", "end 0"],
-         CLOSING + [Q, "", UNASKED_LINE, CLOSED], [(), ("--answered", "0x42"), UNASKED_TOLD], [("answered", "TERM")],
+         CLOSING + [Q, "", UNASKED_LINE, CLOSED], [(), ("--answered", "0x42"), ("--unasked",)], [("answered", "TERM")],
          counts=[(), (), ("--mark", "3")],
          counted=lambda test, world, seconds: test.assertTrue(
              1 <= seconds[2] <= world.step_times[2] - world.step_times[1] + 0.05,
@@ -226,7 +225,7 @@ CASES = [
          unasked=[UNASKED_WAITS]),
     # (while a question told waits for its answer, the time is the user's: a signal then counts from itself)
     case("TheTimeAQuestionWaitsIsNotCounted", ["I", "step answered", "wait 1.5", "I", "step unasked", "end 0"],
-         CLOSING + [Q, "", UNASKED_LINE, CLOSED], [(), ("--answered", "0x42"), UNASKED_TOLD], [("answered", "TERM")],
+         CLOSING + [Q, "", UNASKED_LINE, CLOSED], [(), ("--answered", "0x42"), ("--unasked",)], [("answered", "TERM")],
          counted=lambda test, world, seconds: test.assertEqual(seconds, [0, 0, 0], "the seconds counted"),
          ask=["sleep %g; %s" % (2 * F, ASKS)], answered=[WAITS], unasked=[UNASKED_WAITS]),
 
@@ -243,7 +242,7 @@ CASES = [
          ["I", "step answered", "H", "step answered 2", "I"],
          CLOSING + [Q, Q2, "", UNASKED_LINE, CLOSED],
          [VIEW, ("--answered", "0x42") + VIEW, ("--answered", "0x43", "--unseen", ":9", "--unreached", "{pid}"),
-          UNASKED_TOLD],
+          ("--unasked",)],
          [("answered", "TERM")], view=VIEW, ask=[ASKS], answered=[ASKS_LATER, WAITS], unasked=[UNASKED]),
     case("IntWhenUnaskedStopsAtOnceAndSaysWhatIsLost", ["I", "step ask", "I", "step unasked", "I"],
          CLOSING + ["", "", LOST], [(), ("--unasked",), ("--stopping",)],
@@ -320,7 +319,7 @@ CASES = [
     case("ASignalWhileAnAnswerIsPressedIsActedOnAtOnce",
          ["I", "step answered", "type y", "step answer", "I", "step unasked"],
          CLOSING + [Q, "", UNASKED_LINE, CLOSED],
-         [VIEW, ("--answered", "0x42") + VIEW, ("--answer", "y"), UNASKED_TOLD],
+         [VIEW, ("--answered", "0x42") + VIEW, ("--answer", "y"), ("--unasked",)],
          [("answered", "TERM"), ("answer", "TERM")], view=VIEW, most=5,
          ask=[ASKS], answered=[WAITS_FOR_END], answer=[WAITS], unasked=[UNASKED]),
 
@@ -769,7 +768,7 @@ MENDED_CASES = [
     # (the close without asking refused after Cancel: that Ctrl+C was one, and the next question says so)
     mended("ACloseNoCtrlCStartedAskedAgainAfterARefusedCloseSaysCtrlCAgain", ["step answered", "I"],
            [Q, "", CANCEL, CLOSING[1], CLOSED],
-           [("--no-ctrl-c-yet",), ("--answered", "0x42", "--no-ctrl-c-yet"), UNASKED_TOLD, ()],
+           [("--no-ctrl-c-yet",), ("--answered", "0x42", "--no-ctrl-c-yet"), ("--unasked",), ()],
            [("answered", "TERM")], close=dict(no_ctrl_c_yet=True), begun=True, ask=[ASKS, CLOSES],
            answered=[WAITS], unasked=[CANCELLED]),
 ]
