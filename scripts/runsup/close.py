@@ -22,7 +22,7 @@ LIST", "#answer NAME" and the count's notes).
   step's answer   what follows
   0 ended         Morvane has ended (below)
   2 asks          its line said; the answer waited for (MorvaneClose --answered WINDOW VIEW; a line typed
-                  meanwhile is pressed: MorvaneClose --answer)
+                  meanwhile is pressed, MorvaneClose --answer, before any signal that came after it)
   3 cancelled     said; NONE. From UNASKED (Morvane refused to close without asking once its question was
                   answered Cancel): the signal counts as a first one, said, and Morvane asks again
   4 no-progress   nothing for the count's seconds: stopped (STOPPED), its settings not saved; the line
@@ -265,7 +265,7 @@ class Close:
             if self.ev.input_ended and self.ev.reading:
                 self.ev.reading = False
                 self.view = self.view[:2]  # no more input: nothing is typed
-            while self.handled < len(self.ev.signals):
+            while self.answer is None and self.handled < len(self.ev.signals):  # (a line typed first goes first)
                 self.handled += 1
                 self.on_signal(self.ev.signals[self.handled - 1])
 

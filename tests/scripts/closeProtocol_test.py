@@ -316,11 +316,20 @@ CASES = [
          CLOSING + [Q, Q2, "Its last words.", CLOSED],
          [VIEW, ("--answered", "0x42") + VIEW, ("--answered", "0x43", "--unseen", ":9")], view=VIEW,
          ask=[ASKS], answered=[ASKS_LATER, WAITS_FOR_END]),
-    case("ASignalWhileAnAnswerIsPressedIsActedOnAtOnce",
+    # A line typed before a signal is pressed first (both come through the same terminal, in order): the
+    # signal waits for the press, then Morvane decides (here it refuses the close without asking, as the
+    # Cancel typed was taken first, and asks again); one that does not end is cut at its bound.
+    case("ASignalAfterATypedAnswerWaitsForItsPress",
+         ["I", "step answered", "type c", "step answer", "I", "step unasked"],
+         CLOSING + [Q, "", CANCEL, CLOSING[1], CLOSED],
+         [VIEW, ("--answered", "0x42") + VIEW, ("--answer", "c"), ("--unasked",), VIEW],
+         [("answered", "TERM")], view=VIEW, ask=[ASKS, CLOSES], answered=[WAITS],
+         answer=["sleep %g; exit 0" % (0.5 * F)], unasked=[CANCELLED]),
+    case("ASignalAfterATypedAnswerThatHangsIsActedOnAtItsBound",
          ["I", "step answered", "type y", "step answer", "I", "step unasked"],
          CLOSING + [Q, "", UNASKED_LINE, CLOSED],
          [VIEW, ("--answered", "0x42") + VIEW, ("--answer", "y"), ("--unasked",)],
-         [("answered", "TERM"), ("answer", "TERM")], view=VIEW, most=5,
+         [("answer", "KILL"), ("answered", "TERM")], view=VIEW, most=5, times=dataclasses.replace(TIMES, answer=2 * F),
          ask=[ASKS], answered=[WAITS_FOR_END], answer=[WAITS], unasked=[UNASKED]),
 
     # ---- Morvane ending at each point
