@@ -9,6 +9,8 @@
 //                                         4 no-progress         answered, "#told WINDOW" names its window;
 //                                         5 leaving-slow        --answered: WINDOW was told, its answer waited for
 //   --unasked                             0, 3, 4, 5            closes without asking (the second Ctrl+C)
+//   --watch [--answered WINDOW] [VIEW]    0 ended, 2 asks       beside Morvane while no close is under way:
+//                                                               tells each message box it shows, as it comes
 //   --stopping                            0 ended               one line: what stopping it at once loses
 //   --answer y|n|c|o                      0; 2 (a line)         presses that button of the question shown
 //   --desktop                             6 (a line): none      brings up Wine's desktop, "#desktop ready", and
@@ -18,8 +20,10 @@
 //
 //   Morvane (its answers, its marks)   the asking step                        the step --unasked
 //   starting (window 1 not yet up)     one line: it closes once started;      one line: closes without asking
-//                                      its dialogs closed as their close      once started
-//                                      boxes do (the splash, Audio Setup)
+//                                      a message box told (the start waits    once started; each message box
+//                                      for it); other dialogs closed as their closed as its Cancel does (No, OK
+//                                      close boxes do (the splash, Audio      where it has none): nothing is
+//                                      Setup)                                 the user's yet
 //   no close under way                 asks (Ask; again once the window       Unasked
 //                                      takes input after a dialog of its own)
 //   its quit query asks (a question,   tells it: 2                            says what is lost, then closes
@@ -104,6 +108,7 @@ struct Options {
   HWND answered = nullptr;
   bool typed = false;
   bool noCtrlCYet = false;  // no Ctrl+C started this close
+  bool watching = false;    // --watch: no close is under way (what Ctrl+C does is not the question's)
   bool supervised = false;  // run.sh's supervisor acts on the answer (it stops Morvane at 4 and 5)
   std::string unseen;       // the virtual display, when nobody sees it
   std::string unreached;    // the supervisor's process, when no terminal reaches run.sh any more
@@ -265,8 +270,8 @@ std::string unreachedSupervisor(const Options& o) {
 }
 
 // One line: what Morvane asks and how it is answered: in its window, or, on the virtual display, typed
-// here or through a VNC viewer; and what closes Morvane without saving: Ctrl+C (again) in run.sh's
-// terminal, or, once no terminal reaches it, a kill of the supervisor.
+// here or through a VNC viewer. While a close is under way it says too what closes Morvane without
+// saving: Ctrl+C (again) in run.sh's terminal, or, once no terminal reaches it, a kill of the supervisor.
 void tell(HWND dialog, const Options& o) {
   const bool box = boxText(dialog) != nullptr;
   std::string line;
@@ -276,10 +281,10 @@ void tell(HWND dialog, const Options& o) {
   } else {
     line = "Morvane shows its \"" + textOf(dialog) + "\" window.";
   }
-  const std::string unreached = unreachedSupervisor(o);
+  const std::string unreached = o.watching ? "" : unreachedSupervisor(o);
   const std::string again = o.noCtrlCYet ? "" : " again";
   const std::string typed = choices(dialog, true);
-  std::string noSave = "; Ctrl+C" + again + " closes Morvane without saving.";
+  std::string noSave = o.watching ? "." : "; Ctrl+C" + again + " closes Morvane without saving.";
   if (!unreached.empty())  // (nothing typed nor pressed in run.sh's terminal reaches it: only a TERM)
     noSave = "; no terminal reaches ./run.sh any more: to close Morvane without saving, kill " + unreached + ".";
   if (o.unseen.empty())
@@ -288,7 +293,8 @@ void tell(HWND dialog, const Options& o) {
         noSave;
   else if (o.typed && !typed.empty() && unreached.empty())
     line += " Its window is on the virtual display " + o.unseen + ", which nobody sees: type " + typed +
-            " and Enter to answer here, or press Ctrl+C" + again + " to close Morvane without saving.";
+            " and Enter to answer here" +
+            (o.watching ? "." : ", or press Ctrl+C" + again + " to close Morvane without saving.");
   else
     line += " Its window is on the virtual display " + o.unseen + ", which nobody sees but a VNC viewer on " +
             o.unseen + noSave;
@@ -434,32 +440,31 @@ int closeAsking(const Options& o) {
       told = nullptr;
       countAgain(m, since);  // answered: the count starts from the answer
     }
+    unsigned state = 0;  // (none from a window not up yet, or gone: a start before its window, or a slow end)
     if (!m.main) {
       if (!shown && isStarting(m, o)) sayStarting(m, saidStarting);
-      if (elapsed(since, o.limitMs))
-        return give(o, m, noProgress(m));  // a start that hangs before its window, or a slow end
-      continue;
-    }
-    shown = true;
-    if (first && !o.answered) request(m, closeRequestAsk);  // first, whatever is open: it forgets a Cancel
-    first = false;
-    const unsigned state = request(m, closeRequestQuery);
-    if ((state & closeStarting) || isStarting(m, o)) {
-      starting = true;
-      sayStarting(m, saidStarting);
-    } else if (state && starting) {
-      starting = false;
-      countAgain(m, since);  // the start is done: the close it waited for has its own time
+    } else {
+      shown = true;
+      if (first && !o.answered) request(m, closeRequestAsk);  // first, whatever is open: it forgets a Cancel
+      first = false;
+      state = request(m, closeRequestQuery);
+      if ((state & closeStarting) || isStarting(m, o)) {
+        starting = true;
+        sayStarting(m, saidStarting);
+      } else if (state && starting) {
+        starting = false;
+        countAgain(m, since);  // the start is done: the close it waited for has its own time
+      }
     }
     if (dialog) {
-      // A question, or a window the close opened (Save As after Yes), is the user's; another dialog
-      // holding the window (the start-up splash, Audio Setup), and any while Morvane starts, is closed
-      // as its close box does.
-      if (!starting && (boxText(dialog) || (state & closeStateMask) == closeStateAsked)) {
+      // A message box is the user's, whatever holds it (a start waits for it, before its window too), and
+      // so is a window the close opened (Save As after Yes); another dialog holding the window (the
+      // start-up splash, Audio Setup), and any other while Morvane starts, is closed as its close box does.
+      if (boxText(dialog) || (!starting && (state & closeStateMask) == closeStateAsked)) {
         tell(dialog, o);
         return give(o, m, exitAsks);
       }
-      PostMessageA(dialog, WM_CLOSE, 0, 0);
+      if (m.main) PostMessageA(dialog, WM_CLOSE, 0, 0);
     } else if (state && (state & closeStateMask) == closeStateCancelled) {
       return give(o, m, exitCancelled);
     } else if (state && !starting && (state & closeStateMask) == closeStateIdle) {
@@ -515,9 +520,11 @@ int closeUnasked(const Options& o) {
       if (told && !said) sayLosses(m, answer);
       said = said || told;
     }
-    // Once Morvane has the request (it dismisses no question as the user's Cancel then): its dialogs
-    // closed, and the close started once the window takes input.
-    for (int d = 0; told && d < m.dialogCount; ++d)
+    // Once Morvane has the request (it dismisses no question as the user's Cancel then), and during a start
+    // before its window (nothing is the user's yet): its dialogs closed, and the close started once the
+    // window takes input.
+    const bool dismissing = told || (!m.main && isStarting(m, o));
+    for (int d = 0; dismissing && d < m.dialogCount; ++d)
       if (IsWindowEnabled(m.dialogs[d])) dismiss(m.dialogs[d]);
     if (told) request(m, closeRequestAsk);
     if (elapsed(since, o.limitMs)) return give(o, m, noProgress(m));
@@ -549,6 +556,23 @@ int stopping() {
   sayStoppingLoss();
   say("#answer ended");  // (a crash or a kill gives none: the supervisor then names all that may be lost)
   return exitEnded;
+}
+
+// Beside Morvane while no close is under way (--watch): each message box it shows, the start's among
+// them, is told as it comes; one told before (--answered) is left to its answer first. The time is the
+// user's: no count.
+int watch(const Options& o) {
+  Morvane m;
+  HWND told = o.answered;
+  for (;; pause(m)) {
+    if (!look(m) && hasEnded(m, o)) return give(o, m, exitEnded);
+    HWND dialog = inputDialog(m);
+    if (dialog != told && dialog && boxText(dialog)) {
+      tell(dialog, o);
+      return give(o, m, exitAsks);
+    }
+    if (dialog != told) told = nullptr;  // (answered: the same window shown again is a new box)
+  }
 }
 
 int answer(char letter) {
@@ -587,7 +611,7 @@ bool countedOf(const char* text, DWORD& ms) {
 int usage() {
   std::fputs(
       "usage: MorvaneClose [--limit SECONDS] [--counted SECONDS] [--mark N] [--launched] [--shown] [--supervised] "
-      "([--answered WINDOW] [--unseen DISPLAY] "
+      "([--watch] [--answered WINDOW] [--unseen DISPLAY] "
       "[--typed] [--no-ctrl-c-yet] [--unreached PID] | "
       "--unasked | --stopping | --answer y|n|c|o | --desktop)\n",
       stderr);
@@ -632,6 +656,8 @@ int main(int argc, char** argv) {
     if (arg == "--answer" && count == 2 && i == first) return answer(argv[i + 1][0] | 0x20);  // either case
     if (arg == "--answered" && i + 1 < argc) {
       o.answered = reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::strtoull(argv[++i], nullptr, 16)));
+    } else if (arg == "--watch") {
+      o.watching = true;
     } else if (arg == "--typed") {
       o.typed = true;
     } else if (arg == "--no-ctrl-c-yet") {
@@ -644,5 +670,5 @@ int main(int argc, char** argv) {
       return usage();
     }
   }
-  return closeAsking(o);
+  return o.watching ? watch(o) : closeAsking(o);
 }
