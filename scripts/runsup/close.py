@@ -6,11 +6,12 @@ runsup.closeSteps, which shows what it writes but for its lines starting with # 
 LIST", "#answer NAME" and the count's notes).
 
   state     Ctrl+C or TERM (I, T)                        terminal closed, run.sh killed (H, K)
-  NONE      "Closing Morvane as its close box does...";  no more typing; the first step, unsaid
-            the first step (MorvaneClose VIEW): ASKING
+  NONE      the watch ends; "Closing Morvane as its      no more typing; the watch ends; the first
+            close box does..."; the first step           step, unsaid
+            (MorvaneClose VIEW): ASKING
   ASKING    the step ends; MorvaneClose --unasked        no more typing; the question stays in its
-            (--told once the close told a question):     window, and the steps that tell one name the
-            UNASKED                                      supervisor to kill (--unreached PID, or the
+            (Morvane alone refuses it once its question  window, and the steps that tell one name the
+            was answered Cancel): UNASKED                supervisor to kill (--unreached PID, or the
                                                          run folder's file "unreached")
   UNASKED   MorvaneClose --stopping says what is lost    nothing
             (10 s at most, cut by a further signal;
@@ -19,12 +20,15 @@ LIST", "#answer NAME" and the count's notes).
   STOPPED   what was due is done at once (the KILL, or   nothing
             the stop of a Morvane that ends by itself)
 
+While no close is under way (NONE), MorvaneClose --watch VIEW tells each message box Morvane shows, from its
+launch on: its answer 2 is waited for as a question's (--watch --answered WINDOW VIEW).
+
   step's answer   what follows
   0 ended         Morvane has ended (below)
   2 asks          its line said; the answer waited for (MorvaneClose --answered WINDOW VIEW; a line typed
-                  meanwhile is pressed: MorvaneClose --answer)
-  3 cancelled     said; NONE. From UNASKED (Morvane refused to close without asking once the user answered
-                  the question told Cancel): the signal counts as a first one, said, and Morvane asks again
+                  meanwhile is pressed, MorvaneClose --answer, before any signal that came after it)
+  3 cancelled     said; NONE, watched. From UNASKED (Morvane refused to close without asking once its
+                  question was answered Cancel): the signal counts as a first one, said, and Morvane asks again
   4 no-progress   nothing for the count's seconds: stopped (STOPPED), its settings not saved; the line
                   names what else is lost (#lost) and the seconds waited
   5 leaving-slow  its settings saved, but no end: stopped, said so
@@ -234,7 +238,10 @@ class Close:
     # ---- the run of a close
 
     def run(self):
-        """Until Morvane has ended and its settings are written: True when they reached the disk."""
+        """Until Morvane has ended and its settings are written: True when they reached the disk. Until a
+        close begins, Morvane is watched for its message boxes."""
+        if self.state is CloseState.NONE and not self.stopped:
+            self.steps.start("watch")
         self.supervise()
         return self.end_of_morvane()
 
@@ -265,7 +272,7 @@ class Close:
             if self.ev.input_ended and self.ev.reading:
                 self.ev.reading = False
                 self.view = self.view[:2]  # no more input: nothing is typed
-            while self.handled < len(self.ev.signals):
+            while self.answer is None and self.handled < len(self.ev.signals):  # (a line typed first goes first)
                 self.handled += 1
                 self.on_signal(self.ev.signals[self.handled - 1])
 
@@ -280,6 +287,7 @@ class Close:
         if signalled:
             self.no_ctrl_c_yet = False
             self.say("Closing Morvane as its close box does...")
+        self.end_steps()  # (the watch)
         self.state = CloseState.ASKING
         self.count_from = time.monotonic()
         self.steps.start("ask")
@@ -289,6 +297,8 @@ class Close:
         steps counted of them. A step that waits for the answer to a question told counts from the answer;
         any other goes on with the count (from now, when it was the user's time until now). Its seconds are
         taken as the first step starts: 40 times the machine's time factor then."""
+        if kind == "watch":
+            return {}  # (no close under way: nothing is counted)
         now = time.monotonic()
         if self.count_limit is None:
             self.count_limit = self.times.step_limit * self.tools.factor()
@@ -338,9 +348,8 @@ class Close:
         elif self.state is CloseState.ASKING:
             self.state = CloseState.UNASKED
             self.say()
-            told = self.steps.told or self.steps.kind[1]  # (the question the signal was offered for)
             self.end_steps()
-            self.steps.start("unasked", told)
+            self.steps.start("unasked")
         elif self.state is CloseState.UNASKED:
             self.say()
             self.stop_at_once()
@@ -385,7 +394,7 @@ class Close:
             pass  # Morvane has ended
         elif answer == StepExit.ASKS:
             self.start_reader()
-            self.steps.start("ask", self.steps.told)
+            self.steps.start(self.steps.kind[0], self.steps.told)
         elif answer == StepExit.CANCELLED:
             # (A close without asking that came after the user's Cancel is refused: its signal is a first one.)
             unasked, self.state = self.state is CloseState.UNASKED, CloseState.NONE
@@ -393,6 +402,8 @@ class Close:
             self.say("The close was answered Cancel: Morvane keeps running. Ctrl+C asks again to close it.")
             if unasked:
                 self.begin(signalled=True)
+            else:
+                self.steps.start("watch")
         elif answer == StepExit.LEAVING_SLOW:
             self.say("Morvane has saved its settings but has not ended for %s: it is stopped; its settings are "
                      "saved." % self.waited())
@@ -411,9 +422,9 @@ class Close:
         """A step that gave no answer (Wine could not run it, it crashed or was killed) runs again after a
         pause (one that told a question waits for its answer then); after its last run Morvane is left as it
         is, and a line says how to close it."""
-        if self.steps.told_question:
+        if self.steps.told:
             self.start_reader()
-        if not self.steps.failed():
+        if not self.steps.failed() and self.state is not CloseState.NONE:
             self.say("The close step failed %d times (MorvaneClose's status %s): %s"
                      % (STEP_RUNS, code, self.left_running()))
 
@@ -433,11 +444,11 @@ class Close:
     # ---- the steps (runsup.closeSteps runs them)
 
     def step_args(self, kind, told):
-        """A step's arguments: "ask" (--answered WINDOW once a window was told) or "unasked" (--told once the
-        close told a question: a Cancel given to it is kept)."""
+        """A step's arguments: "ask" or "watch" (--answered WINDOW once a window was told), or "unasked"."""
         if kind == "unasked":
-            return ["--unasked", *(["--told"] if told else [])]
-        return [*(["--answered", told] if told else []), *self.view, *self.ctrl_c_words()]
+            return ["--unasked"]
+        return [*(["--watch"] if kind == "watch" else []), *(["--answered", told] if told else []), *self.view,
+                *self.ctrl_c_words()]
 
     def ctrl_c_words(self):
         """What the steps that tell a question are told of the Ctrl+C that closes without saving: that none
@@ -596,6 +607,8 @@ class Close:
             self.stopping_ended()
         self.end_answer()
         self.set_asking(False)
+        if self.state is CloseState.NONE:
+            self.steps.end()  # (the watch has nothing to say of a Morvane that has ended)
         self.steps.last_words(self.ev, self.times.closer_end, self.end_cut, self.times.grace)
         self.due = None
         self.ev.reading = False

@@ -38,8 +38,8 @@ ANSWERS = {StepExit.ENDED: "ended", StepExit.ASKS: "asks", StepExit.CANCELLED: "
 class StepRunner:
     """Runs the close's steps: `tools.step(ARGS, stdout, **COUNT)` starts one and `tools.factor()` is the
     machine's time factor (a CloseTools), `args_of(kind, told)` its arguments as the close stands now (a kind
-    "ask" or "unasked", told WINDOW once the close told a window) and `count_of(kind, told)` what it is told of the
-    count of the time without progress (COUNT), `heard(NOTE, VALUE)` takes its notes on that count
+    "watch", "ask" or "unasked", told WINDOW once a step told a window) and `count_of(kind, told)` what it is
+    told of the count of the time without progress (COUNT), `heard(NOTE, VALUE)` takes its notes on that count
     ("#progress N", "#mark N", "#shown"), `say` says a line, `pause` is the pause before a failed step runs
     again on a quiet machine."""
 
@@ -56,7 +56,7 @@ class StepRunner:
         self.told = ""                       # its "#told", "#answer" and "#lost" lines
         self.answered = ""
         self.lost = ""
-        self.kind = ("ask", "")   # the step under way (or the last one): its kind, and the window the close told
+        self.kind = ("ask", "")   # the step under way (or the last one): its kind, and the window a step told
         self.runs = 1             # how many times in a row it has run
         self.rerun_at = None      # when the failed step runs again
         self.ended: List[Child] = []  # steps that were told to end
@@ -109,16 +109,11 @@ class StepRunner:
         self.runs = 1
         return StepExit(code)
 
-    @property
-    def told_question(self):
-        """The step (an "ask") told a question: its answer is waited for."""
-        return self.kind[0] == "ask" and bool(self.told)
-
     def failed(self):
         """The step ended without its answer: True when it runs again after the pause (one that told a
         question waits for its answer then); False after its last run, the runs then counted afresh."""
-        if self.told_question:
-            self.kind = ("ask", self.told)
+        if self.told:
+            self.kind = (self.kind[0], self.told)
         if self.runs < STEP_RUNS:
             self.runs += 1
             self.rerun_at = time.monotonic() + self.pause * self.tools.factor()

@@ -489,13 +489,11 @@ bool appQuitQuery(SynthApp* app) {
   const bool full = !g_queried || since >= 0.5 || since < 0.0;
   g_queried = true;
   g_lastQuery = now;
-  if (!full) {
-    appCloseQueryEnded(false);
-    return false;
-  }
+  if (!full) return false;  // (a repeat of a query that left: nothing asked)
   // Unstored edits and unsaved bank changes: the user decides first; Cancel (or a save that failed)
   // keeps the program running, and the next query asks again in full. A close requested without
   // asking (run.sh's second Ctrl+C) asks nothing, and leaves too when it ended an open question.
+  appCloseQueryBegins();
   const bool leave = appCloseAsksNothing() ||
                      appAskBeforeLeaving(1, app ? app->engine : nullptr, app ? app->bank : nullptr) ||
                      appCloseAsksNothing();

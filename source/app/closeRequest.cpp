@@ -8,7 +8,9 @@
 //                                         3 cancelled           2: one line says what it asks and how it is
 //                                         4 no-progress         answered, "#told WINDOW" names its window;
 //                                         5 leaving-slow        --answered: WINDOW was told, its answer waited for
-//   --unasked [--told]                    0, 3, 4, 5            closes without asking (the second Ctrl+C)
+//   --unasked                             0, 3, 4, 5            closes without asking (the second Ctrl+C)
+//   --watch [--answered WINDOW] [VIEW]    0 ended, 2 asks       beside Morvane while no close is under way:
+//                                                               tells each message box it shows, as it comes
 //   --stopping                            0 ended               one line: what stopping it at once loses
 //   --answer y|n|c|o                      0; 2 (a line)         presses that button of the question shown
 //   --desktop                             6 (a line): none      brings up Wine's desktop, "#desktop ready", and
@@ -18,18 +20,22 @@
 //
 //   Morvane (its answers, its marks)   the asking step                        the step --unasked
 //   starting (window 1 not yet up)     one line: it closes once started;      one line: closes without asking
-//                                      its dialogs closed as their close      once started
-//                                      boxes do (the splash, Audio Setup)
-//   no close under way                 asks (Ask; again once the window       Ask first (forgets an earlier
-//                                      takes input after a dialog of its own) close's Cancel), then Unasked
-//   its close asks (a question,        tells it: 2                            says what is lost, then closes
-//   Save As)                                                                  each question with Cancel (No
-//                                                                              where it has none), each dialog
-//   answered Cancel                    3 (the user's answer, said at once:    --told: 3, nothing asked (the
-//                                      the step waiting for it looks every    close told that question, and
-//                                      50 ms and reads the state alone)       Morvane refuses); else as idle
-//   leaving (settings saved)           waits for its end: 0; 5 after the      0 or 5
-//                                      limit (alone: a line that it gives up)
+//                                      a message box told (the start waits    once started; each message box
+//                                      for it); other dialogs closed as their closed as its Cancel does (No, OK
+//                                      close boxes do (the splash, Audio      where it has none): nothing is
+//                                      Setup)                                 the user's yet
+//   no close under way                 asks (Ask; again once the window       Unasked
+//                                      takes input after a dialog of its own)
+//   its quit query asks (a question,   tells it: 2                            says what is lost, then closes
+//   Save As), whichever door began it                                         each question with Cancel (No
+//                                                                             where it has none), each dialog;
+//                                                                             while input waits in Morvane's
+//                                                                             queue, asks again at its next look
+//   answered Cancel                    3 (the user's answer, said at once:    3: Morvane refuses (only a new
+//                                      the step waiting for it looks every    close, Ask, forgets a Cancel)
+//                                      50 ms and reads the state alone)
+//   leaving (settings saved)           waits for its end: 0; 5 after the      0 or 5; 0 after a request it had
+//                                      limit (alone: a line that it gives up) no answer to: what may be lost said
 //   no end nor moment of its start     4 (--supervised: "#lost LIST" first;   4
 //   for the limit                      alone: a line that this close gives up)
 //
@@ -45,9 +51,9 @@
 //   VIEW: --unseen DISPLAY (nobody sees the window) --typed (run.sh takes typed answers) --no-ctrl-c-yet (no
 //   Ctrl+C started this close: "Ctrl+C", not "Ctrl+C again") --unreached PID (no terminal reaches run.sh:
 //   killing PID closes without saving; a step begun before reads it from MORVANE_UNREACHED_FILE)
-//   --told              the close told the question a Cancel answers: that Cancel is kept
 // The common options may come first in every form; only the close's own waits and the desktop's
-// bring-up (--limit) take them.
+// bring-up (--limit) take them. Every request a step sends carries the moment after which Morvane leaves
+// it undone (closeRequest.h): a request the step gave up on is never acted on later.
 // MORVANE_TEST_CLOSE_CRASH=av|breakpoint|stack (a test's seam, app/testSeam.h): the two closing forms
 // crash, with an access violation, a breakpoint or a stack overflow, where they would give their answer
 // or wait for the user's.
@@ -78,6 +84,8 @@ constexpr DWORD kPauseMs = 250;       // between two looks at Morvane
 constexpr DWORD kAnswerPauseMs = 50;  // so, once a question told waits for the user: the answer is said at once
 constexpr DWORD kStepMs = 40000;      // how long a start or a close may pass without progress, nothing asked
 constexpr UINT kAnswerMs = 2000;      // how long Morvane may take to answer one message
+constexpr DWORD kActMs = 1500;        // ...and to act on a request: a later one does nothing (kAnswerMs - kActMs
+                                      // is left for its answer to come back)
 constexpr int kMaxDialogs = 16;
 
 enum Exit { exitEnded = 0, exitUsage = 1, exitAsks = 2, exitCancelled = 3, exitNoProgress = 4, exitLeavingSlow = 5 };
@@ -99,11 +107,11 @@ struct Options {
   bool shown = false;      // an earlier step saw its window 1 up
   HWND answered = nullptr;
   bool typed = false;
-  bool noCtrlCYet = false;    // no Ctrl+C started this close
-  bool questionTold = false;  // --unasked --told: the close told a question, and a Cancel given to it is kept
-  bool supervised = false;    // run.sh's supervisor acts on the answer (it stops Morvane at 4 and 5)
-  std::string unseen;         // the virtual display, when nobody sees it
-  std::string unreached;      // the supervisor's process, when no terminal reaches run.sh any more
+  bool noCtrlCYet = false;  // no Ctrl+C started this close
+  bool watching = false;    // --watch: no close is under way (what Ctrl+C does is not the question's)
+  bool supervised = false;  // run.sh's supervisor acts on the answer (it stops Morvane at 4 and 5)
+  std::string unseen;       // the virtual display, when nobody sees it
+  std::string unreached;    // the supervisor's process, when no terminal reaches run.sh any more
 };
 
 struct Morvane {
@@ -186,11 +194,15 @@ void pause(const Morvane& m, DWORD ms = kPauseMs) {
 
 HWND inputDialog(const Morvane& m) { return m.dialogCount && IsWindowEnabled(m.dialogs[0]) ? m.dialogs[0] : nullptr; }
 
-// Morvane's answer to a request (0 when it gave none in time).
+// Morvane's answer to a request (0 when it gave none in time). A request given up on is never acted on
+// later: it carries the tick count after which Morvane leaves it undone. It waits its whole time also in
+// a Morvane that has taken no messages for a while (no SMTO_ABORTIFHUNG): however long Morvane was busy,
+// the request is in its queue beside the user's input when it goes on, and Morvane takes them in order.
 unsigned request(const Morvane& m, CloseRequest what) {
   static const UINT message = RegisterWindowMessageA(closeRequestName);
   DWORD_PTR answer = 0;
-  if (!m.main || !SendMessageTimeoutA(m.main, message, what, 0, SMTO_ABORTIFHUNG, kAnswerMs, &answer)) return 0;
+  const LPARAM until = static_cast<LPARAM>(GetTickCount() + kActMs);
+  if (!m.main || !SendMessageTimeoutA(m.main, message, what, until, SMTO_NORMAL, kAnswerMs, &answer)) return 0;
   return (answer & closeAnswerKnown) ? static_cast<unsigned>(answer) : 0;
 }
 
@@ -257,41 +269,35 @@ std::string unreachedSupervisor(const Options& o) {
   return pid;
 }
 
-// One line: what Morvane asks and how it is answered.
+// One line: what Morvane asks and how it is answered: in its window, or, on the virtual display, typed
+// here or through a VNC viewer. While a close is under way it says too what closes Morvane without
+// saving: Ctrl+C (again) in run.sh's terminal, or, once no terminal reaches it, a kill of the supervisor.
 void tell(HWND dialog, const Options& o) {
-  const std::string unreached = unreachedSupervisor(o);
-  std::string line;
   const bool box = boxText(dialog) != nullptr;
+  std::string line;
   if (box) {
     const bool question = button(dialog, IDYES) || button(dialog, IDNO) || button(dialog, IDCANCEL);
     line = std::string(question ? "Morvane asks: \"" : "Morvane says: \"") + textOf(boxText(dialog)) + "\"";
   } else {
     line = "Morvane shows its \"" + textOf(dialog) + "\" window.";
   }
+  const std::string unreached = o.watching ? "" : unreachedSupervisor(o);
   const std::string again = o.noCtrlCYet ? "" : " again";
-  const std::string noSave = "Ctrl+C" + again + " closes Morvane without saving.";
-  if (!unreached.empty()) {
-    // Nothing typed nor pressed in run.sh's terminal reaches it: only its window, or a TERM.
-    const std::string kill =
-        "no terminal reaches ./run.sh any more: to close Morvane without saving, kill " + unreached + ".";
-    if (o.unseen.empty())
-      line += box ? " Answer it in Morvane's window (" + choices(dialog, false) + "); " + kill
-                  : " Finish it in Morvane's window; " + kill;
-    else
-      line += " Its window is on the virtual display " + o.unseen + ", which nobody sees but a VNC viewer on " +
-              o.unseen + "; " + kill;
-  } else if (o.unseen.empty()) {
-    line += box ? " Answer it in Morvane's window (" + choices(dialog, false) + "); " + noSave
-                : " Finish it in Morvane's window; " + noSave;
-  } else {
-    line += " Its window is on the virtual display " + o.unseen + ", which nobody sees: ";
-    const std::string typed = choices(dialog, true);
-    if (o.typed && !typed.empty())
-      line +=
-          "type " + typed + " and Enter to answer here, or press Ctrl+C" + again + " to close Morvane without saving.";
-    else
-      line += noSave + " (A VNC viewer on " + o.unseen + " shows the window.)";
-  }
+  const std::string typed = choices(dialog, true);
+  std::string noSave = o.watching ? "." : "; Ctrl+C" + again + " closes Morvane without saving.";
+  if (!unreached.empty())  // (nothing typed nor pressed in run.sh's terminal reaches it: only a TERM)
+    noSave = "; no terminal reaches ./run.sh any more: to close Morvane without saving, kill " + unreached + ".";
+  if (o.unseen.empty())
+    line +=
+        (box ? " Answer it in Morvane's window (" + choices(dialog, false) + ")" : " Finish it in Morvane's window") +
+        noSave;
+  else if (o.typed && !typed.empty() && unreached.empty())
+    line += " Its window is on the virtual display " + o.unseen + ", which nobody sees: type " + typed +
+            " and Enter to answer here" +
+            (o.watching ? "." : ", or press Ctrl+C" + again + " to close Morvane without saving.");
+  else
+    line += " Its window is on the virtual display " + o.unseen + ", which nobody sees but a VNC viewer on " +
+            o.unseen + noSave;
   say(line);
   char window[32];
   std::snprintf(window, sizeof window, "#told 0x%llx",
@@ -434,32 +440,31 @@ int closeAsking(const Options& o) {
       told = nullptr;
       countAgain(m, since);  // answered: the count starts from the answer
     }
+    unsigned state = 0;  // (none from a window not up yet, or gone: a start before its window, or a slow end)
     if (!m.main) {
       if (!shown && isStarting(m, o)) sayStarting(m, saidStarting);
-      if (elapsed(since, o.limitMs))
-        return give(o, m, noProgress(m));  // a start that hangs before its window, or a slow end
-      continue;
-    }
-    shown = true;
-    if (first && !o.answered) request(m, closeRequestAsk);  // first, whatever is open: it forgets a Cancel
-    first = false;
-    const unsigned state = request(m, closeRequestQuery);
-    if ((state & closeStarting) || isStarting(m, o)) {
-      starting = true;
-      sayStarting(m, saidStarting);
-    } else if (state && starting) {
-      starting = false;
-      countAgain(m, since);  // the start is done: the close it waited for has its own time
+    } else {
+      shown = true;
+      if (first && !o.answered) request(m, closeRequestAsk);  // first, whatever is open: it forgets a Cancel
+      first = false;
+      state = request(m, closeRequestQuery);
+      if ((state & closeStarting) || isStarting(m, o)) {
+        starting = true;
+        sayStarting(m, saidStarting);
+      } else if (state && starting) {
+        starting = false;
+        countAgain(m, since);  // the start is done: the close it waited for has its own time
+      }
     }
     if (dialog) {
-      // A question, or a window the close opened (Save As after Yes), is the user's; another dialog
-      // holding the window (the start-up splash, Audio Setup), and any while Morvane starts, is closed
-      // as its close box does.
-      if (!starting && (boxText(dialog) || (state & closeStateMask) == closeStateAsked)) {
+      // A message box is the user's, whatever holds it (a start waits for it, before its window too), and
+      // so is a window the close opened (Save As after Yes); another dialog holding the window (the
+      // start-up splash, Audio Setup), and any other while Morvane starts, is closed as its close box does.
+      if (boxText(dialog) || (!starting && (state & closeStateMask) == closeStateAsked)) {
         tell(dialog, o);
         return give(o, m, exitAsks);
       }
-      PostMessageA(dialog, WM_CLOSE, 0, 0);
+      if (m.main) PostMessageA(dialog, WM_CLOSE, 0, 0);
     } else if (state && (state & closeStateMask) == closeStateCancelled) {
       return give(o, m, exitCancelled);
     } else if (state && !starting && (state & closeStateMask) == closeStateIdle) {
@@ -487,10 +492,16 @@ void sayLosses(const Morvane& m, unsigned answer) {
 int closeUnasked(const Options& o) {
   Morvane m = seenBefore(o);
   DWORD since = GetTickCount() - o.countedMs;
-  bool told = false;  // Morvane has the request
-  bool said = false;  // the line on what the close loses
+  bool told = false;     // Morvane took the request
+  bool unheard = false;  // a request had no answer in time (Morvane leaves such a one undone, or took it late)
+  bool said = false;     // the line on what the close loses
   for (;; pause(m)) {
-    if (!look(m) && hasEnded(m, o)) return give(o, m, exitEnded);
+    if (!look(m) && hasEnded(m, o)) {
+      if (unheard && !told)
+        say("Morvane has ended before it answered the close without asking. May not be saved: any edits of "
+            "its bank or its sound that it had not saved.");
+      return give(o, m, exitEnded);
+    }
     noteUp(m);
     if (progressed(m)) countAgain(m, since);
     if (!said && !m.up && isStarting(m, o)) {
@@ -498,25 +509,24 @@ int closeUnasked(const Options& o) {
       sayUnaskedStarting();
       said = true;
     }
-    if (m.main) {
-      if (!told) {
-        // A window that has not answered (busy with its start, or not listening yet) is asked again at
-        // the next look: what it loses is said once it is known. A Cancel Morvane holds is an earlier
-        // close's, forgotten by asking first, unless this close told the question it answers (--told):
-        // then the close is refused, and answered Cancel.
-        if (!o.questionTold) request(m, closeRequestAsk);
-        const unsigned answer = request(m, closeRequestUnasked);
-        if ((answer & closeStateMask) == closeStateCancelled) return give(o, m, exitCancelled);
-        told = answer != 0;
-        if (told && !said) sayLosses(m, answer);
-        said = said || told;
-      }
-      // Once Morvane has the request (it dismisses no question as the user's Cancel then): its dialogs
-      // closed, and the close started once the window takes input.
-      for (int d = 0; told && d < m.dialogCount; ++d)
-        if (IsWindowEnabled(m.dialogs[d])) dismiss(m.dialogs[d]);
-      if (told) request(m, closeRequestAsk);
+    if (m.main && !told) {
+      // A window that has not answered (busy with its start, or not listening yet), or whose user's input
+      // waits to be taken first, is asked again at the next look: what it loses is said once it is known.
+      // Once its question was answered Cancel, Morvane refuses.
+      const unsigned answer = request(m, closeRequestUnasked);
+      if ((answer & closeStateMask) == closeStateCancelled) return give(o, m, exitCancelled);
+      unheard = unheard || !answer;
+      told = answer && !(answer & closeInputWaits);
+      if (told && !said) sayLosses(m, answer);
+      said = said || told;
     }
+    // Once Morvane has the request (it dismisses no question as the user's Cancel then), and during a start
+    // before its window (nothing is the user's yet): its dialogs closed, and the close started once the
+    // window takes input.
+    const bool dismissing = told || (!m.main && isStarting(m, o));
+    for (int d = 0; dismissing && d < m.dialogCount; ++d)
+      if (IsWindowEnabled(m.dialogs[d])) dismiss(m.dialogs[d]);
+    if (told) request(m, closeRequestAsk);
     if (elapsed(since, o.limitMs)) return give(o, m, noProgress(m));
   }
 }
@@ -533,7 +543,10 @@ void sayStoppingLoss() {
   }
   const unsigned answer = request(m, closeRequestLosses);  // none from a window that hangs or is not there yet
   const std::string lost = lossList(answer);
-  if (!answer)
+  if (!answer && m.main)  // (a window that hangs: what it holds is not known)
+    say("Morvane is stopped at once. Not saved: its settings, and any edits of its bank or its sound that it had "
+        "not saved.");
+  else if (!answer)
     say("Morvane is stopped at once: its settings are not saved.");
   else
     say("Morvane is stopped at once. Not saved: its settings" + (lost.empty() ? "" : "; " + lost) + ".");
@@ -543,6 +556,23 @@ int stopping() {
   sayStoppingLoss();
   say("#answer ended");  // (a crash or a kill gives none: the supervisor then names all that may be lost)
   return exitEnded;
+}
+
+// Beside Morvane while no close is under way (--watch): each message box it shows, the start's among
+// them, is told as it comes; one told before (--answered) is left to its answer first. The time is the
+// user's: no count.
+int watch(const Options& o) {
+  Morvane m;
+  HWND told = o.answered;
+  for (;; pause(m)) {
+    if (!look(m) && hasEnded(m, o)) return give(o, m, exitEnded);
+    HWND dialog = inputDialog(m);
+    if (dialog != told && dialog && boxText(dialog)) {
+      tell(dialog, o);
+      return give(o, m, exitAsks);
+    }
+    if (dialog != told) told = nullptr;  // (answered: the same window shown again is a new box)
+  }
 }
 
 int answer(char letter) {
@@ -581,9 +611,9 @@ bool countedOf(const char* text, DWORD& ms) {
 int usage() {
   std::fputs(
       "usage: MorvaneClose [--limit SECONDS] [--counted SECONDS] [--mark N] [--launched] [--shown] [--supervised] "
-      "([--answered WINDOW] [--unseen DISPLAY] "
+      "([--watch] [--answered WINDOW] [--unseen DISPLAY] "
       "[--typed] [--no-ctrl-c-yet] [--unreached PID] | "
-      "--unasked [--told] | --stopping | --answer y|n|c|o | --desktop)\n",
+      "--unasked | --stopping | --answer y|n|c|o | --desktop)\n",
       stderr);
   return exitUsage;
 }
@@ -620,15 +650,14 @@ int main(int argc, char** argv) {
   const int count = argc - first;  // the arguments after it
   for (int i = first; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--unasked" && i == first && (count == 1 || (count == 2 && std::strcmp(argv[i + 1], "--told") == 0))) {
-      o.questionTold = count == 2;
-      return closeUnasked(o);
-    }
+    if (arg == "--unasked" && count == 1) return closeUnasked(o);
     if (arg == "--stopping" && count == 1) return stopping();
     if (arg == "--desktop" && count == 1) return wineDesktopHold(limitGiven ? o.limitMs / 1000 : 0);
     if (arg == "--answer" && count == 2 && i == first) return answer(argv[i + 1][0] | 0x20);  // either case
     if (arg == "--answered" && i + 1 < argc) {
       o.answered = reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::strtoull(argv[++i], nullptr, 16)));
+    } else if (arg == "--watch") {
+      o.watching = true;
     } else if (arg == "--typed") {
       o.typed = true;
     } else if (arg == "--no-ctrl-c-yet") {
@@ -641,5 +670,5 @@ int main(int argc, char** argv) {
       return usage();
     }
   }
-  return closeAsking(o);
+  return o.watching ? watch(o) : closeAsking(o);
 }

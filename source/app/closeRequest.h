@@ -1,8 +1,9 @@
 // The close requests of MorvaneClose.exe (run.sh's Ctrl+C): a window message registered under
-// closeRequestName, sent to Morvane's main window with the request as its wParam. Morvane answers each
-// with closeAnswerKnown, how far a close has come, whether Morvane still starts and, for
-// closeRequestUnasked and closeRequestLosses, what a close without asking would leave unsaved (its
-// reckoning takes a while: the state alone answers at once).
+// closeRequestName, sent to Morvane's main window with the request as its wParam and, as its lParam, the
+// tick count (GetTickCount's) until which the sender waits for the answer: a request taken later is
+// answered 0 and does nothing. Morvane answers each with closeAnswerKnown, how far a close has come,
+// whether Morvane still starts and, for closeRequestUnasked and closeRequestLosses, what a close without
+// asking would leave unsaved (its reckoning takes a while: the state alone answers at once).
 #pragma once
 
 constexpr char closeRequestName[] = "Morvane close request";
@@ -13,15 +14,15 @@ enum CloseRequest : unsigned {
   closeRequestQuery = 0,    // the state alone
   closeRequestAsk = 1,      // close as the close box does, asking about what is unsaved (forgets a Cancel)
   closeRequestUnasked = 2,  // close without asking: what is unsaved is lost, the settings are saved;
-                            // refused once the close was answered Cancel (the user's answer wins)
+                            // refused once a quit question was answered Cancel (the user's answer wins)
   closeRequestLosses = 3    // the state, with what a close without asking would leave unsaved
 };
 
 enum CloseAnswer : unsigned {
   closeStateMask = 0x3,
   closeStateIdle = 0,       // no close under way (one asked for while a dialog holds the window waits)
-  closeStateAsked = 1,      // a close under way: its questions not answered yet
-  closeStateCancelled = 2,  // the last close asked for was answered Cancel: Morvane keeps running
+  closeStateAsked = 1,      // a quit query under way (whichever door began it): its questions not answered yet
+  closeStateCancelled = 2,  // the last quit query was answered Cancel: Morvane keeps running
   closeStateLeaving = 3,    // the questions answered, the settings saved: Morvane ends
   closeLosesBank = 0x4,     // the bank differs from its file
   closeLosesNewBank = 0x8,  // the bank differs and has no file
@@ -29,5 +30,7 @@ enum CloseAnswer : unsigned {
   closeStarting = 0x20,     // Morvane is starting: no close begins until its start is done, when the
                             // requester asks again (its dialogs meanwhile, the splash among them, are
                             // none of the close's)
+  closeInputWaits = 0x40,   // (closeRequestUnasked) not taken: the user's input waits in Morvane's queue, and
+                            // may answer its question first; nothing done, the requester asks again
   closeAnswerKnown = 0x100  // set in every answer (a window that does not know the message answers 0)
 };

@@ -1,6 +1,8 @@
-// The close requests' state as the requester (MorvaneClose.exe) reads it: a close that leaves has
-// saved the settings, and says so also where the main window is gone (a named section of the process
-// holding the answer of that moment).
+// The close requests' state as the requester (MorvaneClose.exe) reads it: the quit query sets it
+// whichever door began it, a close without asking is refused once its question was answered Cancel and
+// not taken while the user's input waits, a request taken after its sender gave up does nothing, and a
+// close that leaves has saved the settings and says so also where the main window is gone (a named
+// section of the process holding the answer of that moment).
 #include <windows.h>
 #include <gtest/gtest.h>
 
@@ -15,23 +17,14 @@ unsigned leftAnswer() { return closeLeavingMarkRead(GetCurrentProcessId()); }
 
 unsigned stateOf(unsigned answer) { return answer & closeStateMask; }
 
-// (Before the leaving case below, which ends the state for good.)
-TEST(CloseRequest, AnswersDuringTheStartSaySoAndBeginNoClose) {
-  const unsigned asked = appCloseRequestAnswer(nullptr, closeRequestAsk);
-  EXPECT_TRUE(asked & closeAnswerKnown);
-  EXPECT_TRUE(asked & closeStarting) << asked;
-  EXPECT_EQ(stateOf(asked), closeStateIdle) << "no close under way during the start";
-  EXPECT_TRUE(appCloseRequestAnswer(nullptr, closeRequestQuery) & closeStarting);
-  appCloseStartDone();  // (no main window here: nothing to close)
-  const unsigned started = appCloseRequestAnswer(nullptr, closeRequestQuery);
-  EXPECT_FALSE(started & closeStarting) << started;
-  EXPECT_EQ(stateOf(started), closeStateIdle);
-}
+DWORD waiting() { return GetTickCount() + 60000; }  // a sender that still waits
+DWORD gaveUp() { return GetTickCount() - 1; }       // one whose time has run out
 
-// A plain window stands in for the main window: its close (WM_CLOSE, as the close box's command sends it)
-// is the quit query, answered Cancel by the user.
+// A plain window stands in for the main window: its close (WM_CLOSE, as the close box's command sends
+// it, whichever door began it) is the quit query, which asks and is answered Cancel by the user.
 LRESULT CALLBACK cancellingWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_CLOSE) {
+    appCloseQueryBegins();
     appCloseQueryEnded(false);
     return 0;
   }
@@ -43,40 +36,98 @@ void pump() {
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
 }
 
-// (After the start's case, which ends the start; before the leaving one, which ends the state for good.)
-TEST(CloseRequest, ACloseWithoutAskingIsRefusedOnceItsQuestionWasAnsweredCancel) {
-  WNDCLASSA type = {};
-  type.lpfnWndProc = cancellingWindow;
-  type.hInstance = GetModuleHandleA(nullptr);
-  type.lpszClassName = "CloseRequestTestMain";
-  ASSERT_TRUE(RegisterClassA(&type));
-  HWND main = CreateWindowA(type.lpszClassName, "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
-                            type.hInstance, nullptr);
-  ASSERT_TRUE(main);
-  appWatchCloseRequests(main);
-  const UINT message = RegisterWindowMessageA(closeRequestName);
-  const auto request = [&](unsigned what) { return static_cast<unsigned>(SendMessageA(main, message, what, 0)); };
-  request(closeRequestAsk);
-  pump();  // the close begins, and its question is answered Cancel
-  ASSERT_EQ(stateOf(request(closeRequestQuery)), closeStateCancelled);
-  EXPECT_EQ(stateOf(request(closeRequestUnasked)), closeStateCancelled) << "a close without asking refused";
-  pump();
-  EXPECT_EQ(stateOf(request(closeRequestQuery)), closeStateCancelled) << "the Cancel kept";
-  EXPECT_FALSE(appCloseAsksNothing());
-  EXPECT_EQ(stateOf(request(closeRequestAsk)), closeStateIdle) << "a new close forgets the Cancel";
-  DestroyWindow(main);  // (its close's message goes with it: the state stays idle)
-  pump();
-  EXPECT_EQ(stateOf(appCloseRequestAnswer(nullptr, closeRequestQuery)), closeStateIdle);
+// The cases run in this order, on one state: the start's first, the leaving one last.
+class CloseRequest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WNDCLASSA type = {};
+    type.lpfnWndProc = cancellingWindow;
+    type.hInstance = GetModuleHandleA(nullptr);
+    type.lpszClassName = "CloseRequestTestMain";
+    RegisterClassA(&type);  // (once for the file's cases)
+    main = CreateWindowA(type.lpszClassName, "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, type.hInstance,
+                         nullptr);
+    ASSERT_TRUE(main);
+    appWatchCloseRequests(main);
+    pump();
+  }
+  void TearDown() override {
+    pump();  // (a close begun meanwhile is answered Cancel)
+    DestroyWindow(main);
+  }
+  // A request as MorvaneClose sends it, its sender waiting until `until`.
+  unsigned request(unsigned what, DWORD until = waiting()) {
+    return static_cast<unsigned>(SendMessageA(main, RegisterWindowMessageA(closeRequestName), what, until));
+  }
+  HWND main = nullptr;
+};
+
+TEST_F(CloseRequest, AnswersDuringTheStartSaySoAndBeginNoClose) {
+  const unsigned asked = appCloseRequestAnswer(nullptr, closeRequestAsk, waiting());
+  EXPECT_TRUE(asked & closeAnswerKnown);
+  EXPECT_TRUE(asked & closeStarting) << asked;
+  EXPECT_EQ(stateOf(asked), closeStateIdle) << "no close under way during the start";
+  EXPECT_TRUE(appCloseRequestAnswer(nullptr, closeRequestQuery, waiting()) & closeStarting);
+  appCloseStartDone();  // (no main window here: nothing to close)
+  const unsigned started = appCloseRequestAnswer(nullptr, closeRequestQuery, waiting());
+  EXPECT_FALSE(started & closeStarting) << started;
+  EXPECT_EQ(stateOf(started), closeStateIdle);
 }
 
-TEST(CloseRequest, ALeavingCloseIsMarkedForTheRequesterOnlyOnceItLeaves) {
-  const unsigned idle = appCloseRequestAnswer(nullptr, closeRequestQuery);
-  EXPECT_TRUE(idle & closeAnswerKnown);
-  EXPECT_EQ(stateOf(idle), closeStateIdle);
+// A Cancel is kept however its close began: by a request, or in the window (the close box, File > Exit)
+// with no request at all; a close without asking is refused then, and only a new close asked for forgets it.
+TEST_F(CloseRequest, ACloseWithoutAskingIsRefusedOnceItsQuestionWasAnsweredCancelWhateverBeganIt) {
+  for (const bool inTheWindow : {true, false}) {
+    SCOPED_TRACE(inTheWindow ? "begun in the window" : "begun by a request");
+    if (inTheWindow) {
+      SendMessageA(main, WM_CLOSE, 0, 0);
+    } else {
+      request(closeRequestAsk);
+      pump();  // the close begins
+    }
+    ASSERT_EQ(stateOf(request(closeRequestQuery)), closeStateCancelled);
+    EXPECT_EQ(stateOf(request(closeRequestUnasked)), closeStateCancelled) << "a close without asking refused";
+    pump();
+    EXPECT_EQ(stateOf(request(closeRequestQuery)), closeStateCancelled) << "the Cancel kept";
+    EXPECT_FALSE(appCloseAsksNothing());
+    EXPECT_EQ(stateOf(request(closeRequestAsk)), closeStateIdle) << "a new close forgets the Cancel";
+  }
+}
+
+// A request taken once its sender has given up on it (its time-out ran out while Morvane did not take
+// messages) is answered 0 and does nothing: the Cancel stays, and no close without asking is taken.
+TEST_F(CloseRequest, ARequestTakenAfterItsSenderGaveUpDoesNothing) {
+  SendMessageA(main, WM_CLOSE, 0, 0);
+  ASSERT_EQ(stateOf(request(closeRequestQuery)), closeStateCancelled);
+  EXPECT_EQ(request(closeRequestAsk, gaveUp()), 0u);
+  EXPECT_EQ(request(closeRequestUnasked, gaveUp()), 0u);
+  pump();
+  EXPECT_EQ(stateOf(request(closeRequestQuery)), closeStateCancelled) << "a late Ask forgot the Cancel";
+  EXPECT_FALSE(appCloseAsksNothing()) << "a late close without asking was taken";
+}
+
+// While the quit query asks, a close without asking that comes with the user's input still in the queue
+// (here a press posted to a window, as a typed answer is) is not taken: the input may answer the question
+// first. Once the input is taken, it is.
+TEST_F(CloseRequest, ACloseWithoutAskingWaitsForTheInputInTheQueue) {
+  appCloseQueryBegins();  // a question shows
+  ASSERT_TRUE(PostMessageA(main, WM_NULL, 0, 0));
+  const unsigned waits = request(closeRequestUnasked);
+  EXPECT_EQ(stateOf(waits), closeStateAsked);
+  EXPECT_TRUE(waits & closeInputWaits) << waits;
+  EXPECT_FALSE(appCloseAsksNothing());
+  pump();
+  const unsigned taken = request(closeRequestUnasked);
+  EXPECT_FALSE(taken & closeInputWaits) << taken;
+  EXPECT_TRUE(appCloseAsksNothing());
+}
+
+TEST_F(CloseRequest, ALeavingCloseIsMarkedForTheRequesterOnlyOnceItLeaves) {
   appCloseQueryEnded(false);  // a quit query refused (Cancel): no mark
   EXPECT_EQ(leftAnswer(), 0u);
+  EXPECT_EQ(stateOf(appCloseRequestAnswer(nullptr, closeRequestQuery, waiting())), closeStateCancelled);
   appCloseQueryEnded(true);  // the settings saved, the program leaves
-  EXPECT_EQ(stateOf(appCloseRequestAnswer(nullptr, closeRequestQuery)), closeStateLeaving);
+  EXPECT_EQ(stateOf(appCloseRequestAnswer(nullptr, closeRequestQuery, waiting())), closeStateLeaving);
   const unsigned left = leftAnswer();
   EXPECT_TRUE(left & closeAnswerKnown) << left;
   EXPECT_EQ(stateOf(left), closeStateLeaving);

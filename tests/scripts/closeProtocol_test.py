@@ -79,6 +79,8 @@ STOPPING_AFTER_END = "while kill -0 $MORVANE 2>/dev/null; do sleep 0.02; done; "
 ALL_LOST = ("Morvane is stopped at once. Not saved: its settings, and any edits of its bank or its sound that it "
             "had not saved.")
 TYPE_AGAIN = "Type y (Yes), n (No) or c (Cancel), then Enter."
+BOX = ('Morvane says: "Memory error!" Its window is on the virtual display :9, which nobody sees: type o (OK) and '
+       'Enter to answer here.')
 ANSWER_WRONG = "echo '%s'; exit 2" % TYPE_AGAIN
 ANSWER_PRESSES = "(sleep %g; kill -TERM -$MORVANE) & exit 0" % (0.2 * F)  # (Morvane closes once the press is done)
 ANSWER_PRESSES_AND_HANGS = "kill -TERM -$MORVANE; exec sleep 600"
@@ -116,11 +118,10 @@ NOT_WRITTEN = "Wine could not write {prefix}/user.reg"
 NOT_SAVED_LOST = "its settings are not saved; any edits of its bank or its sound that it had not saved are lost"
 VIEW = ("--unseen", ":9", "--typed")
 UNREACHED = ("--unreached", "{pid}")  # (a step told once no terminal reaches run.sh)
-UNASKED_TOLD = ("--unasked", "--told")  # (a close without asking after the close told a question)
 
 
 def case(name, acts, lines, steps, kills=(), status=0, view=(), mark=WRITES, server=(QUICK, QUICK), most=None,
-         earlier=None, signals=None, factor=1, times=TIMES, counts=None, counted=None, **scripts):
+         earlier=None, signals=None, factor=1, times=TIMES, counts=None, counted=None, watches=None, **scripts):
     """A row: what the driver does (acts), and what is wanted: the lines said, the steps started (their
     arguments), the signals sent ((who, signal[, when]) with when "late": the grace after the TERM its
     process was sent (the case's start for a TERM), "soon": well before it), the status. `most`: the case
@@ -132,10 +133,11 @@ def case(name, acts, lines, steps, kills=(), status=0, view=(), mark=WRITES, ser
     a "{seconds}" in a line, for the seconds the close's count has run since it began ("N seconds"), which must
     be as many as were waited. `counts`: what each step is told of the count beside the seconds counted
     (--mark N, --shown), when it is checked; `counted(world, seconds)` checks those seconds (a list, one for
-    each step)."""
+    each step). `watches`: the watch's runs (MorvaneClose --watch, beside the steps: their arguments), when
+    they are checked, and the signals sent to them with the others'."""
     return dict(name=name, acts=acts, lines=lines, steps=steps, kills=list(kills), status=status, view=view,
                 mark=mark, server=server, most=most and most * F, earlier=earlier, signals=signals,
-                factor=factor, times=times, counts=counts, counted=counted, scripts=scripts)
+                factor=factor, times=times, counts=counts, counted=counted, watches=watches, scripts=scripts)
 
 
 # What the close does at its first signal, by the signal's letter.
@@ -147,13 +149,14 @@ CASES = [
     case("Step0MorvaneHasEnded", ["I"], CLOSING + [CLOSED], [()], ask=[CLOSES]),
     case("Step2AsksAndTheAnswerInItsWindowCloses", ["I"], CLOSING + [Q, CLOSED], [(), ("--answered", "0x42")],
          ask=[ASKS], answered=[CLOSES]),
-    case("Step3CancelKeepsItRunningAndTheNextSignalAsksAgain", ["I", "said " + CANCEL, "I"],
+    case("Step3CancelKeepsItRunningAndTheNextSignalAsksAgain", ["I", "said " + CANCEL, "step watch 2", "I"],
          CLOSING + [Q, CANCEL] + CLOSING + [CLOSED], [(), ("--answered", "0x42"), ()],
+         [("watch", "TERM"), ("watch", "TERM")], watches=[("--watch",), ("--watch",)],
          ask=[ASKS, CLOSES], answered=[CANCELLED]),
     # A second signal after the question told, once the user answered it Cancel in the window: Morvane
     # refuses the close without asking, and the signal counts as a first one (said, and asked again).
     case("Step3OfTheCloseWithoutAskingIsTheUsersCancelAndAsksAgain", ["I", "step answered", "I"],
-         CLOSING + [Q, "", CANCEL, CLOSING[1], CLOSED], [(), ("--answered", "0x42"), UNASKED_TOLD, ()],
+         CLOSING + [Q, "", CANCEL, CLOSING[1], CLOSED], [(), ("--answered", "0x42"), ("--unasked",), ()],
          [("answered", "TERM")], ask=[ASKS, CLOSES], answered=[WAITS], unasked=[CANCELLED]),
     case("Step4NoProgressStopsAHeldMorvaneWithKillAfterTheGrace", ["stop", "I"], CLOSING + [NOT_SAVED_40], [()],
          [("morvane", "TERM"), ("morvane", "KILL", "late")], status=1, ask=[NO_PROGRESS % ""]),
@@ -215,7 +218,7 @@ CASES = [
          ask=["echo '#mark 5'; echo '#shown'; touch \"$GATE/noted\"; exec sleep 600"], unasked=[UNASKED_WAITS]),
     case("AnAnswerStartsTheCountAgain",
          ["I", "step answered", "file answered", "wait 1.5", "I", "step unasked", "end 0"],
-         CLOSING + [Q, "", UNASKED_LINE, CLOSED], [(), ("--answered", "0x42"), UNASKED_TOLD], [("answered", "TERM")],
+         CLOSING + [Q, "", UNASKED_LINE, CLOSED], [(), ("--answered", "0x42"), ("--unasked",)], [("answered", "TERM")],
          counts=[(), (), ("--mark", "3")],
          counted=lambda test, world, seconds: test.assertTrue(
              1 <= seconds[2] <= world.step_times[2] - world.step_times[1] + 0.05,
@@ -226,7 +229,7 @@ CASES = [
          unasked=[UNASKED_WAITS]),
     # (while a question told waits for its answer, the time is the user's: a signal then counts from itself)
     case("TheTimeAQuestionWaitsIsNotCounted", ["I", "step answered", "wait 1.5", "I", "step unasked", "end 0"],
-         CLOSING + [Q, "", UNASKED_LINE, CLOSED], [(), ("--answered", "0x42"), UNASKED_TOLD], [("answered", "TERM")],
+         CLOSING + [Q, "", UNASKED_LINE, CLOSED], [(), ("--answered", "0x42"), ("--unasked",)], [("answered", "TERM")],
          counted=lambda test, world, seconds: test.assertEqual(seconds, [0, 0, 0], "the seconds counted"),
          ask=["sleep %g; %s" % (2 * F, ASKS)], answered=[WAITS], unasked=[UNASKED_WAITS]),
 
@@ -243,7 +246,7 @@ CASES = [
          ["I", "step answered", "H", "step answered 2", "I"],
          CLOSING + [Q, Q2, "", UNASKED_LINE, CLOSED],
          [VIEW, ("--answered", "0x42") + VIEW, ("--answered", "0x43", "--unseen", ":9", "--unreached", "{pid}"),
-          UNASKED_TOLD],
+          ("--unasked",)],
          [("answered", "TERM")], view=VIEW, ask=[ASKS], answered=[ASKS_LATER, WAITS], unasked=[UNASKED]),
     case("IntWhenUnaskedStopsAtOnceAndSaysWhatIsLost", ["I", "step ask", "I", "step unasked", "I"],
          CLOSING + ["", "", LOST], [(), ("--unasked",), ("--stopping",)],
@@ -317,12 +320,31 @@ CASES = [
          CLOSING + [Q, Q2, "Its last words.", CLOSED],
          [VIEW, ("--answered", "0x42") + VIEW, ("--answered", "0x43", "--unseen", ":9")], view=VIEW,
          ask=[ASKS], answered=[ASKS_LATER, WAITS_FOR_END]),
-    case("ASignalWhileAnAnswerIsPressedIsActedOnAtOnce",
+    # A line typed before a signal is pressed first (both come through the same terminal, in order): the
+    # signal waits for the press, then Morvane decides (here it refuses the close without asking, as the
+    # Cancel typed was taken first, and asks again); one that does not end is cut at its bound.
+    case("ASignalAfterATypedAnswerWaitsForItsPress",
+         ["I", "step answered", "type c", "step answer", "I", "step unasked"],
+         CLOSING + [Q, "", CANCEL, CLOSING[1], CLOSED],
+         [VIEW, ("--answered", "0x42") + VIEW, ("--answer", "c"), ("--unasked",), VIEW],
+         [("answered", "TERM")], view=VIEW, ask=[ASKS, CLOSES], answered=[WAITS],
+         answer=["sleep %g; exit 0" % (0.5 * F)], unasked=[CANCELLED]),
+    case("ASignalAfterATypedAnswerThatHangsIsActedOnAtItsBound",
          ["I", "step answered", "type y", "step answer", "I", "step unasked"],
          CLOSING + [Q, "", UNASKED_LINE, CLOSED],
-         [VIEW, ("--answered", "0x42") + VIEW, ("--answer", "y"), UNASKED_TOLD],
-         [("answered", "TERM"), ("answer", "TERM")], view=VIEW, most=5,
+         [VIEW, ("--answered", "0x42") + VIEW, ("--answer", "y"), ("--unasked",)],
+         [("answer", "KILL"), ("answered", "TERM")], view=VIEW, most=5, times=dataclasses.replace(TIMES, answer=2 * F),
          ask=[ASKS], answered=[WAITS_FOR_END], answer=[WAITS], unasked=[UNASKED]),
+
+    # ---- the watch: while no close is under way, each message box Morvane shows is told as it comes, and
+    # answered as a question is (typed here on the virtual display); a watch that fails runs again, three
+    # runs, then says nothing: no close was asked for.
+    case("TheWatchTellsAMessageBoxAndItsTypedAnswerIsPressed", ["said " + BOX, "type o", "step answer", "end 0"],
+         [BOX, IN_WINDOW], [("--answer", "o")], [("watch", "TERM")], view=VIEW,
+         watches=[("--watch",) + VIEW, ("--watch", "--answered", "0x44") + VIEW],
+         watch=["echo '%s'; echo '#told 0x44'; echo '#answer asks'; exit 2" % BOX, WAITS], answer=[QUICK]),
+    case("AWatchThatKeepsFailingSaysNothing", ["step watch 3", "wait 0.5", "end 0"], [IN_WINDOW], [],
+         watches=[("--watch",)] * 3, watch=["exit 5"]),
 
     # ---- Morvane ending at each point
     case("EndedInItsWindow", ["end 0"], [IN_WINDOW], []),
@@ -382,7 +404,7 @@ class Recorded(Child):
         super().signal_group(sig)
 
 
-STEP_KINDS = ("--answered", "--unasked", "--stopping", "--answer")
+STEP_KINDS = ("--answered", "--unasked", "--stopping", "--answer", "--watch")
 
 
 class StandIns(CloseTools):
@@ -400,9 +422,12 @@ class StandIns(CloseTools):
         kind = args[0][2:] if args and args[0] in STEP_KINDS else "ask"
         scripts = self.row["scripts"].get(kind, [WAITS])
         taken = self.world.started.count(kind)
-        self.world.steps.append(tuple(args))
-        self.world.counts.append(tuple(count))
-        self.world.step_times.append(time.monotonic())
+        if kind == "watch":  # (beside the close's steps, from Morvane's launch on)
+            self.world.watches.append(tuple(args))
+        else:
+            self.world.steps.append(tuple(args))
+            self.world.counts.append(tuple(count))
+            self.world.step_times.append(time.monotonic())
         self.world.started.append(kind)
         # (what the step is told of the count: its seconds in LIMIT, what was counted of them in COUNTED)
         counted = dict(zip(count[::2], count[1::2])).get("--counted", "")
@@ -435,6 +460,7 @@ class World:
         self.lines = []
         self.said_at = []  # when each line was said
         self.steps = []
+        self.watches = []  # the watch's runs (MorvaneClose --watch), beside the steps
         self.counts = []  # what each step was told of the count (--counted SECONDS --mark N --shown)
         self.step_times = []
         self.started = []
@@ -565,7 +591,7 @@ class CloseProtocol(unittest.TestCase):
             on_disk = close.run()
             status = close.leftover_outcome(on_disk) if row.get("leftover") else close.outcome(on_disk)
             took = time.monotonic() - began
-            kills = list(world.notes)
+            kills = [k for k in world.notes if k[0] != "watch" or row["watches"] is not None]
         finally:
             world.closed = True
             close.finish()
@@ -593,6 +619,8 @@ class CloseProtocol(unittest.TestCase):
             row["counted"](self, world, seconds)
         self.assertEqual(world.steps, [tuple(a.replace("{pid}", pid) for a in s) for s in row["steps"]],
                          "the steps started")
+        if row["watches"] is not None:
+            self.assertEqual(world.watches, row["watches"], "the watch's runs")
         if row["factor"] != 1:
             gaps = [b - a for a, b in zip(world.step_times, world.step_times[1:])]
             self.assertGreaterEqual(min(gaps), PAUSE * row["factor"] * 0.9, "a failed step ran again too soon")
@@ -773,7 +801,7 @@ MENDED_CASES = [
     # (the close without asking refused after Cancel: that Ctrl+C was one, and the next question says so)
     mended("ACloseNoCtrlCStartedAskedAgainAfterARefusedCloseSaysCtrlCAgain", ["step answered", "I"],
            [Q, "", CANCEL, CLOSING[1], CLOSED],
-           [("--no-ctrl-c-yet",), ("--answered", "0x42", "--no-ctrl-c-yet"), UNASKED_TOLD, ()],
+           [("--no-ctrl-c-yet",), ("--answered", "0x42", "--no-ctrl-c-yet"), ("--unasked",), ()],
            [("answered", "TERM")], close=dict(no_ctrl_c_yet=True), begun=True, ask=[ASKS, CLOSES],
            answered=[WAITS], unasked=[CANCELLED]),
 ]

@@ -4,8 +4,12 @@
 //   click X Y      clicks the left button at the point X, Y of the window's client area
 //   ready          waits until the main window takes input and its thread has answered a message: the
 //                  start is over and the thread waits in its message loop between messages
-// The input goes to the main window once it takes input (the start-up splash gone), and the command
-// ends when the window has handled it. Exit 0 when done, 1 when not (said on stderr).
+//   press y|n|c|o  clicks that button (Yes, No, Cancel, OK) of the message box Morvane shows, with the
+//                  mouse, through the system's input (it waits in Morvane's queue as a user's click does)
+//   closebox       clicks the main window's close box so, once the window takes input
+// The other input goes to the main window once it takes input (the start-up splash gone), and the
+// command ends when the window has handled it; the clicks end once given (Morvane may not be taking
+// input: a process held). Exit 0 when done, 1 when not (said on stderr).
 #include <windows.h>
 
 #include <cstdio>
@@ -40,6 +44,65 @@ bool send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return SendMessageTimeoutA(window, message, wParam, lParam, SMTO_NORMAL, waitMs(), &result) != 0;
 }
 
+// A click of the left button at a point of the screen, as the user's mouse gives it.
+bool clickAt(const RECT& r) {
+  const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+  INPUT input[3] = {};
+  for (INPUT& i : input) {
+    i.type = INPUT_MOUSE;
+    i.mi.dx = MulDiv(x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+    i.mi.dy = MulDiv(y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+    i.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+  }
+  input[1].mi.dwFlags |= MOUSEEVENTF_LEFTDOWN;
+  input[2].mi.dwFlags |= MOUSEEVENTF_LEFTUP;
+  return r.right > r.left && SendInput(3, input, sizeof(INPUT)) == 3;
+}
+
+// The button with `id` of Morvane's message box that takes input (a system dialog with its text's
+// control), null when there is none.
+struct BoxButton {
+  DWORD pid;
+  int id;
+  HWND button;
+};
+
+BOOL CALLBACK findBoxButton(HWND window, LPARAM param) {
+  BoxButton& b = *reinterpret_cast<BoxButton*>(param);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  char className[16] = {};
+  GetClassNameA(window, className, sizeof className);
+  if (pid == b.pid && std::strcmp(className, "#32770") == 0 && IsWindowVisible(window) && IsWindowEnabled(window) &&
+      GetDlgItem(window, 0xFFFF))
+    b.button = GetDlgItem(window, b.id);
+  return !b.button;
+}
+
+bool press(char letter) {
+  constexpr struct {
+    char letter;
+    int id;
+  } kButtons[] = {{'y', IDYES}, {'n', IDNO}, {'c', IDCANCEL}, {'o', IDOK}};
+  BoxButton b = {morvaneFindProcess(), 0, nullptr};
+  for (const auto& k : kButtons)
+    if (k.letter == letter) b.id = k.id;
+  if (b.pid && b.id) desktopWindowsEach(findBoxButton, reinterpret_cast<LPARAM>(&b));
+  RECT r = {};
+  return b.button && GetWindowRect(b.button, &r) && clickAt(r);
+}
+
+// The close box is the title bar's last button, at its right end: as wide as the bar is high.
+bool clickCloseBox() {
+  HWND main = readyWindow();
+  TITLEBARINFO bar = {};
+  bar.cbSize = sizeof bar;
+  if (!main || !GetTitleBarInfo(main, &bar)) return false;
+  RECT box = bar.rcTitleBar;
+  box.left = box.right - (box.bottom - box.top);
+  return clickAt(box);
+}
+
 bool writeBank(const char* path) {
   if (!chunkBufferInit(65535)) return false;
   Bank* bank = bankCreate();
@@ -69,8 +132,13 @@ int main(int argc, char** argv) {
     HWND main = readyWindow();
     const LPARAM at = MAKELPARAM(std::atoi(argv[2]), std::atoi(argv[3]));
     done = main && send(main, WM_LBUTTONDOWN, MK_LBUTTON, at) && send(main, WM_LBUTTONUP, 0, at);
+  } else if (std::strcmp(verb, "press") == 0 && argc == 3) {
+    done = press(argv[2][0]);
+  } else if (std::strcmp(verb, "closebox") == 0 && argc == 2) {
+    done = clickCloseBox();
   } else {
-    std::fputs("usage: morvane_runinput bank PATH | command ID | click X Y | ready\n", stderr);
+    std::fputs("usage: morvane_runinput bank PATH | command ID | click X Y | ready | press y|n|c|o | closebox\n",
+               stderr);
     return 1;
   }
   if (!done) std::fprintf(stderr, "morvane_runinput %s: not done\n", verb);

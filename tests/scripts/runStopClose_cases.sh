@@ -288,15 +288,8 @@ answered_then_ctrl_c() {   # answered_then_ctrl_c NAME ANSWER (c, y or n) SECOND
   fi
   case $2 in
     c)
-      check "not said once that Morvane keeps running" said "$log" "^$cancel_line$"
-      check "not asked again" said "$log" "$store_question$in_its_window" 2
-      check "closed without saving after Cancel" not_said "$log" "$lost"
-      in_window y
-      check "no save question" said "$log" "$save_question$in_its_window"
-      in_window y
-      check "no end with status 0" ends_with_status 0
-      check "the kept edit not stored and saved" bank_is != "$before"
-      check "not said once that Morvane keeps running" said_once "$log" "^$cancel_line$" ;;
+      cancel_kept "$log" "$in_its_window" "$before" in_window
+      return ;;
     y)
       check "no words on the bank's changes alone" \
         said "$log" "$lost\\. Not saved: the changes to its bank since it was last saved\\.$"
@@ -311,10 +304,29 @@ answered_then_ctrl_c() {   # answered_then_ctrl_c NAME ANSWER (c, y or n) SECOND
   check "not said once, last, that the settings are saved" settings_said "$log"
   case_verdict "$1" "$log"
 }
+# cancel_kept LOG WHERE BEFORE ANSWER: after Cancel and Ctrl+C, the Cancel is kept: said, Morvane asks
+# again (WHERE: the words of where its question is answered), nothing is closed without saving; y given
+# twice by ANSWER (in_window, type_line) then stores the kept edit and saves the bank (its sum was
+# BEFORE), and Morvane closes, its settings saved. The case's verdict.
+cancel_kept() {
+  check "not said once that Morvane keeps running" said "$1" "^$cancel_line$"
+  check "not asked again" said "$1" "$store_question$2" 2
+  check "closed without saving after Cancel" not_said "$1" '^Closing Morvane without saving'
+  "$4" y
+  check "no save question" said "$1" "$save_question$2"
+  "$4" y
+  check "no end with status 0" ends_with_status 0
+  check "the kept edit not stored and saved" bank_is != "$3"
+  check "not said once that Morvane keeps running" said_once "$1" "^$cancel_line$"
+  check "settings not saved" settings_saved
+  check "not said once, last, that the settings are saved" settings_said "$1"
+  case_verdict "$entry" "$1"
+}
 # answer_step: the run's close step that waits for the answer to the question it told (its Wine process)
 answer_step() {
   local pid found=1
   for pid in $(pgrep -f 'MorvaneClose\.exe .*--answered'); do
+    grep -qsF -e --watch "/proc/$pid/cmdline" && continue   # (the watch of a message box, no close)
     tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$run_dir/wineprefix" && echo "$pid" && found=0
   done
   return $found
@@ -324,6 +336,124 @@ case_CtrlCJustAfterCancelInTheWindowAsksAgain() { answered_then_ctrl_c "$entry" 
 case_CtrlCBeforeTheCloseSeesCancelInTheWindowAsksAgain() { answered_then_ctrl_c "$entry" c held; }
 case_CtrlCJustAfterYesInTheWindowKeepsTheStore() { answered_then_ctrl_c "$entry" y 0.1; }
 case_CtrlCJustAfterNoInTheWindowDiscardsAsAnswered() { answered_then_ctrl_c "$entry" n 0.1; }
+
+# A close begun in the window (File > Exit, or a click on its close box) asks there; the terminal says
+# so, Ctrl+C tells the question, Cancel is clicked in the window, and Ctrl+C again 0.1 s later: the Cancel
+# is kept however the close began, and Morvane asks again.
+window_close_then_cancel() {   # window_close_then_cancel exit|closebox
+  local log=$run_dir/run-window-$1.log why= status= before seen
+  own_display
+  question_run "$entry" "$log" "$seen" bank || return
+  before=$(bank_sum)
+  if [ "$1" = exit ]; then
+    input command 30002 &   # (File > Exit: the command ends once its question is answered)
+  else
+    check "no click on the close box" input closebox
+  fi
+  check "the question not said as it shows" said "$log" "$store_question Answer it in Morvane.s window \(Yes, No or Cancel\)\.$"
+  signal_run INT
+  check "no store question told at Ctrl+C" said "$log" "$store_question$in_its_window"
+  check "no click on Cancel" input press c
+  sleep 0.1; signal_run INT
+  cancel_kept "$log" "$in_its_window" "$before" in_window
+}
+case_FileExitThenCtrlCCancelAndCtrlCAsksAgain() { window_close_then_cancel exit; }
+case_TheCloseBoxThenCtrlCCancelAndCtrlCAsksAgain() { window_close_then_cancel closebox; }
+
+# Ctrl+C, then c typed to answer Cancel and Ctrl+C again 0.05 s later: the typed answer reached run.sh
+# first, and is pressed first; the Cancel is kept, and Morvane asks again.
+case_CtrlCJustAfterCancelIsTypedAsksAgain() {
+  local log=$run_dir/run-typed-c.log why= status= before
+  question_run "$entry" "$log" "" bank || return
+  before=$(bank_sum)
+  signal_run INT
+  check "no store question" said "$log" "$store_question$typed_here"
+  type_line c; sleep 0.05; signal_run INT
+  cancel_kept "$log" "$typed_here" "$before" type_line
+}
+
+# Morvane held (STOP) as Cancel is clicked in its window (the click waits in its queue), Ctrl+C 0.3 s
+# after the click, and Morvane let go on (CONT) as soon as the close without asking has sent its request
+# (Wine's trace of the step's messages says when). The system hands Morvane the request before the
+# click: Morvane must not close without asking while the click waits. The Cancel is kept, and Morvane
+# asks again.
+case_CtrlCAfterCancelInAHeldMorvaneAsksAgain() {
+  local log=$run_dir/run-held-cancel.log why= status= before seen
+  mkdir -p "$run_dir/bin"
+  cat >"$run_dir/bin/wine" <<'END'
+#!/bin/sh
+case " $* " in
+  *" --unasked "*) export WINEDEBUG=trace+msg; exec 2>>"$MORVANE_TEST_DIR/unasked.trace" ;;
+esac
+PATH=${PATH#*:} exec wine "$@"
+END
+  chmod +x "$run_dir/bin/wine"
+  with_tools none
+  own_display
+  question_run "$entry" "$log" "$seen" bank || return
+  before=$(bank_sum)
+  signal_run INT
+  check "no store question" said "$log" "$store_question$in_its_window"
+  held_morvane=$(morvanes | head -1)
+  kill -STOP "$held_morvane"
+  check "no click on Cancel" input press c
+  sleep 0.3; signal_run INT
+  check "no request of the close without asking sent" waits_while "$run_pid" 60 unasked_sent
+  kill -CONT "$held_morvane"; held_morvane=
+  cancel_kept "$log" "$in_its_window" "$before" in_window
+}
+# unasked_sent: the close without asking has sent Morvane its request (closeRequestUnasked, 2); read
+# without a process of its own, so that Morvane goes on well within the request's time
+unasked_sent() {
+  local line
+  while IFS= read -r line; do [[ $line == *send_inter_thread_message*" wp 2 lp "* ]] && return 0; done \
+    <"$run_dir/unasked.trace"
+  return 1
+} 2>/dev/null
+
+# A message box at the start, on the virtual display: a record time the machine cannot give (10 minutes:
+# its section is 211 MB, and the run's Wine server may make no file larger than 128 MB) holds the start
+# with the recorder's box, before window 1. The terminal says it at once, with its words and how to
+# answer it here, and never calls Morvane one that asks nothing. o typed answers it, and the start goes
+# on: it plays, and Ctrl+C closes it (box_then plays); or a Ctrl+C first tells it again, and Morvane
+# closes once it is answered and its start is done (box_then ctrl_c).
+box_then() {   # box_then plays|ctrl_c
+  local log=$run_dir/run-box-$1.log why= status=
+  mkdir -p "$run_dir/bin"
+  cat >"$run_dir/bin/wineserver" <<'END'
+#!/bin/bash
+trap '' XFSZ   # (a write past the limit fails, and ends nothing)
+ulimit -f 131072
+PATH=${PATH#*:} exec wineserver "$@"
+END
+  chmod +x "$run_dir/bin/wineserver"
+  with_tools none
+  WINEPREFIX=$run_dir/wineprefix WINEDEBUG=-all wine reg add 'HKCU\Software\Veltrano\Morvane' /v "record time" \
+    /t REG_DWORD /d 52920000 /f </dev/null >/dev/null 2>&1
+  plant enablePgm; plant oneWindow
+  launch_run "$log"
+  check "the box not said within 20 s (scaled) of the launch" waits_while "$run_pid" 20 lines_match "$log" \
+    "^$memory_box Its window is on the virtual display :[0-9]+, which nobody sees: type o \(OK\) and Enter to answer here\.$" 1
+  if [ "$1" = ctrl_c ]; then
+    signal_run INT
+    check "not said that Morvane is still starting" said "$log" "^$starting_line$"
+    check "the box not told at Ctrl+C" said "$log" "^$memory_box Its window is on the virtual display :[0-9]+, which nobody sees: type o \(OK\) and Enter to answer here, or press Ctrl\+C again to close Morvane without saving\.$"
+    type_line o
+  else
+    type_line o
+    check "the start did not go on: no sound" plays
+    signal_run INT
+  fi
+  check "no end with status 0" ends_with_status 0
+  check "called one that asks nothing" not_said "$log" 'nor asked anything'
+  check "settings not saved" settings_saved
+  check "not said once, last, that the settings are saved" settings_said "$log"
+  check "a process of the run is left" nothing_left
+  case_verdict "$entry" "$log"
+}
+memory_box="Morvane says: \"Memory error! Morvane's audio recorder could not allocate the requested buffer size\. Please try a smaller buffer size\.\""
+case_AMessageBoxAtTheStartIsSaidAndAnsweredHere() { box_then plays; }
+case_CtrlCWhileAMessageBoxHoldsTheStartTellsIt() { box_then ctrl_c; }
 
 # The edits stored (y), then Ctrl+C again while Morvane asks to save the bank: it closes without
 # saving, says that the bank's changes are lost, and the file is as it was.
@@ -493,7 +623,7 @@ step_limit_of_run() {
   for pid in $(pgrep -f 'MorvaneClose\.exe .*--limit '); do
     grep -qsxzF -e "WINEPREFIX=$run_dir/wineprefix" "/proc/$pid/environ" || continue
     args=$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)
-    [[ $args == *--desktop* ]] && continue
+    [[ $args == *--desktop* || $args == *--watch* ]] && continue
     [[ $args =~ --limit\ ([0-9]+) ]] && { limit=${BASH_REMATCH[1]}; return 0; }
   done
   return 1
