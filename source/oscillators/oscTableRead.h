@@ -110,6 +110,17 @@ inline __m128 oscTableRead4(const float* table, __m128i p) {
 }
 #endif
 
+// Whether the four-sample ramps of two waves fit one loop. With eight vector registers (the i686
+// build) they do not: the loop carried one wave's phases and its counter through the stack, a store
+// and a load every pass; there the second wave is read on its own first (oscTableReadRamp), which
+// would cost the builds with sixteen registers a store and a load of its samples (3 to 4 % of
+// "Double" and "Ringmod" under 64-bit Wine).
+#if defined(__i386__)
+const bool oscTwoRampsFit = false;
+#else
+const bool oscTwoRampsFit = true;
+#endif
+
 // The n samples of a phase ramp read from table into dst, each times gain[j] where a gain curve is
 // given (four at a time where it can); moves the ramp on by n samples. Always inlined: where the gain
 // curve is known the other loop drops out, and no call is made per unison voice.
