@@ -5,6 +5,8 @@
 # (scripts/callgrind-check.sh). Every run uses the widest lanes the processor has.
 # Goals, printed as a verdict per line: the typical voice at 64 voices at most 15 ns per voice per
 # sample natively and 25 ns in the Windows builds; the worst case under half of the block's 2.9025 ms.
+# The i686 lines give their ratio to the x86_64 figures of the same run, and so does a line for each
+# oscillator mode (BM_BudgetMode).
 # Timings depend on the machine's load, so only a failed build, a failed benchmark run or the
 # instruction check make the script fail. So that the figures are those of a quiet machine, each run
 # first waits (a minute at most; after a Wine prefix starts, 20 s, or 3 s where the machine did not
@@ -96,17 +98,20 @@ settle() {   # settle MAX
 # Prints the goal verdicts from benchmark output: runs of the benchmark, each after a "LOAD ..." line
 # from load_end, with key=value counters (Google Benchmark's k/m/u suffixes). The best figure of a
 # case over the runs counts; its verdict line says the lane set its kernels ran (the "lanes" counter),
-# the processor ($cpu) and what the machine did during that run. With a figures file (FIGURES) the two
-# goal figures are written there ("typical NS" and "worst FRACTION" lines); with a reference (REF, the
-# figures file of another build's run, and REF_LABEL) each goal line gives its ratio to that build's.
+# the processor ($cpu) and what the machine did during that run. With a figures file (FIGURES) the
+# goal figures and each oscillator mode's share of the block (BM_BudgetMode) are written there
+# ("typical NS", "worst FRACTION" and "mode M FRACTION" lines); with a reference (REF, the figures file
+# of another build's run, and REF_LABEL) each goal line gives its ratio to that build's, and a line for
+# each mode gives its share of the block and its ratio to the same mode's there.
 verdict() {   # verdict GOAL [FIGURES [REF REF_LABEL]] < runs
-  local ref_typical= ref_worst=
+  local ref_typical= ref_worst= ref_file=
   if [ -n "${3:-}" ] && [ -f "$3" ]; then
+    ref_file=$3
     ref_typical=$(awk '$1 == "typical" { print $2 }' "$3")
     ref_worst=$(awk '$1 == "worst" { print $2 }' "$3")
   fi
   awk -v goal="$1" -v ncpu="$(nproc)" -v cpu="${cpu:-an unknown processor}" -v save="${2:-}" \
-      -v refTypical="$ref_typical" -v refWorst="$ref_worst" -v refLabel="${4:-}" '
+      -v refTypical="$ref_typical" -v refWorst="$ref_worst" -v refLabel="${4:-}" -v refFile="$ref_file" '
     function num(s) {
       m = 1
       if (s ~ /k$/) m = 1e3; else if (s ~ /M$/) m = 1e6; else if (s ~ /m$/) m = 1e-3; else if (s ~ /u$/) m = 1e-6
@@ -120,10 +125,27 @@ verdict() {   # verdict GOAL [FIGURES [REF REF_LABEL]] < runs
       if (ref == "" || ref + 0 <= 0) return ""
       return sprintf("; %.2f times the %s figure (" fmt ")", fig / ref, refLabel, ref)
     }
-    BEGIN { split("scalar sse2 avx", laneName, " ") }
+    BEGIN {
+      split("scalar sse2 avx", laneName, " ")
+      if (refFile != "") while ((getline line < refFile) > 0) { split(line, f, " "); if (f[1] == "mode") refMode[f[2]] = f[3] }
+    }
     /^LOAD / {
       split($0, f, /[ =]/)
       load = sprintf("%s of %d cores busy (the benchmark about 1), %d other process%s at work%s, load average %s", f[3], ncpu, f[5], (f[5] == 1 ? "" : "es"), (f[7] == "-" ? "" : " (" f[7] ")"), f[9])
+      next
+    }
+    /^BM_BudgetMode\/[0-9]+ / {   # a mode: its share of the block, the name its label gives after the counters
+      bf = ""; ns = ""; name = ""; last = 1
+      for (i = 2; i <= NF; ++i) {
+        if ($i !~ /=/) continue
+        last = i; split($i, kv, "=")
+        if (kv[1] == "budget_fraction") bf = num(kv[2])
+        if (kv[1] == "ns_per_voice_sample") ns = num(kv[2])
+      }
+      for (i = last + 1; i <= NF; ++i) name = name (name == "" ? "" : " ") $i
+      split($1, t, "/"); m = t[2]
+      if (!(m in modeSeen)) { modeOrder[++modes] = m; modeSeen[m] = 1 }
+      if (bf != "" && (!(m in modeBest) || bf < modeBest[m])) { modeBest[m] = bf; modeNs[m] = ns; modeName[m] = name }
       next
     }
     /BM_BudgetTypical\/[0-9]+ |BM_BudgetWorstCase / {
@@ -156,6 +178,13 @@ verdict() {   # verdict GOAL [FIGURES [REF REF_LABEL]] < runs
           printf "  worst case: %.3f of the block budget, %s ns per voice per sample (goal under 0.5): %s%s%s; %s; the machine: %s\n", best[key], (bestNs[key] == "" ? "no figure of" : sprintf("%.0f", bestNs[key])), (best[key] < 0.5 ? "met" : "MISSED"), of, against(best[key], refWorst, "%.3f"), ran(key), bestLoad[key]
           if (save != "") print "worst", best[key] > save
         }
+      }
+      for (c = 1; c <= modes; ++c) {
+        m = modeOrder[c]
+        if (save != "" && m in modeBest) print "mode", m, modeBest[m] > save
+        if (refFile == "") continue
+        if (!(m in modeBest)) { printf "  mode %s: no figure in its output\n", m; continue }
+        printf "  mode %s (%s): %.3f of the block budget, %s ns per voice per sample%s\n", m, (modeName[m] == "" ? "no name" : modeName[m]), modeBest[m], (modeNs[m] == "" ? "no figure of" : sprintf("%.0f", modeNs[m])), (m in refMode ? against(modeBest[m], refMode[m], "%.3f") : "; no " refLabel " figure")
       }
     }'
 }

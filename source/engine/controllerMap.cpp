@@ -171,7 +171,7 @@ void ccMapProcessBlock(Engine* engine) {
   c.effectLevel = numGate(smooth(c.effectLevel, c.effectLevelTarget, c.effectSmoothing), 1e-24f, 1.0f);
   // 6, 7 Positions.
   c.positionLrTarget = positionTarget(engine, c.positionLrSource, c.positionWidth);
-  c.positionLr = smooth(c.positionLr, c.positionLrTarget, c.positionSmoothing);
+  c.positionLr = numGate(smooth(c.positionLr, c.positionLrTarget, c.positionSmoothing), 1e-24f, 1.0f);
   c.positionFbTarget = positionTarget(engine, c.positionFbSource, c.positionWidth);
-  c.positionFb = smooth(c.positionFb, c.positionFbTarget, c.positionSmoothing);
+  c.positionFb = numGate(smooth(c.positionFb, c.positionFbTarget, c.positionSmoothing), 1e-24f, 1.0f);
 }

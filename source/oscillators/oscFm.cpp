@@ -182,22 +182,6 @@ void addCarriersAll(Carrier* carriers, int count, const float* tableA, float* ou
   }
 }
 
-// The modulator term of every sample: wave B along its ramp times the index curve.
-void modulatorTerms(const float* tableB, OscPhaseRamp& m, const float* index, float* y, int n) {
-  int j = 0;
-#ifdef OSC_TABLE_READ_SSE2
-  if (n >= 4) {
-    OscPhaseRamp4 m4(m);
-    for (; j + 4 <= n; j += 4) {
-      _mm_storeu_ps(y + j, _mm_mul_ps(oscTableRead4(tableB, m4.p), _mm_loadu_ps(index + j)));
-      m4.advance();
-    }
-    m = m4.scalar(m.step);
-  }
-#endif
-  for (; j < n; ++j) y[j] = oscTableRead(tableB, m.next()) * index[j];
-}
-
 }  // namespace
 
 void oscRenderFm(Engine* engine, ChannelOscRecord* record, std::int16_t channel, std::int16_t frames) {
@@ -242,7 +226,7 @@ void oscRenderFm(Engine* engine, ChannelOscRecord* record, std::int16_t channel,
       if (!(mi <= modulatorMax)) mi = mi > modulatorMax ? modulatorMax : 0.0;
       const double phaseB = oscWrapPhase(static_cast<double>(record->phaseB) + state->unisonPhaseB[k]) + tiny;
       modulators[k] = oscWaveRampPhase(oscDoubleRamp(&state->unisonIncB[k], mi + tiny, n, phaseB, 0));
-      modulatorTerms(tableB, modulators[k], index, terms[k], n);
+      oscTableReadRamp(tableB, modulators[k], n, terms[k], index);  // the modulator terms: wave B x index
     }
     addCarriersAll(carriers, block.unison, tableA, out, n);
     for (int k = 0; k < block.unison; ++k) {

@@ -109,3 +109,44 @@ inline __m128 oscTableRead4(const float* table, __m128i p) {
   return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), w));
 }
 #endif
+
+// Whether the four-sample ramps of two waves fit one loop. With eight vector registers (the i686
+// build) they do not: the loop carried one wave's phases and its counter through the stack, a store
+// and a load every pass; there the second wave is read on its own first (oscTableReadRamp), which
+// would cost the builds with sixteen registers a store and a load of its samples (3 to 4 % of
+// "Double" and "Ringmod" under 64-bit Wine).
+#if defined(__i386__)
+const bool oscTwoRampsFit = false;
+#else
+const bool oscTwoRampsFit = true;
+#endif
+
+// The n samples of a phase ramp read from table into dst, each times gain[j] where a gain curve is
+// given (four at a time where it can); moves the ramp on by n samples. Always inlined: where the gain
+// curve is known the other loop drops out, and no call is made per unison voice.
+__attribute__((always_inline)) inline void oscTableReadRamp(const float* table, OscPhaseRamp& r, int n, float* dst,
+                                                            const float* gain = nullptr) {
+  int j = 0;
+#ifdef OSC_TABLE_READ_SSE2
+  if (n >= 4) {
+    OscPhaseRamp4 r4(r);
+    if (gain) {
+      for (; j + 4 <= n; j += 4) {
+        _mm_storeu_ps(dst + j, _mm_mul_ps(oscTableRead4(table, r4.p), _mm_loadu_ps(gain + j)));
+        r4.advance();
+      }
+    } else {
+      for (; j + 4 <= n; j += 4) {
+        _mm_storeu_ps(dst + j, oscTableRead4(table, r4.p));
+        r4.advance();
+      }
+    }
+    r = r4.scalar(r.step);
+  }
+#endif
+  if (gain) {
+    for (; j < n; ++j) dst[j] = oscTableRead(table, r.next()) * gain[j];
+  } else {
+    for (; j < n; ++j) dst[j] = oscTableRead(table, r.next());
+  }
+}

@@ -96,6 +96,21 @@ TEST_F(CcFixture, PositionsStartAndStayAtTheCentreOfThePanCurve) {
   EXPECT_NEAR(cc->positionLr, 0.5f, 1e-5);
 }
 
+// Every running value glides a fixed share of the way each block: toward 0 it would pass through
+// the denormal range (about 900 blocks from 0.5 at 1/11 a block) and, rounding, stay there.
+TEST_F(CcFixture, RunningValuesGlidingToZeroNeverStayDenormal) {
+  ccMapSetOscLevelDepth(engine, 100.0);
+  for (auto& v : engine->midi.controllers) v = 0;
+  for (int b = 0; b < 3000; ++b) {
+    ccMapProcessBlock(engine);
+    const float running[] = {cc->pitchFactor, cc->volume,     cc->filterGain, cc->oscLevel,
+                             cc->effectLevel, cc->positionLr, cc->positionFb};
+    for (float v : running) ASSERT_NE(std::fpclassify(v), FP_SUBNORMAL) << "block " << b << ": " << v;
+  }
+  EXPECT_EQ(cc->positionLr, 0.0f);
+  EXPECT_EQ(cc->positionFb, 0.0f);
+}
+
 TEST_F(CcFixture, SmoothingTimeZeroJumpsInOneBlock) {
   ccMapSetVolumeSmoothing(engine, 0.0);
   EXPECT_FLOAT_EQ(cc->volumeSmoothing, 1.0f);

@@ -50,4 +50,25 @@ out=$(printf '%s\n' "$load" 'BM_BudgetTypical/64 123 us 123 us 10 budget_fractio
   goal_verdicts 25 "" "$work/none" x86_64)
 check WithoutLanesOrAReferenceItSaysSo "$out" '^  typical voice, 64 voices: 14\.7 ns .*: met; lanes not said on Test Processor 9000; the machine: '
 
+# Each oscillator mode's share of the block is saved with the goal figures; another build's run gives
+# a line per mode with its ratio to the same mode's saved figure (the label after the counters names it).
+out=$(printf '%s\n' "$load" \
+  'BM_BudgetMode/0 400 us 400 us 10 budget_fraction=0.05 lanes=2 ns_per_voice_sample=20.1 sounding=64 Single BL x8' \
+  'BM_BudgetMode/5 900 us 900 us 10 budget_fraction=0.4 lanes=2 ns_per_voice_sample=80.5 sounding=64 Granular stereo 8' \
+  'BM_BudgetTypical/64 123 us 123 us 10 budget_fraction=0.04 lanes=2 ns_per_voice_sample=14.7 sounding=64' |
+  goal_verdicts 25 "$work/modes")
+check TheModesAreSavedWithTheGoalFigures "$(cat "$work/modes")" '^mode 5 0\.4$'
+grep -q '^  mode' <<<"$out"
+verdict WithoutAReferenceTheModesGetNoLine $? "$out"
+out=$(printf '%s\n' "$load" \
+  'BM_BudgetMode/0 400 us 400 us 10 budget_fraction=0.114 lanes=2 ns_per_voice_sample=45.8 sounding=64 Single BL x8' \
+  'BM_BudgetMode/5 900 us 900 us 10 budget_fraction=1.016 lanes=2 ns_per_voice_sample=204 sounding=64 Granular stereo 8' \
+  'BM_BudgetMode/6 900 us 900 us 10 budget_fraction=0.3 lanes=2 ns_per_voice_sample=60 sounding=64 Fractalize BL 7' \
+  'BM_BudgetMode/3 900 us 900 us 10 lanes=2 sounding=64 Ringmod x8' |
+  goal_verdicts 25 "" "$work/modes" x86_64)
+check EachModeGivesItsRatioToTheSameModesFigure "$out" '^  mode 0 \(Single BL x8\): 0\.114 of the block budget, 46 ns per voice per sample; 2\.28 times the x86_64 figure \(0\.050\)$'
+check AModeNamedBySeveralWordsKeepsThemAll "$out" '^  mode 5 \(Granular stereo 8\): 1\.016 of the block budget, 204 ns .*; 2\.54 times the x86_64 figure \(0\.400\)$'
+check AModeTheReferenceLacksSaysSo "$out" '^  mode 6 \(Fractalize BL 7\): 0\.300 of the block budget, 60 ns per voice per sample; no x86_64 figure$'
+check AModeWithoutItsFigureSaysSo "$out" '^  mode 3: no figure in its output$'
+
 write_results "$results" perfVerdict PerfVerdict
