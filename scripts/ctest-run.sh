@@ -23,9 +23,12 @@ ctest_failed() {
 }
 
 count() {   # count CTEST_LOG RESULTS_DIR: adds the test cases of one ctest run to the totals
-  local dir=${2%/test-results} cases=0 bad=0 missing=0 f want name scale out x t n fl dis err
-  # The run's own failures, read before the reruns below add their output to the same log.
+  local dir=${2%/test-results} cases=0 bad=0 missing=0 f want name scale out x t n fl dis err skipped
+  # The run's own failures, read before the reruns below add their output to the same log; and its
+  # entries that ran nothing on this machine (their SKIP_RETURN_CODE: ctest lists each as "(Skipped)"),
+  # which are said and counted apart, neither passed nor failed.
   f=$(ctest_failed <"$1")
+  skipped=$(grep -cE '^[[:space:]]+[0-9]+ - .+ \(Skipped\)$' "$1")
   # A program that ctest called passed but that wrote no results died without a failing exit code:
   # under Wine that is the X11 driver giving up on an X error (seen once in many runs, with parallel
   # GUI programs on one display), or a crash whose dump Wine wrote as the program's output. It runs
@@ -63,6 +66,8 @@ count() {   # count CTEST_LOG RESULTS_DIR: adds the test cases of one ctest run 
   # test case (a missing or broken program) are not taken off the cases that passed.
   if [ "$f" -gt "$((bad + missing))" ]; then missing=$((f - bad)); fi
   passed=$((passed + cases - bad)); failed=$((failed + bad + missing))
+  ((skipped == 0)) ||
+    echo "count: $skipped skipped, neither passed nor failed (they run nothing on this machine: ctest's list above names them)"
 }
 
 ctest_run() {   # ctest_run BUILD_FOLDER JOBS [CTEST_ARGS...]: its tests, the log in BUILD_FOLDER-ctest.log, the counts in BUILD_FOLDER.counts

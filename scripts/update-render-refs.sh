@@ -3,7 +3,7 @@
 # (tests/render/digests.txt) after a deliberate change of sound: builds the native configuration and
 # runs render_tests with MORVANE_UPDATE_RENDER_REFS=1 and MORVANE_UPDATE_RENDER_DIGESTS=1, which write
 # each case's features and digest instead of comparing them. Review the diff before committing;
-# the win64 build under Wine must still pass against the new references.
+# both Windows builds under Wine (./test.sh) must still pass against the new references.
 #   scripts/update-render-refs.sh [build folder]     (default: build-native-refs)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

@@ -26,7 +26,8 @@
 #                                           needs "folder", as runStop_test.sh's entries say it)
 #   runDesktop_test.sh RESULTS BUILD CASE   runs CASE; Google Test style results go to RESULTS
 # Registered beside runStop_test.sh's entries: it copies the Wine folder their entry "Folder" sets up
-# (BUILD/run-tests/Folder) as they do, and runs in the build run.sh starts on this machine only.
+# (BUILD/run-tests/Folder) as they do, and runs in the build run.sh starts on this machine only (in the
+# other it ends as skipped, as theirs do).
 # Waits scale with the load as it starts (MORVANE_TIMEOUT_SCALE, the factor of its limit, is their floor).
 # What a case starts is recorded in its run folder (BUILD/run-tests/CASE), where the sweep of
 # runStop_test.sh finds it should the test be killed.
@@ -53,9 +54,8 @@ source tests/scripts/testLib.sh
 source scripts/machine-32bit.sh
 morvane_32bit_decide
 if [ "$(cd "$2" && pwd)" != "$SRC_DIR/build/$(morvane_run_build)" ]; then
-  echo "run.sh starts build/$(morvane_run_build) on this machine, not $2: no case runs here"
-  write_results "$results" runDesktop RunScript
-  exit 0
+  echo "run.sh starts build/$(morvane_run_build) on this machine, not $2: no case runs here (skipped)"
+  exit "$SKIPPED"
 fi
 build_dir=$SRC_DIR/build/$(morvane_run_build)
 closer=$build_dir/source/app/MorvaneClose.exe

@@ -106,9 +106,10 @@ nothing_left() {
   for pid in $(sort -u "$run_dir/seen") "$@"; do gone "$pid" || return 1; done
   ! WINEPREFIX=$run_dir/wineprefix wineserver -k </dev/null >/dev/null 2>&1 && waits_for 10 no_wine_of_folder
 }
-# wine_of_folder: the processes of Wine's programs (by their executables' names: wineserver64,
-# wine64-preloader) whose environment names the run's Wine folder, "PID NAME" each: a Wine server that
-# `wineserver -k` no longer reaches, its folder removed, is one of them
+# wine_of_folder: the processes of Wine's programs (by their executables' names, which begin with "wine":
+# wineserver64, the 64-bit loader wine64, the 32-bit one wine) whose environment names the run's Wine
+# folder, "PID NAME" each: a Wine server that `wineserver -k` no longer reaches, its folder removed, is
+# one of them
 wine_of_folder() {
   local file pid exe
   for file in $(grep -lsxzF -e "WINEPREFIX=$run_dir/wineprefix" /proc/[0-9]*/environ); do

@@ -19,17 +19,22 @@
 # - crash: a Morvane that crashes (its window up, or as a close begins) ends the run at once, said in one
 #   line with Wine's words on the crash and what is lost.
 #
-#   runStop_test.sh --list                 the entries: NAME LIMIT NEEDS (NEEDS: folder, a copy of the
-#                                          Wine folder the entry "Folder" sets up; template, that folder
-#                                          to copy itself; made, the entry that sets it up)
+#   runStop_test.sh --list                 the entries: NAME LIMIT NEEDS [x86_64] (NEEDS: folder, a copy
+#                                          of the Wine folder the entry "Folder" sets up; template, that
+#                                          folder to copy itself; made, the entry that sets it up; x86_64:
+#                                          below)
 #   runStop_test.sh RESULTS BUILD NAME     runs entry NAME; Google Test style results go to RESULTS
 #   runStop_test.sh --sweep BUILD          ends and removes what any entry left (a case that ran out of
 #                                          its time limit is killed without its own clean-up)
 # Registered in both Windows builds (BUILD, the build folder); an entry runs in the one run.sh starts
 # on this machine (scripts/machine-32bit.sh: the i686 build where 32-bit programs run, else the
 # x86_64 one) and needs that build's Morvane.exe, MorvaneClose.exe and tests/morvane_runinput.exe; in
-# the other it runs no case. Waits scale with the load as an entry starts (MORVANE_TIMEOUT_SCALE, the
-# factor of the entries' limits, is their floor).
+# the other it runs no case and ends as skipped ($SKIPPED, ctest's SKIP_RETURN_CODE). The entries
+# marked x86_64 run in the x86_64 build on every machine: where run.sh starts the i686 build, with the
+# 64-bit one chosen (MORVANE_RUNS_32BIT=0, as run.sh takes it from the environment), so that run.sh's
+# 64-bit path (its line, the 64-bit Wine loader, a folder set up, a start, a clean Ctrl+C close, a
+# crash, the SEGV sent into an x86_64 thread's wait) is tried there too. Waits scale with the load as an
+# entry starts (MORVANE_TIMEOUT_SCALE, the factor of the entries' limits, is their floor).
 # What an entry starts is recorded in its run folder (test.started; its processes carry the folder's
 # name in their environment, tests/scripts/testLib.sh), so that the sweep, or the entry's next run,
 # ends what a case killed at any moment left.
@@ -44,8 +49,8 @@ SRC_DIR=$PWD
 # what it needs. "Folder" sets up the Wine folder that the others copy (a first start costs 10 to 40 s).
 list_entries() {
   cat <<'LIST'
-Folder 300 made
-IntClosesAsTheCloseBoxDoes 240 folder
+Folder 300 made x86_64
+IntClosesAsTheCloseBoxDoes 240 folder x86_64
 TermClosesAsTheCloseBoxDoes 240 folder
 TwoQuickCtrlCCloseWithoutAskingOnce 240 folder
 AStartRightAfterAWineCommandOfItsFolderPlays 240 folder
@@ -100,9 +105,9 @@ CtrlCJustAfterYesInTheWindowKeepsTheStore 360 folder
 CtrlCJustAfterNoInTheWindowDiscardsAsAnswered 360 folder
 SecondCtrlCClosesWithoutSaving 360 folder
 ThirdCtrlCNamesWhatIsLost 360 folder
-ACrashOnceItsWindowIsUpEndsTheRunAtOnce 240 folder
+ACrashOnceItsWindowIsUpEndsTheRunAtOnce 240 folder x86_64
 ACrashAsACloseBeginsIsSaidAsACrash 240 folder
-ASegvToMorvanesWineProcessIsNotCalledSaved 480 folder
+ASegvToMorvanesWineProcessIsNotCalledSaved 480 folder x86_64
 AKillToMorvanesWineProcessIsNotCalledSaved 240 folder
 LIST
 }
@@ -128,14 +133,20 @@ fi
 
 results=$1
 entry=$3
+read -r _ _ needs builds < <(list_entries | grep "^$entry ") || { echo "runStop_test.sh: no entry '$entry'" >&2; exit 2; }
 source scripts/machine-32bit.sh
 morvane_32bit_decide
-if [ "$(cd "$2" && pwd)" != "$SRC_DIR/build/$(morvane_run_build)" ]; then
-  echo "run.sh starts build/$(morvane_run_build) on this machine, not $2: no case runs here"
-  write_results "$results" runStop RunScript
-  exit 0
+here=$(cd "$2" && pwd)
+# (an entry marked x86_64, in the x86_64 build where run.sh would start the i686 one)
+if [ "$builds" = x86_64 ] && [ "$here" = "$SRC_DIR/build/win64" ] && [ "$MORVANE_RUNS_32BIT" = 1 ]; then
+  echo "run.sh starts build/win32 on this machine: this entry tries its 64-bit path (MORVANE_RUNS_32BIT=0)"
+  MORVANE_RUNS_32BIT=0 MORVANE_32BIT_NOTE=
+  morvane_32bit_decide
 fi
-read -r _ _ needs < <(list_entries | grep "^$entry ") || { echo "runStop_test.sh: no entry '$entry'" >&2; exit 2; }
+if [ "$here" != "$SRC_DIR/build/$(morvane_run_build)" ]; then
+  echo "run.sh starts build/$(morvane_run_build) on this machine, not $2: no case runs here (skipped)"
+  exit "$SKIPPED"
+fi
 build_dir=$SRC_DIR/build/$(morvane_run_build)
 runs=$build_dir/run-tests
 template=$runs/Folder

@@ -1,6 +1,6 @@
 # What the shell tests share, sourced by each as it starts (after it has gone to the source folder):
 # - results: verdict NAME OK MESSAGE for each case, write_results FILE SUITE CLASS at the end (Google
-#   Test style XML; no case at all gives the empty file of a test that runs no case here);
+#   Test style XML); a test that runs no case on this machine ends with status $SKIPPED instead;
 # - the time factor: $scale, from scripts/time-factor.sh as the test starts (the load now, with
 #   MORVANE_TIMEOUT_SCALE as its floor; a bad MORVANE_TIMEOUT_SCALE ends the test with its one line and
 #   status 2), ticks, nap (a pause without a process), and the one wait: waits_for, and waits_while (a
@@ -42,6 +42,9 @@ has_ended() { ! kill -0 "$1" 2>/dev/null; }
 
 # ---- Results
 
+# The status of a test that runs no case on this machine: its entry's SKIP_RETURN_CODE
+# (tests/CMakeLists.txt), so that ctest counts it skipped, never passed.
+SKIPPED=77
 passed=0; failed=0; verdict_names=(); verdict_failures=()
 # xml_text TEXT: TEXT fit for an XML attribute (other control characters become '?')
 xml_text() {

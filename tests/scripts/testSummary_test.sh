@@ -171,7 +171,7 @@ printf '%s\n' 'time limits x1 (load 0.5 on 8 cores)' "Test project $tmp/cut/win6
   "count: no test results from pages_test.xml: the program ended without writing them" >"$tmp/cut/win64-ctest.log"
 # A real run of a small ctest project by test.sh's own ctest_run and count (scripts/ctest-run.sh):
 # programs that pass without writing results and then, run again alone, crash, fail with results
-# naming no failed case, or pass; and a script that fails.
+# naming no failed case, or pass; a script that fails, and one that ends as skipped (counted apart).
 mkdir -p "$tmp/tiny-src" "$tmp/tiny-marks"
 cat >"$tmp/tiny-src/prog.sh" <<'EOF'
 # prog.sh NAME MARKS --gtest_output=xml:PATH: passes without results the first time; then as NAME says.
@@ -197,6 +197,8 @@ foreach(t crashes_on_rerun fails_on_rerun passes_on_rerun)
                                    --gtest_output=xml:\${CMAKE_BINARY_DIR}/test-results/\${t}.xml)
 endforeach()
 add_test(NAME script_fails COMMAND false)
+add_test(NAME script_skips COMMAND sh -c "exit 77")
+set_tests_properties(script_skips PROPERTIES SKIP_RETURN_CODE 77)
 EOF
 cmake -S "$tmp/tiny-src" -B "$tmp/build/tiny" -G Ninja >"$tmp/tiny-cmake.log" 2>&1 || cat "$tmp/tiny-cmake.log"
 ( source scripts/ctest-run.sh; ctest_run "$tmp/build/tiny" 2 )
@@ -215,6 +217,7 @@ no_logs=$(summary "$tmp/build/win64/ctest-junit.xml" "$tmp/build/native/ctest-ju
 reruns=$(summary "$tmp/reruns/win64/test-results" "$tmp/reruns/win64/ctest-junit.xml" "$tmp/reruns/win64-ctest.log")
 tiny=$(summary "$tmp/build/tiny/test-results" "$tmp/build/tiny/ctest-junit.xml" "$tmp/build/tiny-ctest.log")
 tiny_counts=$(cut -d' ' -f1,2 "$tmp/build/tiny.counts" 2>&1)
+tiny_log=$(cat "$tmp/build/tiny-ctest.log")
 cut=$(summary "$tmp/cut/win64-ctest.log")
 short=$(summary "$tmp/build/short/test-results" "$tmp/build/short/ctest-junit.xml" "$tmp/build/short-ctest.log")
 short_counts=$(cut -d' ' -f1,2 "$tmp/build/short.counts" 2>&1)
@@ -253,6 +256,8 @@ ARealRerunThatCrashedIsNamedCrashedWithItsOwnLine|tiny|1|^  tiny: crashes_on_rer
 TheRerunsOwnOutputFollows|tiny|1:2|^  tiny: crashes_on_rerun: |^      (rerun of crashes_on_rerun|wine: Unhandled page fault on read access to 0+ in crashes_on_rerun alone)$
 ARealRerunThatFailedIsNamed|tiny|1|^  tiny: fails_on_rerun: ctest called it passed but it wrote no results; run again alone, it ended with a failing exit status, its results name no failed case; its last lines:$
 AFailedScriptIsNamed|tiny|1|^  tiny: script_fails: ended with a failing exit status without results, no output$
+ASkippedScriptIsNotNamed|tiny|0|script_skips
+ASkippedScriptIsCountedApart|tiny_log|1|^count: 1 skipped, neither passed nor failed \(
 ARunThatStoppedShortIsNamedWithItsLastLines|cut|1:5|^  win64: ctest ended without its totals line \(its run stopped short, or found no tests\); its last lines:$|^      (time limits|Test project|    Start [12]|1/3 Test #1: tone_test)
 AProgramOnlyTheLogNamesIsNamed|cut|1|^  win64: pages_test: ended without writing its results \(from ctest's log\)$
 ARerunThatPassedIsNotNamedFromTheLog|cut|0|tone_test:
