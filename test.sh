@@ -4,9 +4,9 @@
 # Windows i686 (the shipped build) under 32-bit Wine (Xvfb display, a private prefix per build, ALSA
 # file devices), then the performance budget and a bounded fuzzing run. Installs what is missing first
 # (Debian 12, as root). Exits non-zero on any failure. On a machine that cannot run 32-bit programs
-# (scripts/machine-32bit.sh tries one) the i686 build's programs are still built, last (its test
-# programs, which could not run, are not), its tests and budget step are reported as not run with the
-# reason, and the x86_64 build runs under the 64-bit loader; so too, should 32-bit Wine be missing.
+# (scripts/machine-32bit.sh tries one) the i686 build is still built whole (the import and x87 checks
+# read its programs), its tests and budget step are reported as not run with the reason, and the x86_64
+# build runs under the 64-bit loader; so too, should 32-bit Wine be missing.
 set -uo pipefail
 cd "$(dirname "$0")"
 SRC_DIR=$PWD
@@ -85,13 +85,12 @@ timed() {   # timed DIR COMMAND...: one build, its output in DIR.build.log; says
   fi
   return $status
 }
-# cmake_build DIR JOBS CMAKE_ARGS...: configures DIR and builds it with JOBS compile jobs (only the
-# targets BUILD_TARGETS names, when set)
+# cmake_build DIR JOBS CMAKE_ARGS...: configures DIR and builds it with JOBS compile jobs
 cmake_build() {
   local dir=$1 jobs=$2
   shift 2
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" &&
-    nice -n 10 cmake --build "$dir" -j"$jobs" ${BUILD_TARGETS:+--target $BUILD_TARGETS}
+    nice -n 10 cmake --build "$dir" -j"$jobs"
 }
 build() { timed "$1" cmake_build "$@" || { build_failed=1; return 1; }; }   # build DIR JOBS CMAKE_ARGS...
 mkdir -p build
@@ -152,7 +151,7 @@ source scripts/job-budget.sh
 budget_order "$run_i686"
 printf -v order '%s, ' "${BUDGET_ORDER[@]}"
 order=${order/native-tests, /}
-((run_i686)) || order=${order/win32,/win32 (its programs alone: its tests cannot run here),}
+((run_i686)) || order=${order/win32,/win32 (built, not run: its tests cannot run here),}
 step "builds, one at a time, each with the jobs the tests beside it leave: ${order%, } (in build/)$( ((side)) &&
   echo "; each build's tests as soon as it is built ($lanes desktop lane$( ((lanes > 1)) && echo s) per Windows build)")"
 rm -f build/native.counts build/win64.counts build/win32.counts build/fuzz.run.status build/fuzz.run.log build/imports.log build/x87.log
@@ -178,9 +177,7 @@ for s in "${BUDGET_ORDER[@]}"; do
   [ "$s" = native-tests ] || echo "  build/$s: $jobs compile jobs$(budget_beside)"
   case $s in
     win64) windows_stage win64 "$jobs" "$TOOLCHAIN" ;;
-    win32)
-      if ((run_i686)); then windows_stage win32 "$jobs" "$TOOLCHAIN" -DMINGW_ARCH=i686
-      else BUILD_TARGETS="Morvane MorvaneClose" build build/win32 "$jobs" "$TOOLCHAIN" -DMINGW_ARCH=i686; fi ;;
+    win32) windows_stage win32 "$jobs" "$TOOLCHAIN" -DMINGW_ARCH=i686 ;;
     native) build build/native "$jobs" || native_built=0 ;;
     native-tests)
       ((side && native_built)) || continue
@@ -202,29 +199,23 @@ for s in "${BUDGET_ORDER[@]}"; do
   esac
 done
 # The import tables of the Windows programs, each i686 program against its x86_64 twin, once the builds
-# are done (scripts/check-imports.py reads the files alone: it runs on every machine, in seconds):
-# Morvane.exe and MorvaneClose.exe, and where the i686 test programs were built, every program both
-# builds link. Its lines in build/imports.log.
+# are done: every program both builds link (scripts/check-imports.py reads the files alone: it runs on
+# every machine, in seconds). Its lines in build/imports.log.
 imports_status=
 if ! ((build_failed)); then
   step "import tables: the i686 programs against their x86_64 twins (scripts/check-imports.py)"
-  if ((run_i686)); then imports=(--builds build/win32 build/win64)
-  else imports=(); for program in Morvane MorvaneClose; do imports+=(build/win{32,64}/source/app/$program.exe); done; fi
-  python3 scripts/check-imports.py "${imports[@]}" >build/imports.log 2>&1
+  python3 scripts/check-imports.py --builds build/win32 build/win64 >build/imports.log 2>&1
   imports_status=$?
   head -n 30 build/imports.log
   imports_lines=$(wc -l <build/imports.log)
   ((imports_lines > 30)) && echo "  ($imports_lines lines in all: build/imports.log)"
 fi
 # The sound path of the i686 programs holds no x87 code (scripts/check-x87.py reads the programs alone,
-# on every machine): Morvane.exe and, where the i686 test programs were built, the benchmark program.
-# Its lines in build/x87.log.
+# on every machine): Morvane.exe and the benchmark program. Its lines in build/x87.log.
 x87_status=
 if ! ((build_failed)); then
   step "x87 code on the sound path of the i686 programs (scripts/check-x87.py)"
-  x87_programs=(build/win32/source/app/Morvane.exe)
-  [ -f build/win32/tests/morvane_bench.exe ] && x87_programs+=(build/win32/tests/morvane_bench.exe)
-  python3 scripts/check-x87.py "${x87_programs[@]}" >build/x87.log 2>&1
+  python3 scripts/check-x87.py build/win32/source/app/Morvane.exe build/win32/tests/morvane_bench.exe >build/x87.log 2>&1
   x87_status=$?
   head -n 30 build/x87.log
   x87_lines=$(wc -l <build/x87.log)
@@ -253,7 +244,7 @@ for b in native win64 win32; do
 done
 if ! ((run_i686)); then
   i686_programs=$(ctest --test-dir build/win32 -N 2>/dev/null | sed -nE 's/^Total Tests: ([0-9]+)$/\1/p')
-  i686_note="NOT RUN (${i686_programs:-?} test programs and the budget step): $i686_note"
+  i686_note="NOT RUN (${i686_programs:-?} test programs, built, and the budget step): $i686_note"
   step "Windows i686 tests: $i686_note"
 fi
 

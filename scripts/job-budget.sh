@@ -12,9 +12,9 @@
 #   targets and then their run, the benchmarks.
 # - Where the i686 tests cannot run, the native build comes first (73 s on 8 idle cores; beside the
 #   x86_64 tests, at its lower priority, it took 537 s and held up all that follows it), then the
-#   x86_64 build; the native tests and the rest go beside the x86_64 tests. Of the i686 build only its
-#   programs (Morvane.exe and MorvaneClose.exe: their compile and link errors) are built, and last:
-#   nothing waits for them.
+#   x86_64 build; the native tests and the rest go beside the x86_64 tests. The i686 build comes last,
+#   whole (its test programs are built, not run: the import and x87 checks read them); only those
+#   checks wait for it.
 # - A Windows build's test run counts for one core per WINE_JOBS_PER_CORE of its ctest jobs: many of
 #   its programs mostly wait (for a window, for Wine's server, for a start of run.sh), others compute.
 #   Measured: the x86_64 tests with -j4 and 2 lanes used 2.2 cores on average, their Wine servers and

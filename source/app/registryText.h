@@ -5,5 +5,5 @@
 #include <cstddef>
 
 // The text of `key`'s value `name` (REG_SZ or REG_EXPAND_SZ) in `out`, cut to `capacity` (always ended
-// with a zero); false, `out` untouched, when the value is missing or of another type.
+// with a zero); false, `out` untouched, when the value is missing, of another type or longer than 1 MB.
 bool registryText(HKEY key, const char* name, char* out, std::size_t capacity);

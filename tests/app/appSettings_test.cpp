@@ -122,6 +122,14 @@ TEST_F(Settings, LongTextsAreCutAndTerminated) {
   EXPECT_TRUE(appReadText("bankPath 2", "", text, sizeof text));
   EXPECT_STREQ(text, "C:\\a.glo");
   EXPECT_EQ(appReadBankPaths(), 2);
+  // A text of 1 MB (its ending zero counted) is read and cut; a longer one counts as missing.
+  const DWORD most = 1 << 20;
+  storeText("bankPath 1", "C:\\" + std::string(most - 4, 'm'));
+  EXPECT_TRUE(appReadText("bankPath 1", "", text, sizeof text));
+  EXPECT_EQ(std::string(text), "C:\\" + std::string(appPathChars - 3, 'm'));
+  storeText("bankPath 1", "C:\\" + std::string(most - 3, 'm'));
+  EXPECT_FALSE(appReadText("bankPath 1", "none", text, sizeof text));
+  EXPECT_STREQ(text, "none");
 }
 
 TEST_F(Settings, ProgramFolderOfAPath) {

@@ -2,7 +2,9 @@
 // holds a copy of everything the parent prepared) installs a seccomp filter that traps every system
 // call but exit, exit_group and rt_sigreturn, then runs the audio work. The first trapped call ends the
 // child; its number, the address it was made from and a backtrace are left in memory shared with the
-// parent. The work reports its own results through the shared payload.
+// parent. The work reports its own results through the shared payload. x86_64 Linux only (the native
+// build): the filter reads x86_64 system call numbers and ends a child that calls as another
+// architecture.
 #pragma once
 #include <cstddef>
 #include <functional>

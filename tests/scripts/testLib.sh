@@ -179,9 +179,9 @@ run_processes() {
 }
 # end_all LIST [DIR FLOOR]: ends each "PID START" of LIST (lines, the first two words of each) and, with DIR, the processes of DIR's
 # run (run_processes DIR FLOOR, asked again each round: what they start meanwhile is ended as well):
-# KILL, but a display server (Xvfb) and a Wine server get TERM first (they remove their sockets and
-# locks) and KILL once they have had 3 s. Returns once none of them is left (10 s at most); prints how
-# many it ended.
+# KILL, but a display server (Xvfb) and a Wine server (wineserver; Debian's runs as wineserver64, for
+# the 32-bit programs too) get TERM first (they remove their sockets and locks) and KILL once they have
+# had 3 s. Returns once none of them is left (10 s at most); prints how many it ended.
 end_all() {
   local list=$1 round pid start comm sig n=0 now left
   local -A first=()
@@ -194,7 +194,7 @@ end_all() {
       [ -n "${first["$pid $start"]:-}" ] || { first["$pid $start"]=$now; n=$((n + 1)); }
       sig=KILL
       read -r comm 2>/dev/null <"/proc/$pid/comm"
-      case ${comm:-} in Xvfb | wineserver) ((now - first["$pid $start"] < 3000000)) && sig=TERM ;; esac
+      case ${comm:-} in Xvfb | wineserver | wineserver64) ((now - first["$pid $start"] < 3000000)) && sig=TERM ;; esac
       end_recorded "$pid $start" "$sig" && left+="$pid $start"$'\n'
     done <<<"$list"
     [ -z "$left" ] && break

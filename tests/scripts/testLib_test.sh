@@ -9,7 +9,9 @@
 # fewer than 4 cores, the floor, at most 99), in the shell's form and the supervisor's, which read the
 # same cores; the tests' own display (scripts/start-xvfb.sh) takes every connection as its clients come
 # and go; the files of a display an earlier run recorded by its number are left while another server
-# holds that number, and removed once no server does. Writes Google Test style results to $1 when given.
+# holds that number, and removed once no server does; a display server and a Wine server, by the names
+# they run under here, are ended with TERM first, any other process with KILL at once. Writes Google
+# Test style results to $1 when given.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 source tests/scripts/testLib.sh
@@ -115,8 +117,8 @@ ROWS
 # runs the copy (until its exec it is a copy of this shell, called bash).
 cp /bin/sleep "$work/a) b (c"
 "$work/a) b (c" 600 </dev/null &
-runs_the_copy() { local comm=; read -r comm 2>/dev/null <"/proc/$1/comm"; [ "$comm" = "a) b (c" ]; }
-waits_for 5 runs_the_copy $!
+named() { local comm=; read -r comm 2>/dev/null <"/proc/$1/comm"; [ "$comm" = "$2" ]; }   # named PID NAME
+waits_for 5 named $! "a) b (c"
 held="$! $(proc_started $!)"
 disown $!
 ! end_recorded "${held% *} $((${held#* } + 1))" && proc_alive "$held"
@@ -124,6 +126,26 @@ verdict AProcessIsNotEndedByAnotherStartTime $((! $?)) "record '$held' ($(cat "/
 end_recorded "$held"
 waits_for 5 eval '! proc_alive "$held"'
 verdict AProcessWithParenthesesInItsNameIsEndedByItsRecord $((! $?)) "record '$held' ($(cat "/proc/${held% *}/stat" 2>/dev/null))"
+
+# end_all over a process of each name (a copy of bash that says which signal ended it): a display
+# server and a Wine server get TERM first, so that they remove their sockets and locks; Debian's Wine
+# server runs as wineserver64, for the 32-bit programs too.
+while read -r case name want; do
+  cp /bin/bash "$work/$name"
+  rm -f "$work/ended"
+  "$work/$name" -c 'trap "echo TERM >\"\$0\"; exit 0" TERM; while :; do sleep 0.05; done' "$work/ended" </dev/null &
+  waits_for 5 named $! "$name"
+  end_all "$! $(proc_started $!)" >/dev/null
+  wait $! 2>/dev/null
+  got=$(cat "$work/ended" 2>/dev/null || echo KILL)
+  [ "$got" = "$want" ]
+  verdict "$case" $((! $?)) "$name: ended with $got, not $want"
+done <<'ROWS'
+ADisplayServerIsGivenTermFirst Xvfb TERM
+AWineServerIsGivenTermFirst wineserver TERM
+DebiansWineServerIsGivenTermFirst wineserver64 TERM
+AnyOtherProcessIsKilledAtOnce sleeper KILL
+ROWS
 
 # waits_while over a process that ends 1 s from now: a wait for what never comes ends with it (not at
 # its 20 s); one for what it does just before it ends, or what comes while it runs, succeeds.
