@@ -290,7 +290,7 @@ maker_ends() {
   local pid status gaps given=$((2 * scale))
   end_server
   hold_desktop || { echo "Wine's desktop did not come up: $(cat "$work/desktop.out")"; return; }
-  MORVANE_TEST_DESKTOP_MAKER=ends wine "$closer" --limit "$given" --desktop </dev/null >"$work/ends.out" 2>/dev/null &
+  MORVANE_TEST_DESKTOP_MAKER=ends wine "$closer" --limit "$given" --desktop </dev/null >"$work/ends.out" 2>"$work/ends.err" &
   pid=$!
   if ! waits_for 10 has_ended "$pid"; then
     kill -KILL "$pid" 2>/dev/null
@@ -298,7 +298,8 @@ maker_ends() {
   else
     wait "$pid"; status=$?
     gaps=$(awk '/^#maker ended at / { if (n++ && $4 - last < 95) short++; last = $4 } END { print n + 0, short + 0 }' "$work/ends.out")
-    if [ "$status" != 6 ]; then echo "MorvaneClose --desktop ended with status $status: $(grep -v '^#' "$work/ends.out")"
+    # (its error output too: an end without its line, as status 1 once, is Wine's or its usage's to name)
+    if [ "$status" != 6 ]; then echo "MorvaneClose --desktop ended with status $status: $(grep -v '^#' "$work/ends.out" | tr '\n' '|') (its errors: $(tr '\n' '|' <"$work/ends.err"))"
     elif ! grep -qxF "Wine's desktop did not come up: its desktop process (explorer.exe) ended before it took input, and its desktop was not there to take within $given s." "$work/ends.out"; then
       echo "its line: $(grep -v '^#' "$work/ends.out")"
     elif [ "${gaps% *}" -lt 2 ]; then echo "the desktop was looked at ${gaps% *} times"
