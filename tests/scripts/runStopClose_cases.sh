@@ -379,15 +379,7 @@ case_CtrlCJustAfterCancelIsTypedAsksAgain() {
 # asks again.
 case_CtrlCAfterCancelInAHeldMorvaneAsksAgain() {
   local log=$run_dir/run-held-cancel.log why= status= before seen
-  mkdir -p "$run_dir/bin"
-  cat >"$run_dir/bin/wine" <<'END'
-#!/bin/sh
-case " $* " in
-  *" --unasked "*) export WINEDEBUG=trace+msg; exec 2>>"$MORVANE_TEST_DIR/unasked.trace" ;;
-esac
-PATH=${PATH#*:} exec wine "$@"
-END
-  chmod +x "$run_dir/bin/wine"
+  wine_step --unasked 'export WINEDEBUG=trace+msg; exec 2>>"$MORVANE_TEST_DIR/unasked.trace"'
   with_tools none
   own_display
   question_run "$entry" "$log" "$seen" bank || return
@@ -668,14 +660,7 @@ closed_else_yes() { has_ended "$run_pid" || { in_window y; false; }; }
 case_ThirdCtrlCAsTheCloseEndsSaysTheSettingsAreSaved() {
   local log=$run_dir/run-int-3-late.log why= status= sink stopping
   fake_tools
-  cat >"$run_dir/bin/wine" <<'END'
-#!/bin/sh
-case " $* " in
-  *" --stopping "*) echo $$ >"$MORVANE_TEST_DIR/stopping.pid"; echo '#answer ended'; exit 0 ;;
-esac
-PATH=${PATH#*:} exec wine "$@"
-END
-  chmod +x "$run_dir/bin/wine"
+  wine_step --stopping "echo \$\$ >\"\$MORVANE_TEST_DIR/stopping.pid\"; echo '#answer ended'; exit 0"
   with_tools none
   question_run ThirdCtrlCAsTheCloseEndsSaysTheSettingsAreSaved "$log" || return
   signal_run INT

@@ -225,6 +225,13 @@ fi
 PATH=\${PATH#*:} exec $1 "\$@"
 END
 }
+# wine_step OPTION ACTION: Wine, given a command line that holds OPTION (one step of the close), does
+# ACTION first (shell, in the stand-in); any other Wine command goes to the real Wine unchanged.
+wine_step() {
+  mkdir -p "$run_dir/bin"
+  printf '#!/bin/sh\ncase " $* " in\n  *" %s "*) %s ;;\nesac\nPATH=${PATH#*:} exec wine "$@"\n' "$1" "$2" >"$run_dir/bin/wine"
+  chmod +x "$run_dir/bin/wine"
+}
 # with_tools MODE [build]: the next run takes the stand-ins in MODE (with the build, or --no-build).
 # A run that builds starts from a source tree of the case's own (own_tree).
 with_tools() {
