@@ -219,12 +219,13 @@ std::string hexText(unsigned value) {
   return text;
 }
 
-// A close request as MorvaneClose sends it (here from window 1's own thread): the answer, 0 without
-// window 1.
+// A close request as MorvaneClose sends it (here from window 1's own thread, so taken at once; its
+// deadline a minute on): the answer, 0 without window 1.
 unsigned closeRequest(CloseRequest what) {
   static const UINT message = RegisterWindowMessageA(closeRequestName);
   HWND main = appGetMainWindowHandle();
-  return main ? static_cast<unsigned>(SendMessageA(main, message, what, 0)) : 0;
+  const LPARAM until = static_cast<LPARAM>(GetTickCount() + 60000);
+  return main ? static_cast<unsigned>(SendMessageA(main, message, what, until)) : 0;
 }
 
 // In place of the Audio Setup dialog of the start (window 1 made, not yet shown, taking input).
