@@ -4,9 +4,7 @@
 # XVFB_RECORD=FILE (a test, with tests/scripts/testLib.sh): the server's line "xvfb PID START" is added
 # to FILE as soon as it is started, before it has said its display, and "display :N" once it has.
 # Its display number comes through a pipe (no file is made, so none is left should the script be killed).
-# The server never resets (-noreset): by default an X server resets whenever its last client leaves, and
-# refuses a connection that comes meanwhile, so a program that opened the display just as the one before
-# it (or a test's own look at the display) closed it was refused.
+# -noreset: an X server resets as its last client leaves, refusing whoever connects meanwhile.
 XVFB_PID=
 if [ -z "${DISPLAY:-}" ]; then
   exec {_xvfb_fd}< <(exec ${XVFB_SESSION:+setsid} Xvfb -displayfd 8 -screen 0 1280x1024x24 -nolisten tcp -noreset \

@@ -670,10 +670,8 @@ class Close:
 
     def what_ended(self, status):
         """What ended a Morvane that did not end as its close does, as far as its status tells."""
-        # (By the signal that ended it: a status above 128 may be Wine's own, as a garbled exception code.)
-        if self.morvane.signal in SIGNALS_BY_NUMBER:
-            return "Morvane was ended by the signal %s (status %d)" % (SIGNALS_BY_NUMBER[self.morvane.signal],
-                                                                        status)
+        if self.morvane.signal in SIGNALS_BY_NUMBER:  # (a status above 128 may be Wine's own, not a signal)
+            return "Morvane was ended by the signal %s (status %d)" % (SIGNALS_BY_NUMBER[self.morvane.signal], status)
         if status == 0:
             # (Morvane ends so only at its close's quit, or as a failure of Wine's would end it: a SEGV from
             # outside that fails its wait for a message ends it with 2, said in its own line.)

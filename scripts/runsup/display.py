@@ -78,8 +78,7 @@ class Display:
             return
         read_end, write_end = os.pipe()
         try:
-            # (It never resets, as the tests' displays (scripts/start-xvfb.sh): a connection that came as its
-            # last client left, Wine's desktop made again after the one before ended, would be refused.)
+            # (-noreset: see scripts/start-xvfb.sh; a reset refuses the connections made meanwhile.)
             self.xvfb = Child(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten",
                                "tcp", "-noreset"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL, pass_fds=(write_end,))

@@ -165,8 +165,7 @@ class Child(Process):
 
     def ended_status(self):
         code = self.process.poll()
-        if code is not None and code < 0:
-            self.signal = -code
+        self.signal = -code if code is not None and code < 0 else None
         return None if code is None else code if code >= 0 else 128 - code
 
     def reap(self):
