@@ -224,9 +224,10 @@ class Events:
         Returns those of `fds` that can be read."""
         self._set_input()
         for child in list(self._children):
-            timeout = 0 if child.status is None and child.done else timeout  # (an end nobody saw yet: news)
-            if child.done:  # (an end seen already is no longer watched, nor waited for)
+            news = child.status is None  # (an end nobody has seen yet is news: it is not waited for)
+            if child.done:  # (looked at once: an end that comes between two looks is still news)
                 del self._children[child]
+                timeout = 0 if news else timeout
         watched = []
         for fd in fds:
             self._selector.register(fd, selectors.EVENT_READ, "fd")

@@ -146,16 +146,25 @@ class StoppedStep(unittest.TestCase):
 class EventCore(unittest.TestCase):
     def test_AChildsEndWakesThePollAtOnce(self):
         """A child that ended after its caller last looked, just before poll() began, wakes it at once,
-        whether it was watched before it ended or only after: its end is news, not something to wait for."""
-        for watched in ("before its end", "after its end"):
+        whether it was watched before it ended, only after, or it ends as poll() itself looks at it (seen
+        running, then ended): its end is news, not something to wait for."""
+        class EndsAsPollLooks(events.Child):
+            looks = 0
+
+            def ended_status(self):
+                self.looks += 1
+                return None if self.looks == 1 else super().ended_status()
+
+        for watched in ("before its end", "after its end", "as poll looks"):
             with self.subTest(watched=watched):
                 ev = events.Events(None)
-                child = events.Child(["sh", "-c", "read _"], stdin=subprocess.PIPE)
+                made = EndsAsPollLooks if watched == "as poll looks" else events.Child
+                child = made(["sh", "-c", "read _"], stdin=subprocess.PIPE)
                 if watched == "before its end":
                     ev.watch(child)
                 child.process.stdin.close()  # (released: it ends)
                 until("the child's end", lambda: events.proc_stat(child.pid)[:1] == ["Z"])
-                if watched == "after its end":
+                if watched != "before its end":
                     ev.watch(child)
                 began = time.monotonic()
                 ev.poll(BOUND)
