@@ -86,6 +86,27 @@ def end_recorded(pid, started):
         os.kill(pid, signal.SIGKILL)
 
 
+def display_number_claimed():
+    """A display number of the case's own, claimed as an X server claims one: its lock file made (this
+    process's number in it) where none is and nothing listens at its socket, so that no X server and no
+    other case takes it while the case runs (the cases of these suites run beside each other). Returns
+    the number and its lock file, which the caller removes."""
+    with open("/proc/net/unix") as f:
+        taken = f.read()
+    for number in range(90, 200):
+        path, lock = "/tmp/.X11-unix/X%d" % number, "/tmp/.X%d-lock" % number
+        if os.path.exists(path) or " @%s\n" % path in taken:
+            continue
+        try:
+            fd = os.open(lock, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o444)
+        except FileExistsError:
+            continue
+        os.write(fd, b"%10d\n" % os.getpid())
+        os.close(fd)
+        return number, lock
+    raise AssertionError("no display number from 90 to 199 is free")
+
+
 # Wine's commands as the folder's set-up runs them, noted in $LOG; wineboot makes what it would.
 WINE_STAND_INS = {
     "wineserver": 'echo "wineserver $*" >>"$LOG"',

@@ -47,8 +47,8 @@ import time
 import unittest
 from unittest import mock
 
-from runStandIns import (AT_ONCE, BOUND, F, SCRIPTS, SOURCE, Held, end_recorded, morvane_stand_in, stand_in,
-                         until, when)
+from runStandIns import (AT_ONCE, BOUND, F, SCRIPTS, SOURCE, Held, display_number_claimed, end_recorded,
+                         morvane_stand_in, stand_in, until, when)
 from runsup import close, display, events, start, steps, timeFactor, wine  # (runStandIns puts scripts/ on the path)
 from runsup.options import Options
 from unittestResults import run_suite
@@ -659,7 +659,9 @@ class DisplayCheck(unittest.TestCase):
                 tries.append((began, time.monotonic()))
         server, name = xvfb()
         try:
-            free = next(n for n in range(90, 200) if not os.path.exists("/tmp/.X11-unix/X%d" % n))
+            # (a number of its own: one merely free now could be taken by a case beside it meanwhile)
+            free, lock = display_number_claimed()
+            self.addCleanup(os.unlink, lock)
             for shown, words in ((name, None),
                                  (name + ".5", "its server at /tmp/.X11-unix/X%s took the connection but not the "
                                                "display" % name[1:]),
@@ -730,24 +732,10 @@ class RefusingDisplay:
         self.listener, self.socket, self.lock = socket.socket(socket.AF_UNIX), None, None
         self.done = threading.Event()
         try:
-            with open("/proc/net/unix") as f:
-                taken = f.read()
-            for number in range(90, 200):
-                path, lock = "/tmp/.X11-unix/X%d" % number, "/tmp/.X%d-lock" % number
-                if os.path.exists(path) or " @%s\n" % path in taken:
-                    continue
-                try:
-                    fd = os.open(lock, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o444)
-                except FileExistsError:
-                    continue
-                os.write(fd, b"%10d\n" % os.getpid())
-                os.close(fd)
-                self.lock, self.name = lock, ":%d" % number
-                self.listener.bind(path)
-                self.socket = path
-                break
-            else:
-                raise AssertionError("no display number from 90 to 199 is free")
+            number, self.lock = display_number_claimed()
+            self.name, path = ":%d" % number, "/tmp/.X11-unix/X%d" % number
+            self.listener.bind(path)
+            self.socket = path
             self.listener.listen(8)
             self.listener.settimeout(0.1)
         except BaseException:

@@ -31,8 +31,8 @@ import time
 import unittest
 from unittest import mock
 
-from runStandIns import (BOUND, F, WINE_STAND_INS, Held, end_recorded, stand_in, until, when, wine_env, wine_run,
-                         wine_start)
+from runStandIns import (BOUND, F, WINE_STAND_INS, Held, display_number_claimed, end_recorded, stand_in, until,
+                         when, wine_env, wine_run, wine_start)
 from runsup import display, events, start, wine  # (runStandIns puts scripts/ on the path)
 from runsup.options import Options
 from unittestResults import run_suite
@@ -388,16 +388,13 @@ class DesktopHolder(unittest.TestCase):
         the virtual display's status, then the holder's words; it does not run again."""
         if not shutil.which("Xvfb"):
             self.skipTest("no Xvfb here")
-        # The display given: a number whose path holds a socket of the test's own that takes no connection,
-        # as a killed X server leaves it (a free number could be taken by another test meanwhile).
+        # The display given: a number of the test's own whose path holds a socket that takes no connection,
+        # as a killed X server leaves it.
+        free, lock = display_number_claimed()
+        self.addCleanup(os.unlink, lock)
         dead = socket.socket(socket.AF_UNIX)
         self.addCleanup(dead.close)
-        for free in range(90, 200):
-            try:
-                dead.bind("/tmp/.X11-unix/X%d" % free)
-                break
-            except OSError:
-                continue
+        dead.bind("/tmp/.X11-unix/X%d" % free)
         self.addCleanup(os.unlink, "/tmp/.X11-unix/X%d" % free)
         for lost, given, words in (
                 ("given", ":%d" % free, r"the display :%d was lost during the start: it could not be opened \(no "
