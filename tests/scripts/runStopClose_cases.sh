@@ -169,9 +169,12 @@ case_IntAt2SecondsAfterTheLaunchClosesOnceStarted() { launch_case INT 2; }
 case_TermAt2_5SecondsAfterTheLaunchClosesOnceStarted() { launch_case TERM 2.5; }
 
 # Morvane's sound into the file is held (its sink stopped): its close saves the settings, then waits
-# on its audio. After 40 s run.sh stops it and says that its settings are saved, which they are.
+# on its audio. Once the close's count has run out (made 15 s times the factor, as in
+# AStoppedMorvaneIsKilledOnceItsCloseGivesUp), run.sh stops it and says that its settings are saved,
+# which they are.
 case_AHangingCloseAfterTheSettingsSaysTheyAreSaved() {
   local log=$run_dir/run-slow.log why= status= sink
+  run_env=(MORVANE_TEST_STEP_LIMIT_S=15)
   if start_run "$log"; then
     plant enablePgm; plant oneWindow
     sink=$(pgrep -f "audio-sink\.py .*$run_dir/audio" | head -1)
@@ -648,9 +651,11 @@ case_ACloseStepThatCrashesLeavesTheQuestionInItsWindow() {
   case_verdict "$entry" "$log"
 }
 # yes_until_closed: Yes pressed in what Morvane asks (the store question, then the save question, as each
-# comes) until run.sh has ended (60 s at most, scaled)
+# comes) until Morvane has ended (60 s at most, scaled). Not after: each press is a Wine program of the
+# run's folder, and run.sh's end waits for that folder's Wine server, which a program started every tenth
+# of a second keeps up.
 yes_until_closed() { waits_for 60 closed_else_yes; }
-closed_else_yes() { has_ended "$run_pid" || { in_window y; false; }; }
+closed_else_yes() { [ -z "$(morvanes)" ] || { in_window y; false; }; }
 
 # The third Ctrl+C comes as the second one's close ends Morvane: the close has saved the settings and
 # Morvane is ending, held there by its sound (its sink stopped), and MorvaneClose --stopping (a stand-in)
