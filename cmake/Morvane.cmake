@@ -135,6 +135,19 @@ function(morvane_link_resources_everywhere dir)
   endforeach()
 endfunction()
 
+# morvane_test_cost(NAME VAR): NAME's usual run time in seconds from MORVANE_TEST_COSTS (name:seconds),
+# into VAR; empty when it has none. ctest starts the costly tests first even before it has timings of
+# its own (a fresh build folder), so that none of them is left to start last and hold up the run's end.
+function(morvane_test_cost NAME VAR)
+  set(_cost "")
+  foreach(_pair ${MORVANE_TEST_COSTS})
+    if(_pair MATCHES "^(.+):([0-9]+)$" AND CMAKE_MATCH_1 STREQUAL NAME)
+      set(_cost ${CMAKE_MATCH_2})
+    endif()
+  endforeach()
+  set(${VAR} ${_cost} PARENT_SCOPE)
+endfunction()
+
 # morvane_test(NAME name SOURCES ... [LIBS ...] [LOCK resource...] [TIMEOUT s] [SHARDS k] [COST s])
 # One test program, registered with ctest (run under Wine for the Windows build). Locks in use:
 # "alsa_files" (the ALSA file devices in the build folder), "asio_registry" (the ASIO driver list in
@@ -145,9 +158,8 @@ endfunction()
 # scripts/wine-run.sh.in).
 # With SHARDS, ctest runs it as k entries side by side (name-1 .. name-k, Google Test's own sharding),
 # each writing its results to a file of its own, so a long program does not hold up the run.
-# COST is the program's usual run time in seconds (by default its entry in MORVANE_TEST_COSTS): ctest
-# starts the costly ones first even before it has timings of its own (a fresh build folder). An entry
-# in MORVANE_TEST_LIMITS (name:seconds) stands in place of TIMEOUT.
+# COST is the program's usual run time in seconds (by default its entry in MORVANE_TEST_COSTS,
+# morvane_test_cost). An entry in MORVANE_TEST_LIMITS (name:seconds) stands in place of TIMEOUT.
 function(morvane_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT;SHARDS;COST" "SOURCES;LIBS;LOCK" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
@@ -175,11 +187,7 @@ function(morvane_test)
     return()
   endif()
   if(NOT T_COST)
-    foreach(_pair ${MORVANE_TEST_COSTS})
-      if(_pair MATCHES "^${T_NAME}:([0-9]+)$")
-        set(T_COST ${CMAKE_MATCH_1})
-      endif()
-    endforeach()
+    morvane_test_cost(${T_NAME} T_COST)
   endif()
   foreach(_pair ${MORVANE_TEST_LIMITS})
     if(_pair MATCHES "^${T_NAME}:([0-9]+)$")
