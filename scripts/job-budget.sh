@@ -5,16 +5,15 @@
 #   takes no part in a shared job budget, so builds side by side would each run all of theirs (five
 #   builds, five times the cores); one after another they take about as long in all, and the first
 #   is done far sooner.
-# - Their order (budget_order): the x86_64 build first, with every job: its tests under Wine are the
-#   longest part of the run and start as soon as it is built. The rest go beside those tests, the
-#   biggest first, so that what starts as the tests end is short and takes all the cores they free:
-#   the i686 build (its tests too start at once), the native build and then its tests, the fuzz
-#   targets and then their run, the benchmarks.
-# - Where the i686 tests cannot run, the native build comes first (73 s on 8 idle cores; beside the
-#   x86_64 tests, at its lower priority, it took 537 s and held up all that follows it), then the
-#   x86_64 build; the native tests and the rest go beside the x86_64 tests. The i686 build comes last,
-#   whole (its test programs are built, not run: the import and x87 checks read them); only those
-#   checks wait for it.
+# - Their order (budget_order): the native build first, alone with every job (73 s on 8 idle cores;
+#   beside Windows tests, at its lower priority, it took 150 s where both runs went and 537 s beside the
+#   x86_64 tests alone, and held up all that follows it). Then the Windows builds whose tests run
+#   here, the one with the longest tests first (the i686 build, where run.sh's own entries run), each
+#   build's tests starting as soon as it is built; then, beside those tests, the native tests, the fuzz
+#   targets and their run, the benchmarks: what starts as the Windows tests end is short and takes all
+#   the cores they free.
+# - Where the i686 tests cannot run, the i686 build comes last, whole (its test programs are built, not
+#   run: the import and x87 checks read them); only those checks wait for it.
 # - A Windows build's test run counts for one core per WINE_JOBS_PER_CORE of its ctest jobs: many of
 #   its programs mostly wait (for a window, for Wine's server, for a start of run.sh), others compute.
 #   Measured: the x86_64 tests with -j4 and 2 lanes used 2.2 cores on average, their Wine servers and
@@ -29,7 +28,7 @@
 #                                      Windows test runs still at work count for; waits while none are free
 #   budget_beside                      for the log: "" or " (beside the Windows tests, counted as 4 of 8 cores)"
 budget_order() {
-  if (($1)); then BUDGET_ORDER=(win64 win32 native native-tests fuzz bench)
+  if (($1)); then BUDGET_ORDER=(native win32 win64 native-tests fuzz bench)
   else BUDGET_ORDER=(native win64 native-tests fuzz bench win32); fi
 }
 WINE_JOBS_PER_CORE=2

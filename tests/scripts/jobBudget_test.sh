@@ -21,7 +21,7 @@ while read -r name run_i686 want; do
   [ "$got" = "$want" ]
   verdict "TheOrder$name" $((! $?)) "budget_order $run_i686: $got, not $want"
 done <<'ROWS'
-Where32BitProgramsRunHasTheX86_64BuildFirst 1 win64 win32 native native-tests fuzz bench
+Where32BitProgramsRunHasTheI686BuildFirstOfTheWindowsOnes 1 native win32 win64 native-tests fuzz bench
 Where32BitProgramsCannotRunHasTheI686BuildLast 0 native win64 native-tests fuzz bench win32
 ROWS
 
