@@ -354,7 +354,7 @@ class Start:
     def hold_desktop(self):
         """Wine's desktop, up before Morvane starts (runsup.wine.Wine.hold_desktop): recorded, and ended
         with the run should the Wine server's end not have ended it."""
-        self.desktop = self.wine.hold_desktop(self.display.lost)
+        self.desktop = self.wine.hold_desktop(self.display.lost, self.display.xvfb)
         self.write_state()
 
     # ---- Morvane, and its close

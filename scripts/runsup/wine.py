@@ -308,7 +308,7 @@ class Wine:
 
     # ---- Wine's desktop
 
-    def hold_desktop(self, display_lost=lambda: None, again=True):
+    def hold_desktop(self, display_lost=lambda: None, display_server=None, again=True):
         """Wine's desktop (explorer.exe), up before Morvane starts: MorvaneClose --desktop starts it, waits for it
         within the limit it is given (DESKTOP_LIMIT_S times the machine's time factor now, as Morvane's own bring-up
         takes it; waited for here a minute more, and a signal stops the start) and holds it until the Wine
@@ -317,7 +317,9 @@ class Wine:
         words or Wine's last ones, ends the start when the run's display was lost (`display_lost()`: what became
         of it, None while it opens), the display named; else it runs once more with a new Wine server (a desktop
         that takes no window stays so until its session ends), a desktop made without the display said so.
-        Returns the holder, watched (its end is taken in as it comes)."""
+        The run's own display server (`display_server`, the virtual display's Xvfb) ending stops the holder at
+        once: its number is free then, and a desktop that came up later might come up on another server that
+        took it. Returns the holder, watched (its end is taken in as it comes)."""
         ev = self.steps.ev
         what = "Wine's desktop (MorvaneClose --desktop)"
         given = DESKTOP_LIMIT_S * time_factor()
@@ -331,11 +333,15 @@ class Wine:
             errors.close()
             raise StartFailed("%s could not be started: %s" % (what, error.strerror or error))
         pipe, said, ended, end = holder.process.stdout, b"", False, time.monotonic() + limit
+        server_ended = False
         try:
             while b"#desktop ready\n" not in said and not ended and time.monotonic() < end:
                 if ev.signals:
                     ev.stop_process(holder, cause=0)
                     raise StartStopped()
+                server_ended = display_server is not None and display_server.done
+                if server_ended:  # (watched since it started: its end wakes the wait)
+                    break
                 if ev.poll(end - time.monotonic(), [pipe.fileno()]):
                     chunk = os.read(pipe.fileno(), 4096)
                     said += chunk
@@ -349,8 +355,8 @@ class Wine:
                 ev.stop_process(holder)
             lines = [line for line in said.decode("utf-8", "replace").splitlines() if line and line[0] != "#"]
             failed = (" ".join(lines).rstrip(".") if lines else "%s %s" % (
-                what, "ended with status %s" % holder.status if ended else "did not come up in %d s" % limit)) + \
-                wine_words(errors)
+                what, "ended with status %s" % holder.status if ended else "was stopped with it" if server_ended
+                else "did not come up in %d s" % limit)) + wine_words(errors)
             errors.close()
             self.steps.check_stop()
             lost = display_lost()
@@ -362,7 +368,7 @@ class Wine:
             if again:
                 say("%s; it runs once more, with a new Wine server." % (failed[0].upper() + failed[1:]))
                 self.new_server()
-                return self.hold_desktop(display_lost, again=False)
+                return self.hold_desktop(display_lost, display_server, again=False)
             raise StartFailed(failed)
         errors.close()
         ev.watch(holder)

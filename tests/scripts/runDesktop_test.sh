@@ -19,9 +19,10 @@
 #   starts). It runs on the display the session started with, so its desktop takes windows: nothing
 #   runs once more, Morvane starts and plays, and Ctrl+C closes it.
 # - ALostDisplayIsNamed, ALostVirtualDisplayIsNamed: the run's display (one of the test's own, or the
-#   virtual one run.sh starts) is killed while its desktop process is held: run.sh ends with status 1,
-#   its last line naming the display with Xlib's words (or the virtual display's status) and Wine's
-#   words on the desktop, never "Success".
+#   virtual one run.sh starts) is killed while its desktop process is held, and its number taken at once
+#   (held by the test, or another display started there): run.sh ends with status 1, its last line
+#   naming the display with Xlib's words (or the virtual display's status) and Wine's words on the
+#   desktop, never "Success".
 #   runDesktop_test.sh --list               the cases: NAME LIMIT NEEDS (seconds on a quiet machine; each
 #                                           needs "folder", as runStop_test.sh's entries say it)
 #   runDesktop_test.sh RESULTS BUILD CASE   runs CASE; Google Test style results go to RESULTS
@@ -244,7 +245,13 @@ signal.pause()' "$XVFB_PID" "${DISPLAY#:}" >"$run_dir/number.log" 2>&1 &
     held_in_time "desktop process"
     read -r xvfb_pid _ < <(sed -n 's/^xvfb //p' "$run_dir/run.state")
     [ -n "$xvfb_pid" ] || fail "run.sh recorded no virtual display: $(tail_of)"
+    number=$(sed -n 's/^No display here: Morvane runs on a virtual display (:\([0-9]*\)).*/\1/p' "$log")
     kill -KILL "$xvfb_pid"
+    # Its number taken by another display as soon as it is free, as another run's virtual display (which
+    # takes the lowest free number) may: the held desktop must not come up there once it is let go.
+    waits_for 30 eval '[ ! -e "/proc/$xvfb_pid" ]' || fail "run.sh did not take in its virtual display's end: $(tail_of)"
+    Xvfb ":$number" -nolisten tcp -noreset </dev/null >/dev/null 2>&1 &
+    record_started display $!
     fails_naming "^The start failed: the virtual display \(Xvfb\) :[0-9]+ was lost during the start: it ended with status 137; Wine's desktop .+; Morvane was not started\.$"
     ;;
 esac

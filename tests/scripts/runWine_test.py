@@ -383,9 +383,10 @@ class DesktopHolder(unittest.TestCase):
                 self.assertEqual(commands[holders[0] + 1:holders[1]], new_server, "no new Wine server between the runs")
 
     def test_AHolderThatFailsAsTheDisplayIsLostNamesTheDisplay(self):
-        """A holder that fails once the run's display was lost (a display given that no longer opens; the
-        virtual display ended) ends the start at once, its line naming the display with Xlib's words or
-        the virtual display's status, then the holder's words; it does not run again."""
+        """A holder that fails once the run's display was lost (a display given that no longer opens) ends
+        the start at once, its line naming the display with Xlib's words, then the holder's words; it does
+        not run again. The virtual display's end stops a holder that still waits (its number is free then,
+        and another server may take it), the line naming the display with its status."""
         if not shutil.which("Xvfb"):
             self.skipTest("no Xvfb here")
         # The display given: a number of the test's own whose path holds a socket that takes no connection,
@@ -396,15 +397,17 @@ class DesktopHolder(unittest.TestCase):
         self.addCleanup(dead.close)
         dead.bind("/tmp/.X11-unix/X%d" % free)
         self.addCleanup(os.unlink, "/tmp/.X11-unix/X%d" % free)
-        for lost, given, words in (
-                ("given", ":%d" % free, r"the display :%d was lost during the start: it could not be opened \(no "
-                 r"server answers at /tmp/\.X11-unix/X%d \(Connection refused\); tried \d+ times in \d+ s\)"
-                 % (free, free)),
-                ("virtual", None, r"the virtual display \(Xvfb\) :\d+ was lost during the start: it ended with "
-                 r"status 137")):
+        fails = 'echo "Wine\'s desktop takes no window: its words."; exit 6'
+        for lost, given, holder, words in (
+                ("given", ":%d" % free, fails,
+                 r"the display :%d was lost during the start: it could not be opened \(no server answers at "
+                 r"/tmp/\.X11-unix/X%d \(Connection refused\); tried \d+ times in \d+ s\); Wine's desktop takes no "
+                 r"window: its words" % (free, free)),
+                ("virtual", None, "exec sleep %d" % (4 * BOUND),
+                 r"the virtual display \(Xvfb\) :\d+ was lost during the start: it ended with status 137; Wine's "
+                 r"desktop \(MorvaneClose --desktop\) was stopped with it")):
             with self.subTest(display=lost), tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
-                prefix, log, env = wine_run(
-                    run_dir, wine='echo "wine $*" >>"$LOG"; echo "Wine\'s desktop takes no window: its words."; exit 6\n')
+                prefix, log, env = wine_run(run_dir, wine='echo "wine $*" >>"$LOG"; %s\n' % holder)
                 run = start.Start(Options(run_pid=os.getpid()))
                 run.run.state_file, run.run.prefix = os.path.join(run_dir, "run.state"), prefix
                 lines = io.StringIO()
@@ -418,11 +421,13 @@ class DesktopHolder(unittest.TestCase):
                             run.display.start()
                             run.display.xvfb.signal_group(signal.SIGKILL)
                             run.ev.wait_end(run.display.xvfb, BOUND)
+                        began = time.monotonic()
                         with self.assertRaises(start.StartFailed) as failed:
                             run.hold_desktop()
+                        self.assertLess(time.monotonic() - began, BOUND, "the start was not ended at once")
                     finally:
                         run.finish()
-                self.assertRegex(str(failed.exception), "^%s; Wine's desktop takes no window: its words$" % words)
+                self.assertRegex(str(failed.exception), "^%s$" % words)
                 self.assertEqual(events.read_text(log).count("wine "), 1, "the holder ran again")
                 self.assertNotIn("wineserver -p", events.read_text(log), "a new Wine server was started")
 
