@@ -428,7 +428,9 @@ class DesktopHolder(unittest.TestCase):
                     finally:
                         run.finish()
                 self.assertRegex(str(failed.exception), "^%s$" % words)
-                self.assertEqual(events.read_text(log).count("wine "), 1, "the holder ran again")
+                # (at most once: a holder stopped as the virtual display's end is taken in may not have
+                # written its line yet)
+                self.assertLessEqual(events.read_text(log).count("wine "), 1, "the holder ran again")
                 self.assertNotIn("wineserver -p", events.read_text(log), "a new Wine server was started")
 
 
