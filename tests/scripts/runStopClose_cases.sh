@@ -272,20 +272,30 @@ case_CancelKeepsRunningAndNoLeavesTheBank() {
 # edit is stored, and the signal closes the bank's question that follows without saving; after No the
 # edit is discarded as answered, and nothing is asked again.
 answered_then_ctrl_c() {   # answered_then_ctrl_c NAME ANSWER (c, y or n) SECONDS|held
-  local log=$run_dir/run-answered-$2.log why= status= before seen
+  local log=$run_dir/run-answered-$2.log why= status= before seen held=$run_dir/held.log stand_in=
   local lost='^Closing Morvane without saving'
   own_display
   question_run "$1" "$log" "$seen" bank || return
   before=$(bank_sum)
+  if [ "$3" = held ]; then
+    # The close step that waits for the answer is held as it starts, before it runs any of its own code
+    # (slowDesktop.py): one stopped later in its start, as Wine sets it up, could hold up the click's
+    # own Wine program as that starts.
+    /usr/bin/python3 tests/scripts/slowDesktop.py "$run_dir/wineprefix" $((120 * scale)) $((120 * scale)) answered \
+      >"$held" 2>&1 &
+    stand_in=$!
+    record_started helper "$stand_in"
+    check "the step's stand-in did not start" waits_while "$stand_in" 30 grep -q '^watching$' "$held"
+  fi
   signal_run INT
   check "no store question" said "$log" "$store_question$in_its_window"
   if [ "$3" = held ]; then
-    check "no close step waits for the answer" waits_while "$run_pid" 60 eval 'answer_step >/dev/null'
-    held_step=$(answer_step)
-    kill -STOP $held_step
+    check "no close step waiting for the answer was held as it started" \
+      waits_while "$run_pid" 60 grep -q '^held ' "$held"
+    held_step=$(sed -n 's/^held //p' "$held")
     in_window "$2"; signal_run INT
     check "not said that Morvane keeps running" said "$log" "^$cancel_line$"
-    kill -CONT $held_step; held_step=
+    kill -USR1 "$stand_in" 2>/dev/null; held_step=
   else
     in_window "$2"; sleep "$3"; signal_run INT
   fi
@@ -324,15 +334,6 @@ cancel_kept() {
   check "settings not saved" settings_saved
   check "not said once, last, that the settings are saved" settings_said "$1"
   case_verdict "$entry" "$1"
-}
-# answer_step: the run's close step that waits for the answer to the question it told (its Wine process)
-answer_step() {
-  local pid found=1
-  for pid in $(pgrep -f 'MorvaneClose\.exe .*--answered'); do
-    grep -qsF -e --watch "/proc/$pid/cmdline" && continue   # (the watch of a message box, no close)
-    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$run_dir/wineprefix" && echo "$pid" && found=0
-  done
-  return $found
 }
 cancel_line='The close was answered Cancel: Morvane keeps running\. Ctrl\+C asks again to close it\.'
 case_CtrlCJustAfterCancelInTheWindowAsksAgain() { answered_then_ctrl_c "$entry" c 0.1; }

@@ -7,7 +7,10 @@ first one instead, as a desktop process that crashes as it starts: "start" right
 has made the desktop and its windows show on the display (xwininfo; within LIMIT). MODE "holder" holds
 the first desktop holder (MorvaneClose.exe --desktop, as run.sh starts it) instead, before it runs any
 of its own code, until this watcher gets USR1 (SECONDS at most), so that the test can make the desktop
-its own way meanwhile.
+its own way meanwhile; MODE "answered" so holds the first close step that waits for the answer to a
+question it told (MorvaneClose.exe --answered), so that the test can answer before that step looks.
+(A Wine program stopped later in its start, as Wine sets it up, can hold up the folder's other programs
+as they start.)
 
 Each process is seen as it starts (the kernel's word on every program started, through its process
 events connector), before it has run any of Wine, the watcher running ahead of the machine's other
@@ -29,6 +32,8 @@ import time
 prefix, seconds, limit = sys.argv[1], float(sys.argv[2]), float(sys.argv[3])
 mode = sys.argv[4] if len(sys.argv) > 4 else ""
 kill = mode if mode in ("start", "made") else ""
+# the close step a holder MODE holds, by the argument it is given
+holder_flag = {"holder": b"--desktop", "answered": b"--answered"}.get(mode)
 killed = threading.Event()  # set at the first one (which alone is killed, or held as the holder)
 kill_lock = threading.Lock()
 released = threading.Event()  # (the holder, on USR1)
@@ -93,11 +98,11 @@ def hold(pid):
             os.kill(pid, signal.SIGKILL)
             say("killed %d" % pid)
             return
-        if mode == "holder" and not first:  # (the first holder alone)
+        if holder_flag and not first:  # (the first holder alone)
             os.kill(pid, signal.SIGCONT)
             return
         say("held %d" % pid)
-        if mode == "holder":
+        if holder_flag:
             released.wait(seconds)
         else:
             time.sleep(seconds)
@@ -109,17 +114,17 @@ def hold(pid):
 
 def is_desktop(pid):
     """Whether process PID is a desktop process of the folder: the first program its command line names
-    (its first word ending in .exe) is explorer.exe (MODE "holder": MorvaneClose.exe, given --desktop).
+    (its first word ending in .exe) is explorer.exe (a holder MODE: MorvaneClose.exe, given its flag).
     Another program given that name as a word (the slow start test's holder: morvane_processhold
     explorer.exe SECONDS) is none."""
     try:
         with open("/proc/%d/cmdline" % pid, "rb") as f:
             words = f.read().replace(b"\0", b" ").split()
         programs = [word for word in words if word.lower().endswith(b".exe")]
-        program = b"morvaneclose.exe" if mode == "holder" else b"explorer.exe"
+        program = b"morvaneclose.exe" if holder_flag else b"explorer.exe"
         if not programs or programs[0].lower().replace(b"\\", b"/").split(b"/")[-1] != program:
             return False
-        if mode == "holder" and b"--desktop" not in words:
+        if holder_flag and (holder_flag not in words or b"--watch" in words):  # (a watch asks no close)
             return False
         with open("/proc/%d/environ" % pid, "rb") as f:
             return wanted in f.read().split(b"\0")
