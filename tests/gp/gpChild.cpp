@@ -126,6 +126,8 @@ ChildResult runChild(const std::string& scenario) {
     result.exitCode = code;
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
+  } else {
+    ADD_FAILURE() << "the child for " << scenario << " could not be started: error " << GetLastError();
   }
   if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
   std::ifstream in(outPath, std::ios::binary);

@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Init, VersionHandshake,
 
 TEST(VersionHandshake, CaptionSetBeforeInitShowsOnTheFailure) {
   ChildResult r = runChild("wrongVersion");
-  ASSERT_EQ(r.boxes.size(), 1u);
+  ASSERT_EQ(r.boxes.size(), 1u) << "the child's exit code " << r.exitCode << (r.timedOut ? ", after its limit" : "");
   EXPECT_EQ(r.boxes[0].caption, "Morvane");
   ChildResult second = runChild("secondInit");
   ASSERT_EQ(second.notes.size(), 1u);
