@@ -129,9 +129,9 @@ windows_tests() {   # windows_tests BUILD_FOLDER JOBS LANES: its tests under Win
     windows_env "$1"
     lanes_create "$3" >>"$1.lanes.log" 2>&1 || echo "  $1: its desktop lanes could not be made (see $1.lanes.log)"
     source scripts/prefix-init.sh
-    # run.sh's test entries, each a whole start of Morvane (mostly waiting for Wine): as many at once as
-    # the build has test jobs (in the i686 build they are most of its tests' time).
-    RUN_SCRIPT_SLOTS=$2 lanes_start "$3" >>"$1.lanes.log" 2>&1
+    # run.sh's test entries, each a whole start of Morvane (mostly waiting for Wine): half the build's
+    # test jobs at once (rounded up).
+    RUN_SCRIPT_SLOTS=$(( ($2 + 1) / 2 )) lanes_start "$3" >>"$1.lanes.log" 2>&1
     ctest_run "$1" "$2" --resource-spec-file "$LANES_SPEC"
     lanes_stop
     source scripts/prefix-stop.sh   # ends this prefix's Wine server
