@@ -243,13 +243,15 @@ signal.pause()' "$XVFB_PID" "${DISPLAY#:}" >"$run_dir/number.log" 2>&1 &
     stand_in 15
     launch
     held_in_time "desktop process"
-    read -r xvfb_pid _ < <(sed -n 's/^xvfb //p' "$run_dir/run.state")
+    read -r xvfb_pid xvfb_start < <(sed -n 's/^xvfb //p' "$run_dir/run.state")
     [ -n "$xvfb_pid" ] || fail "run.sh recorded no virtual display: $(tail_of)"
     number=$(sed -n 's/^No display here: Morvane runs on a virtual display (:\([0-9]*\)).*/\1/p' "$log")
     kill -KILL "$xvfb_pid"
     # Its number taken by another display as soon as it is free, as another run's virtual display (which
     # takes the lowest free number) may: the held desktop must not come up there once it is let go.
-    waits_for 30 eval '[ ! -e "/proc/$xvfb_pid" ]' || fail "run.sh did not take in its virtual display's end: $(tail_of)"
+    # (taken in: not even a zombie of that start is left, so the number's lock names no process)
+    waits_for 30 eval '[ "$(proc_started "$xvfb_pid")" != "$xvfb_start" ]' ||
+      fail "run.sh did not take in its virtual display's end: $(tail_of)"
     Xvfb ":$number" -nolisten tcp -noreset </dev/null >/dev/null 2>&1 &
     record_started display $!
     fails_naming "^The start failed: the virtual display \(Xvfb\) :[0-9]+ was lost during the start: it ended with status 137; Wine's desktop .+; Morvane was not started\.$"
