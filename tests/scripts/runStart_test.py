@@ -47,8 +47,9 @@ import time
 import unittest
 from unittest import mock
 
-from runStandIns import (AT_ONCE, BOUND, F, SCRIPTS, SOURCE, Held, display_number_claimed, end_recorded,
+from runStandIns import (AT_ONCE, BOUND, F, SCRIPTS, SOURCE, Held, display_number_claimed,
                          morvane_stand_in, stand_in, until, when)
+import run_processes  # (from scripts/ as well)
 from runsup import close, display, events, start, steps, timeFactor, wine  # (runStandIns puts scripts/ on the path)
 from runsup.options import Options
 from unittestResults import run_suite
@@ -469,7 +470,7 @@ class LaterStart(unittest.TestCase):
 
     def later_start(self, source, cmake, wine):
         """The start in `source` (its stand-ins for cmake and wine as given; the virtual display is held
-        until the end): the supervisor, the log, the file its lines go to, the display's hold."""
+        until the end): the supervisor, the log, the file its lines go to."""
         bin_dir, run_dir = os.path.join(source, "bin"), os.path.join(source, "run")
         log, out = os.path.join(source, "log"), os.path.join(source, "out")
         os.makedirs(os.path.join(source, "scripts"))
@@ -495,30 +496,29 @@ class LaterStart(unittest.TestCase):
                          PATH=bin_dir + os.pathsep + os.environ["PATH"], HELD=os.path.join(source, "release"),
                          SHOWN=shown.fifo, LOG=log, MORVANE_RUN_DIR=run_dir),
                 stdout=lines, stderr=subprocess.STDOUT, start_new_session=True)
-        return supervisor, log, out, shown
+        return supervisor, log, out
 
-    def end(self, supervisor, log, *holds):
-        """The supervisor and every stand-in the log names (when it is still that process) are ended, and
-        those still held are let go."""
+    def end(self, supervisor, log):
+        """The supervisor is ended, then every process of the case's start: each carries the case's log in
+        its environment (a stand-in the supervisor has just started carries it before it has written its
+        line there, and a command a stand-in holds carries it too)."""
         if supervisor.poll() is None:
             supervisor.kill()
             supervisor.wait()
-        for line in events.read_text(log).splitlines():
-            pid = int(line.split()[0])
-            end_recorded(pid, events.start_time(pid))
-        for hold in holds:
-            try:
-                os.close(os.open(hold.fifo, os.O_WRONLY | os.O_NONBLOCK))
-            except OSError:
-                pass  # (nothing holds on it)
+        mark = "LOG=" + log
+        while True:  # (until a look finds none: one may start another as it ends)
+            left = [(p.pid, p.start) for p in run_processes.of_run(run_processes.look(mark), mark)]
+            if not left:
+                break
+            run_processes.end_all(left)
 
     def test_TheDisplayAndTheWineServerComeUpBesideTheBuild(self):
         """While the build runs (held here), the virtual display has been started, and so have the Wine
         server and the folder's first Wine command (which starts its services), on that display: a service
         that brings up Wine's desktop makes it on the display it started with."""
         with tempfile.TemporaryDirectory(prefix="run-start-") as source:
-            held = Held(source)
-            supervisor, log, _, shown = self.later_start(
+            Held(source)  # (the build's)
+            supervisor, log, _ = self.later_start(
                 source, 'case " $* " in *" --build "*) echo "$$ build" >>"$LOG"; exec cat "$HELD" ;; esac\n',
                 'echo "$$ wine $* on ${DISPLAY:-no display}" >>"$LOG"\n')
             try:
@@ -530,14 +530,14 @@ class LaterStart(unittest.TestCase):
                 self.assertEqual(first, [r"wine reg add HKCU\Software\Wine\Drivers /v Audio /d alsa /f on :99"],
                                  "the folder's first Wine command waits for the build, or runs without the display")
             finally:
-                self.end(supervisor, log, held, shown)
+                self.end(supervisor, log)
 
     def test_WinesDesktopComesUpOnceTheFoldersFirstCommandHasEnded(self):
         """The folder's first Wine command (held here) starts its services: Wine's desktop is not started
         until it has ended (started while they start, it may come up taking no window)."""
         with tempfile.TemporaryDirectory(prefix="run-start-") as source:
             held = Held(source)
-            supervisor, log, out, shown = self.later_start(
+            supervisor, log, out = self.later_start(
                 source, "exit 0\n", 'case $1 in\n'
                 '  reg) echo "$$ reg $*" >>"$LOG"; [ "$2" = add ] && [ "$5" = Audio ] && cat "$HELD"; '
                 'echo "$$ reg ended" >>"$LOG" ;;\n'
@@ -554,7 +554,7 @@ class LaterStart(unittest.TestCase):
                 said = [line.split(" ", 1)[1] for line in events.read_text(log).splitlines()]
                 self.assertLess(said.index("reg ended"), next(i for i, line in enumerate(said) if "--desktop" in line))
             finally:
-                self.end(supervisor, log, held, shown)
+                self.end(supervisor, log)
 
 
 def xvfb(number=None):
