@@ -13,10 +13,12 @@ option(MORVANE_FUZZ "Native clang build: libFuzzer targets" OFF)
 option(MORVANE_TEST_UNITY "Compile the test programs' sources in batches (unity build)" ON)
 set(MORVANE_TEST_UNITY_BATCH 8 CACHE STRING "Test sources per unity batch")
 
+# ccache takes a unit that uses a precompiled header (the test programs' Google Test header) only with
+# these sloppiness settings; no source reads __DATE__ or __TIME__.
 find_program(MORVANE_CCACHE ccache)
 if(MORVANE_CCACHE)
-  set(CMAKE_C_COMPILER_LAUNCHER ${MORVANE_CCACHE})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${MORVANE_CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER env CCACHE_SLOPPINESS=pch_defines,time_macros ${MORVANE_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_SLOPPINESS=pch_defines,time_macros ${MORVANE_CCACHE})
 endif()
 
 # Project-wide compile settings: warnings and, natively, the sanitizers.
@@ -148,6 +150,24 @@ function(morvane_test_cost NAME VAR)
   set(${VAR} ${_cost} PARENT_SCOPE)
 endfunction()
 
+# morvane_test_compile(TARGET): how the test programs' own sources compile, and the precompiled Google
+# Test header they share (tests/support: morvane_test_pch, built with the same settings, or the compiler
+# would not take it).
+function(morvane_test_compile T)
+  target_link_libraries(${T} PRIVATE GTest::gmock GTest::gtest morvane_options)
+  if(NOT WIN32 AND MORVANE_SANITIZE AND NOT MORVANE_FUZZ)
+    # The code under test carries both sanitizers; the test bodies themselves need only AddressSanitizer,
+    # and leaving out the undefined-behaviour checks there halves their compile time.
+    target_compile_options(${T} PRIVATE -fno-sanitize=undefined)
+  endif()
+  if(WIN32)
+    target_compile_definitions(${T} PRIVATE MORVANE_TEST_BUILD=1)
+    # The test bodies at -O1: the code they test keeps its own flags (its libraries), and the Windows
+    # builds' test sources then compile in about two thirds of the time.
+    target_compile_options(${T} PRIVATE -O1)
+  endif()
+endfunction()
+
 # morvane_test(NAME name SOURCES ... [LIBS ...] [LOCK resource...] [TIMEOUT s] [SHARDS k] [COST s])
 # One test program, registered with ctest (run under Wine for the Windows build). Locks in use:
 # "alsa_files" (the ALSA file devices in the build folder), "asio_registry" (the ASIO driver list in
@@ -163,21 +183,12 @@ endfunction()
 function(morvane_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT;SHARDS;COST" "SOURCES;LIBS;LOCK" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main morvane_options)
-  if(NOT WIN32 AND MORVANE_SANITIZE AND NOT MORVANE_FUZZ)
-    # The code under test carries both sanitizers; the test bodies themselves need only AddressSanitizer,
-    # and leaving out the undefined-behaviour checks there halves their compile time.
-    target_compile_options(${T_NAME} PRIVATE -fno-sanitize=undefined)
-  endif()
-  if(WIN32)
-    target_compile_definitions(${T_NAME} PRIVATE MORVANE_TEST_BUILD=1)
-    # The test bodies at -O1: the code they test keeps its own flags (its libraries), and the Windows
-    # builds' test sources then compile in about two thirds of the time.
-    target_compile_options(${T_NAME} PRIVATE -O1)
-  endif()
-  # The test sources compile a few at a time in one unit (CMake's unity build): Google Test, windows.h
-  # and the program's headers are then parsed once per batch instead of once per file. Small batches
-  # keep every core busy. The test files therefore keep their file-local names distinct within a program.
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest_main)
+  morvane_test_compile(${T_NAME})
+  target_precompile_headers(${T_NAME} REUSE_FROM morvane_test_pch)
+  # The test sources compile a few at a time in one unit (CMake's unity build): windows.h and the
+  # program's headers are then parsed once per batch instead of once per file. Small batches keep every
+  # core busy. The test files therefore keep their file-local names distinct within a program.
   # GCC takes an included test file for a header and would warn of every test whose fixture is file-local.
   if(MORVANE_TEST_UNITY)
     set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${MORVANE_TEST_UNITY_BATCH})
