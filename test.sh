@@ -143,7 +143,7 @@ windows_tests() {   # windows_tests BUILD_FOLDER JOBS LANES: its tests under Win
 # The builds run one at a time, each with the jobs the test runs beside it leave (scripts/job-budget.sh:
 # the order, the rule and why). A Windows build's tests start under Wine
 # as soon as it is built, on desktop lanes of its own (their prefixes made while it builds), and go on
-# beside the builds after it; the native tests and the fuzzing run take their turn after their builds.
+# beside the builds after it; the native tests and the fuzzing run go on in the background as well.
 # The builds run at a lower priority (nice 10) than the tests: audio through Wine's file device and
 # the timing tests need their share. With fewer than 4 cores, all builds first, then the tests of one
 # build after the other, one lane each.
@@ -155,7 +155,7 @@ order=${order/native-tests, /}
 step "builds, one at a time, each with the jobs the tests beside it leave: ${order%, } (in build/)$( ((side)) &&
   echo "; each build's tests as soon as it is built ($lanes desktop lane$( ((lanes > 1)) && echo s) per Windows build)")"
 rm -f build/native.counts build/win64.counts build/win32.counts build/fuzz.run.status build/fuzz.run.log build/imports.log build/x87.log
-build_failed=0; native_built=1; bench_built=1; fuzz_built=1; wine_runs=()
+build_failed=0; native_built=1; bench_built=1; fuzz_built=1; runs=()
 windows_stage() {   # windows_stage CONFIG JOBS CMAKE_ARGS...: builds build/CONFIG, then starts its tests (where they run here) beside what follows
   local cfg=$1 jobs=$2 p_prep= status tests_here=0
   shift 2
@@ -166,8 +166,8 @@ windows_stage() {   # windows_stage CONFIG JOBS CMAKE_ARGS...: builds build/CONF
   [ -n "$p_prep" ] && wait "$p_prep"
   ((status == 0)) || return 1
   if ((tests_here)); then
-    windows_tests "build/$cfg" "$wine_jobs" "$lanes" & wine_runs+=($!)
-    budget_wine_start $! "$wine_jobs"
+    windows_tests "build/$cfg" "$wine_jobs" "$lanes" & runs+=($!)
+    budget_run_start $! "$(budget_wine_cores "$wine_jobs")"
   fi
   return 0
 }
@@ -182,7 +182,8 @@ for s in "${BUDGET_ORDER[@]}"; do
     native-tests)
       ((side && native_built)) || continue
       echo "  native tests: $jobs jobs$(budget_beside)"
-      waited ctest_run build/native "$jobs" ;;
+      ctest_run build/native "$jobs" & runs+=($!)
+      budget_run_start $! "$jobs" ;;
     fuzz)
       # Time-bounded: a busy machine only gives it fewer runs. With fewer than 4 cores it runs after every test.
       [ -x scripts/fuzz.sh ] || continue
@@ -190,8 +191,9 @@ for s in "${BUDGET_ORDER[@]}"; do
       if ((side)); then
         fuzz_jobs=$(budget_left)
         echo "  fuzzing: $fuzz_jobs targets at a time$(budget_beside)"
-        FUZZ_JOBS=$fuzz_jobs waited nice -n 10 scripts/fuzz.sh --no-build >build/fuzz.run.log 2>&1
-        echo $? >build/fuzz.run.status
+        { FUZZ_JOBS=$fuzz_jobs nice -n 10 scripts/fuzz.sh --no-build >build/fuzz.run.log 2>&1
+          echo $? >build/fuzz.run.status; } & runs+=($!)
+        budget_run_start $! "$fuzz_jobs"
       fi ;;
     bench)
       [ -x scripts/perf.sh ] || continue
@@ -221,7 +223,7 @@ if ! ((build_failed)); then
   x87_lines=$(wc -l <build/x87.log)
   ((x87_lines > 30)) && echo "  ($x87_lines lines in all: build/x87.log)"
 fi
-((${#wine_runs[@]})) && wait "${wine_runs[@]}"
+((${#runs[@]})) && wait "${runs[@]}"
 ((build_failed)) && exit 1
 if ! ((side)); then
   step "tests: native, Windows x86_64 under Wine, Windows i686 under Wine, one after the other"
@@ -251,7 +253,7 @@ fi
 if [ "$imports_status" = 0 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 if [ "$x87_status" = 0 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 if [ -x scripts/fuzz.sh ]; then
-  step "fuzzing (bounded, at most ${fuzz_jobs:-$JOBS} targets at a time$( ((side)) && echo '; run after the native tests'))"
+  step "fuzzing (bounded, at most ${fuzz_jobs:-$JOBS} targets at a time$( ((side)) && echo '; run beside the tests'))"
   if ((fuzz_built)) && ! ((side)); then FUZZ_JOBS=$JOBS waited scripts/fuzz.sh --no-build >build/fuzz.run.log 2>&1; echo $? >build/fuzz.run.status; fi
   [ -f build/fuzz.run.log ] && cat build/fuzz.run.log
   if ((fuzz_built)) && [ "$(cat build/fuzz.run.status 2>/dev/null)" = 0 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi

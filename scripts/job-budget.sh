@@ -9,44 +9,48 @@
 #   beside Windows tests, at its lower priority, it took 150 s where both runs went and 537 s beside the
 #   x86_64 tests alone, and held up all that follows it). Then the Windows builds whose tests run
 #   here, the one with the longest tests first (the i686 build, where run.sh's own entries run), each
-#   build's tests starting as soon as it is built; then, beside those tests, the native tests, the fuzz
-#   targets and their run, the benchmarks: what starts as the Windows tests end is short and takes all
-#   the cores they free.
+#   build's tests starting as soon as it is built; then, beside those tests, the native tests, also in
+#   the background, and the fuzz build, its run (in the background) and the benchmark build, each with
+#   the cores free as it starts: they take those the i686 tests free as they end, where they once
+#   waited for the native tests, and half the machine stood idle meanwhile.
 # - Where the i686 tests cannot run, the i686 build comes last, whole (its test programs are built, not
 #   run: the import and x87 checks read them); only those checks wait for it.
 # - A Windows build's test run counts for one core per WINE_JOBS_PER_CORE of its ctest jobs: many of
 #   its programs mostly wait (for a window, for Wine's server, for a start of run.sh), others compute.
 #   Measured: the x86_64 tests with -j4 and 2 lanes used 2.2 cores on average, their Wine servers and
 #   displays included (2600 CPU seconds in 1210 s). Where they need more for a while they get it, as
-#   the builds beside them run at a lower priority. The native tests and the fuzz targets count one
-#   core each.
+#   the builds beside them run at a lower priority (budget_wine_cores). The native tests' jobs and the
+#   fuzz targets count one core each.
 #
 #   budget_order RUN_I686              the builds in their order into BUDGET_ORDER (RUN_I686: 1 where the
 #                                      i686 tests run here)
-#   budget_wine_start PID CTEST_JOBS   a Windows test run started in the background (PID) counts from now
-#   budget_left                        the jobs free for the next build or test run: JOBS less what the
-#                                      Windows test runs still at work count for; waits while none are free
-#   budget_beside                      for the log: "" or " (beside the Windows tests, counted as 4 of 8 cores)"
+#   budget_wine_cores CTEST_JOBS       the cores a Windows test run of CTEST_JOBS jobs counts for
+#   budget_run_start PID CORES         a run started in the background (PID) counts CORES from now until it ends
+#   budget_left                        the jobs free for the next build or run: JOBS less what the runs still
+#                                      at work count for; waits while none are free
+#   budget_beside                      for the log: "" or " (beside the test runs, counted as 4 of 8 cores)"
 budget_order() {
   if (($1)); then BUDGET_ORDER=(native win32 win64 native-tests fuzz bench)
   else BUDGET_ORDER=(native win64 native-tests fuzz bench win32); fi
 }
 WINE_JOBS_PER_CORE=2
-_budget_wine=()   # "PID START COST" of each Windows test run started (START: field 22 of /proc/PID/stat)
+_budget_runs=()   # "PID START CORES" of each run started in the background (START: field 22 of /proc/PID/stat)
 
 _budget_stat() {   # _budget_stat PID: "STATE START" of a process, nothing once it is gone
   sed -E 's/^.*\) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1,20
 }
 
-budget_wine_start() {
+budget_wine_cores() { echo $(( ($1 + WINE_JOBS_PER_CORE - 1) / WINE_JOBS_PER_CORE )); }
+
+budget_run_start() {
   local stat
   stat=$(_budget_stat "$1")
-  _budget_wine+=("$1 ${stat#* } $(( ($2 + WINE_JOBS_PER_CORE - 1) / WINE_JOBS_PER_CORE ))")
+  _budget_runs+=("$1 ${stat#* } $2")
 }
 
-_budget_busy() {   # the cores the Windows test runs still at work count for (one that ended is a zombie, or gone)
+_budget_busy() {   # the cores the runs still at work count for (one that ended is a zombie, or gone)
   local run pid start cost state now busy=0
-  for run in "${_budget_wine[@]}"; do
+  for run in "${_budget_runs[@]}"; do
     read -r pid start cost <<<"$run"
     read -r state now <<<"$(_budget_stat "$pid")"
     [ -n "$state" ] && [ "$state" != Z ] && [ "$now" = "$start" ] && busy=$((busy + cost))
@@ -63,6 +67,6 @@ budget_left() {
 budget_beside() {
   local busy
   busy=$(_budget_busy)
-  ((busy)) && echo " (beside the Windows tests, counted as $busy of $JOBS cores)"
+  ((busy)) && echo " (beside the test runs, counted as $busy of $JOBS cores)"
   true
 }

@@ -2,7 +2,7 @@
 # scripts/job-budget.sh, how test.sh shares out the run's cores: the builds' order where the i686 tests
 # run and where they cannot (there the i686 build last: only the checks that read its programs wait
 # for it); a Windows test run counts one core for every two of its ctest jobs (rounded up) while it
-# runs, and nothing once it has ended (gone, or a zombie not yet waited for) nor once its number is
+# runs, another run (the native tests, the fuzzing) the cores it was started with, and nothing once it has ended (gone, or a zombie not yet waited for) nor once its number is
 # another process's (a later start time); budget_left waits while no job is free and returns as the
 # run that holds them ends. The runs are stand-ins (sleep, a python3 fork). Writes Google Test style
 # results to $1 when given.
@@ -25,32 +25,38 @@ Where32BitProgramsRunHasTheI686BuildFirstOfTheWindowsOnes 1 native win32 win64 n
 Where32BitProgramsCannotRunHasTheI686BuildLast 0 native win64 native-tests fuzz bench win32
 ROWS
 
-# ---- What the Windows test runs count for
+# ---- What the runs in the background count for
 
 # budget_now: "LEFT|BESIDE" as test.sh would see them now (budget_left bounded: it waits while none is free)
 budget_now() {
   local left
-  left=$(timeout "$((5 * scale))" bash -c "$(declare -f budget_left _budget_busy _budget_stat); $(declare -p JOBS _budget_wine)
+  left=$(timeout "$((5 * scale))" bash -c "$(declare -f budget_left _budget_busy _budget_stat); $(declare -p JOBS _budget_runs)
     budget_left")
   echo "${left:-none free}|$(budget_beside)"
 }
 # forget_runs: the record of runs started emptied, for the next case
-forget_runs() { _budget_wine=(); }
+forget_runs() { _budget_runs=(); }
 JOBS=8
 
 sleep 600 </dev/null & run=$!
-forget_runs; budget_wine_start "$run" 8
+forget_runs; budget_run_start "$run" "$(budget_wine_cores 8)"
 got=$(budget_now)
-[ "$got" = "4| (beside the Windows tests, counted as 4 of 8 cores)" ]
+[ "$got" = "4| (beside the test runs, counted as 4 of 8 cores)" ]
 verdict ARunOf8CtestJobsCountsAs4Cores $((! $?)) "8 cores beside it: $got"
 
 sleep 600 </dev/null & odd=$!
-budget_wine_start "$odd" 3
+budget_run_start "$odd" "$(budget_wine_cores 3)"
 got=$(budget_now)
-[ "$got" = "2| (beside the Windows tests, counted as 6 of 8 cores)" ]
+[ "$got" = "2| (beside the test runs, counted as 6 of 8 cores)" ]
 verdict ASecondRunOf3CtestJobsCountsAs2More $((! $?)) "8 cores beside both: $got"
 
-kill "$run" "$odd"; wait "$run" "$odd"
+sleep 600 </dev/null & native=$!
+forget_runs; budget_run_start "$run" "$(budget_wine_cores 4)"; budget_run_start "$native" 3
+got=$(budget_now)
+[ "$got" = "3| (beside the test runs, counted as 5 of 8 cores)" ]
+verdict ANativeRunCountsTheCoresItWasStartedWith $((! $?)) "8 cores beside 4 Windows jobs and 3 native ones: $got"
+
+kill "$run" "$odd" "$native"; wait "$run" "$odd" "$native"
 got=$(budget_now)
 [ "$got" = "8|" ]
 verdict RunsThatEndedCountForNothing $((! $?)) "8 cores beside them: $got"
@@ -68,7 +74,7 @@ waits_while "$parent" 10 test -s "$work/child"
 read -r zombie <"$work/child"
 a_zombie() { state=$(_budget_stat "$zombie"); [ "${state%% *}" = Z ]; }
 waits_for 5 a_zombie
-forget_runs; budget_wine_start "$zombie" 8
+forget_runs; budget_run_start "$zombie" 4
 got=$(budget_now)
 [ "${state%% *}" = Z ] && [ "$got" = "8|" ]
 verdict ARunThatEndedUnwaitedCountsForNothing $((! $?)) "process $zombie in state '${state%% *}', 8 cores beside it: $got"
@@ -77,7 +83,7 @@ kill "$parent"; wait "$parent"
 # A run's record whose number is now another process's: that process started later than the run.
 sleep 600 </dev/null & other=$!
 started=$(proc_started "$other")
-forget_runs; _budget_wine=("$other $((started - 1)) 4")
+forget_runs; _budget_runs=("$other $((started - 1)) 4")
 got=$(budget_now)
 [ "$got" = "8|" ]
 verdict ARunsNumberTakenByAnotherProcessCountsForNothing $((! $?)) "process $other started at $started, the run at $((started - 1)): $got"
@@ -87,7 +93,7 @@ kill "$other"; wait "$other"
 # ends it once budget_left has waited a second, times the factor, without a word).
 JOBS=4
 sleep 600 </dev/null & run=$!
-forget_runs; budget_wine_start "$run" 8
+forget_runs; budget_run_start "$run" 4
 budget_left >"$work/left" &
 waiting=$!
 nap "$scale"
@@ -97,7 +103,7 @@ waits_while "$waiting" 10 test -s "$work/left"
 got=$(cat "$work/left")
 [ -z "$early" ] && [ "$got" = 4 ]
 verdict NoJobFreeWaitsForTheRunToEnd $((! $?)) \
-  "4 cores, a run of 8 ctest jobs: budget_left said '$early' while it ran, '$got' once it had ended"
+  "4 cores, a run counted as 4: budget_left said '$early' while it ran, '$got' once it had ended"
 kill "$waiting" 2>/dev/null; wait "$waiting"
 
 write_results "$results" jobBudget JobBudget
