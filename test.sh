@@ -189,7 +189,8 @@ for s in "${BUDGET_ORDER[@]}"; do
       [ -x scripts/fuzz.sh ] || continue
       timed build/fuzz env BUILD_JOBS="$jobs" nice -n 10 scripts/fuzz.sh --build-only || { fuzz_built=0; continue; }
       if ((side)); then
-        fuzz_jobs=$(budget_left)
+        fuzz_jobs=$(budget_left) fuzz_targets=(tests/fuzz/*_fuzz.cpp)   # (one core each, those run at once)
+        ((fuzz_jobs > ${#fuzz_targets[@]})) && fuzz_jobs=${#fuzz_targets[@]}
         echo "  fuzzing: $fuzz_jobs targets at a time$(budget_beside)"
         { FUZZ_JOBS=$fuzz_jobs nice -n 10 scripts/fuzz.sh --no-build >build/fuzz.run.log 2>&1
           echo $? >build/fuzz.run.status; } & runs+=($!)
