@@ -125,6 +125,8 @@ struct Morvane {
   bool up = false;         // its window 1 was seen up (by this step, or by an earlier one: --shown)
   bool baseline = false;   // the first mark read is where the count is, not a moment passed
   bool notes = false;      // the count's notes are said (--supervised: for the close's next step)
+  bool looked = false;     // this step has looked for its process
+  bool made = false;       // its process was made since this step first looked (not yet counted)
 };
 
 BOOL CALLBACK scanWindow(HWND window, LPARAM param) {
@@ -147,10 +149,13 @@ BOOL CALLBACK scanWindow(HWND window, LPARAM param) {
 // Finds Morvane (false when it does not run, or has ended) and looks at its windows again.
 bool look(Morvane& m) {
   if (!m.process) {
+    const bool lookedBefore = m.looked;
+    m.looked = true;
     m.pid = morvaneFindProcess();
     if (!m.pid) return false;
     m.process = OpenProcess(SYNCHRONIZE, FALSE, m.pid);
     if (!m.process) return false;
+    m.made = lookedBefore;
   }
   if (WaitForSingleObject(m.process, 0) == WAIT_OBJECT_0) return false;
   m.main = nullptr;
@@ -163,9 +168,14 @@ bool look(Morvane& m) {
 void say(const std::string& line);
 
 // Whether its start has passed a moment since this was last asked: a start that does is no start
-// that hangs, however long it takes. (A mark that cannot be read, 0, is no moment.)
+// that hangs, however long it takes. (A mark that cannot be read, 0, is no moment.) A process made since
+// this step first looked (a close asked right after the launch) has passed one in being made, and every
+// mark it shows was made since.
 bool progressed(Morvane& m) {
-  if (!m.start || m.start == m.startSeen) return false;
+  const bool made = m.made;
+  m.made = false;
+  if (made) m.baseline = false;
+  if (!m.start || m.start == m.startSeen) return made;
   m.startSeen = m.start;
   if (!m.baseline) return true;
   m.baseline = false;

@@ -8,7 +8,9 @@ has made the desktop and its windows show on the display (xwininfo; within LIMIT
 the first desktop holder (MorvaneClose.exe --desktop, as run.sh starts it) instead, before it runs any
 of its own code, until this watcher gets USR1 (SECONDS at most), so that the test can make the desktop
 its own way meanwhile; MODE "answered" so holds the first close step that waits for the answer to a
-question it told (MorvaneClose.exe --answered), so that the test can answer before that step looks.
+question it told (MorvaneClose.exe --answered), so that the test can answer before that step looks;
+MODE "morvane" so holds the first process that runs Morvane.exe (its image mapped: not the launcher, the
+32-bit start.exe that starts a 64-bit program) for SECONDS: a process made that is slow to run.
 (A Wine program stopped later in its start, as Wine sets it up, can hold up the folder's other programs
 as they start.)
 
@@ -34,6 +36,9 @@ mode = sys.argv[4] if len(sys.argv) > 4 else ""
 kill = mode if mode in ("start", "made") else ""
 # the close step a holder MODE holds, by the argument it is given
 holder_flag = {"holder": b"--desktop", "answered": b"--answered"}.get(mode)
+# the program held: its first process alone in the modes that name one
+program = b"morvane.exe" if mode == "morvane" else b"morvaneclose.exe" if holder_flag else b"explorer.exe"
+first_only = bool(holder_flag) or mode == "morvane"
 killed = threading.Event()  # set at the first one (which alone is killed, or held as the holder)
 kill_lock = threading.Lock()
 released = threading.Event()  # (the holder, on USR1)
@@ -62,6 +67,11 @@ def kernel32_loaded(pid):
         return b"kernel32.dll" in f.read()
 
 
+def image_mapped(pid):
+    with open("/proc/%d/maps" % pid, "rb") as f:
+        return program in f.read().lower()
+
+
 def desktop_shown():
     """Whether a desktop process has made its windows on the display (they show after the desktop)."""
     shown = subprocess.run(["xwininfo", "-root", "-tree"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
@@ -83,6 +93,9 @@ def hold(pid):
             time.sleep(0.001)
             os.kill(pid, signal.SIGSTOP)
             time.sleep(0.001)
+        if mode == "morvane" and not image_mapped(pid):  # (the launcher: start.exe by now)
+            os.kill(pid, signal.SIGCONT)
+            return
         with kill_lock:
             first = not killed.is_set()
             killed.set()
@@ -98,7 +111,7 @@ def hold(pid):
             os.kill(pid, signal.SIGKILL)
             say("killed %d" % pid)
             return
-        if holder_flag and not first:  # (the first holder alone)
+        if first_only and not first:
             os.kill(pid, signal.SIGCONT)
             return
         say("held %d" % pid)
@@ -121,7 +134,6 @@ def is_desktop(pid):
         with open("/proc/%d/cmdline" % pid, "rb") as f:
             words = f.read().replace(b"\0", b" ").split()
         programs = [word for word in words if word.lower().endswith(b".exe")]
-        program = b"morvaneclose.exe" if holder_flag else b"explorer.exe"
         if not programs or programs[0].lower().replace(b"\\", b"/").split(b"/")[-1] != program:
             return False
         if holder_flag and (holder_flag not in words or b"--watch" in words):  # (a watch asks no close)

@@ -8,7 +8,9 @@
 #   - a start that passes no moment for the limit (one moment held longer than it) counts as one that
 #     hangs: status 4, its line said all the same;
 #   - a close asked for before Wine has made Morvane's process (MorvaneClose --launched looking first, as
-#     run.sh's Ctrl+C right after the launch may) waits for it and closes it once started;
+#     run.sh's Ctrl+C right after the launch may) waits for it and closes it once started; its process
+#     made only half the limit into the close, and then slow to run (held for 7 tenths of it), is a
+#     moment passed, not a start that hangs;
 #   - a direct start while its desktop process is held as it starts (slowDesktop.py, 15 s, longer than
 #     the 10 s Wine waits for a desktop it starts itself), or while the first one is killed as it starts
 #     or once it has made the desktop (the desktop window then stays, without its process, and every
@@ -95,15 +97,24 @@ said_whole() {
 }
 # close_case NAME ARGS STEP_MS STATUS LINE SAVED FIRST: Morvane started with every moment of its start
 # STEP_MS longer, MorvaneClose ARGS asked for at once (FIRST closer: before Morvane is launched, which is
-# then launched once the line is said); it must say LINE within the limit, end with STATUS, and the
-# settings must be saved (SAVED 1) or not (0). One line: "ok ..." or what went wrong.
+# then launched once the line is said; FIRST late: launched only once half the close's limit has passed,
+# its process held, once Wine has made it, for 7 tenths of the limit, slowDesktop.py); it must say LINE
+# within the limit, end with STATUS, and the settings must be saved (SAVED 1) or not (0). One line:
+# "ok ..." or what went wrong.
 close_case() {
-  local args=$2 step_ms=$3 want=$4 line=$5 want_saved=$6 first=$7 mpid cpid t0 t_said= t_end status mstatus=-
+  local args=$2 step_ms=$3 want=$4 line=$5 want_saved=$6 first=$7 mpid cpid t0 t_said= t_end status mstatus=- held=
   end_server
   plant
   saved && { echo "the settings were not planted"; return; }
   hold_desktop || { echo "Wine's desktop did not come up: $(cat "$work/desktop.out")"; return; }
-  if [ "$first" != closer ]; then
+  if [ "$first" = late ]; then
+    /usr/bin/python3 tests/scripts/slowDesktop.py "$WINEPREFIX" $((limit * 7 / 10)) $((120 * scale)) morvane \
+      >"$work/held.log" 2>&1 &
+    record_started stand-in $!
+    held=$recorded
+    waits_for 60 grep -q '^watching$' "$work/held.log" || { echo "the stand-in did not start: $(tr '\n' '|' <"$work/held.log")"; return; }
+  fi
+  if [ "$first" = morvane ]; then
     MORVANE_TEST_START_STEP_MS=$step_ms wine "$morvane" </dev/null >"$work/morvane.log" 2>&1 &
     mpid=$!
   fi
@@ -112,7 +123,10 @@ close_case() {
   wine "$closer" --limit "$limit" --launched $args </dev/null >"$work/closer.out" 2>&1 &
   cpid=$!
   waits_for "$LIMIT_S" said_in "$work/closer.out" "$line" && t_said=$(now_ms)
-  if [ "$first" = closer ]; then
+  if [ "$first" != morvane ]; then
+    # (late: once half the limit has passed since the close began)
+    [ "$first" = late ] && nap "$(awk -v limit="$limit" -v spent=$(($(now_ms) - t0)) \
+      'BEGIN { left = limit / 2 - spent / 1000; printf "%.2f", (left > 0 ? left : 0) }')"
     MORVANE_TEST_START_STEP_MS=$step_ms wine "$morvane" </dev/null >"$work/morvane.log" 2>&1 &
     mpid=$!
   fi
@@ -148,10 +162,13 @@ close_case() {
     echo "its settings were not saved: $result"
   elif [ "$want_saved" = 0 ] && saved; then
     echo "its settings were saved: $result"
+  elif [ -n "$held" ] && ! grep -q '^held ' "$work/held.log"; then
+    echo "Morvane's process was not held (the stand-in: $(tr '\n' '|' <"$work/held.log")): $result"
   else
     echo "ok: $result"
   fi
   end_server
+  [ -z "$held" ] || end_recorded "$held"
   wait "$mpid" 2>/dev/null
 }
 
@@ -178,6 +195,7 @@ ACloseWithoutAskingWaitsForASlowStartThatProgresses| --unasked|slow|0|$unasked_l
 AStartWithoutProgressForTheLimitHangs||held|4|$ask_line|0|morvane
 AStartWithoutProgressForTheLimitHangsWithoutAsking| --unasked|held|4|$unasked_line|0|morvane
 ACloseAskedBeforeWineHasMadeMorvanesProcessWaitsForIt||0|0|$ask_line|1|closer
+ACloseAskedBeforeWineHasMadeMorvanesProcessCountsFromItsMaking||0|0|$ask_line|1|late
 LIST
 
 # Morvane.exe started directly, no desktop running: the desktop process it starts is held as it starts,
