@@ -13,8 +13,10 @@
 #   the background, and the fuzz build, its run (in the background) and the benchmark build, each with
 #   the cores free as it starts: they take those the i686 tests free as they end, where they once
 #   waited for the native tests, and half the machine stood idle meanwhile.
-# - Where the i686 tests cannot run, the i686 build comes last, whole (its test programs are built, not
-#   run: the import and x87 checks read them); only those checks wait for it.
+# - Where the i686 tests cannot run, the i686 build follows the x86_64 build, whole (its test programs
+#   are built, not run: the import and x87 checks read them), beside the x86_64 tests; the native tests
+#   then have every core those tests leave. (It came last, with the cores the fuzzing run left it: 148 s
+#   at 4 jobs, the run's last 150 s.)
 # - A Windows build's test run counts for one core per WINE_JOBS_PER_CORE of its ctest jobs: many of
 #   its programs mostly wait (for a window, for Wine's server, for a start of run.sh), others compute.
 #   Measured: the x86_64 tests with -j4 and 2 lanes used 2.2 cores on average, their Wine servers and
@@ -31,7 +33,7 @@
 #   budget_beside                      for the log: "" or " (beside the test runs, counted as 4 of 8 cores)"
 budget_order() {
   if (($1)); then BUDGET_ORDER=(native win32 win64 native-tests fuzz bench)
-  else BUDGET_ORDER=(native win64 native-tests fuzz bench win32); fi
+  else BUDGET_ORDER=(native win64 win32 native-tests fuzz bench); fi
 }
 WINE_JOBS_PER_CORE=2
 _budget_runs=()   # "PID START CORES" of each run started in the background (START: field 22 of /proc/PID/stat)

@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # scripts/job-budget.sh, how test.sh shares out the run's cores: the builds' order where the i686 tests
-# run and where they cannot (there the i686 build last: only the checks that read its programs wait
-# for it); a Windows test run counts one core for every two of its ctest jobs (rounded up) while it
+# run and where they cannot (there the i686 build beside the x86_64 tests, before the native tests); a Windows test run counts one core for every two of its ctest jobs (rounded up) while it
 # runs, another run (the native tests, the fuzzing) the cores it was started with, and nothing once it has ended (gone, or a zombie not yet waited for) nor once its number is
 # another process's (a later start time); budget_left waits while no job is free and returns as the
 # run that holds them ends. The runs are stand-ins (sleep, a python3 fork). Writes Google Test style
@@ -22,7 +21,7 @@ while read -r name run_i686 want; do
   verdict "TheOrder$name" $((! $?)) "budget_order $run_i686: $got, not $want"
 done <<'ROWS'
 Where32BitProgramsRunHasTheI686BuildFirstOfTheWindowsOnes 1 native win32 win64 native-tests fuzz bench
-Where32BitProgramsCannotRunHasTheI686BuildLast 0 native win64 native-tests fuzz bench win32
+Where32BitProgramsCannotRunHasTheI686BuildBesideTheX8664Tests 0 native win64 win32 native-tests fuzz bench
 ROWS
 
 # ---- What the runs in the background count for
