@@ -246,7 +246,7 @@ signal.pause()' "$XVFB_PID" "${DISPLAY#:}" >"$run_dir/number.log" 2>&1 &
     read -r xvfb_pid xvfb_start < <(sed -n 's/^xvfb //p' "$run_dir/run.state")
     [ -n "$xvfb_pid" ] || fail "run.sh recorded no virtual display: $(tail_of)"
     number=$(sed -n 's/^No display here: Morvane runs on a virtual display (:\([0-9]*\)).*/\1/p' "$log")
-    kill -KILL "$xvfb_pid"
+    end_recorded "$xvfb_pid $xvfb_start" || fail "run.sh's virtual display (process $xvfb_pid) was not running: $(tail_of)"
     # Its number taken by another display as soon as it is free, as another run's virtual display (which
     # takes the lowest free number) may: the held desktop must not come up there once it is let go.
     # (taken in: not even a zombie of that start is left, so the number's lock names no process)

@@ -293,6 +293,7 @@ answered_then_ctrl_c() {   # answered_then_ctrl_c NAME ANSWER (c, y or n) SECOND
     check "no close step waiting for the answer was held as it started" \
       waits_while "$run_pid" 60 grep -q '^held ' "$held"
     held_step=$(sed -n 's/^held //p' "$held")
+    held_step="$held_step $(proc_started "$held_step")"   # (what finish lets go, should the case fail)
     in_window "$2"; signal_run INT
     check "not said that Morvane keeps running" said "$log" "^$cancel_line$"
     kill -USR1 "$stand_in" 2>/dev/null; held_step=

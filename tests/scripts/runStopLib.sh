@@ -23,7 +23,7 @@ finish() {
   [ -n "${held_sink:-}" ] && kill -CONT "$held_sink" 2>/dev/null
   end_wine_server "$run_dir/wineprefix"
   [ -n "${held_morvane:-}" ] && kill -CONT "$held_morvane" 2>/dev/null
-  [ -n "${held_step:-}" ] && kill -CONT $held_step 2>/dev/null
+  [ -n "${held_step:-}" ] && end_recorded "$held_step" CONT
   unmount "$run_dir/read-only"
   unmount "$run_dir"
   end_leftovers "$run_dir"

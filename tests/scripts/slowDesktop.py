@@ -34,11 +34,12 @@ import time
 prefix, seconds, limit = sys.argv[1], float(sys.argv[2]), float(sys.argv[3])
 mode = sys.argv[4] if len(sys.argv) > 4 else ""
 kill = mode if mode in ("start", "made") else ""
-# the close step a holder MODE holds, by the argument it is given
-holder_flag = {"holder": b"--desktop", "answered": b"--answered"}.get(mode)
-# the program held: its first process alone in the modes that name one
-program = b"morvane.exe" if mode == "morvane" else b"morvaneclose.exe" if holder_flag else b"explorer.exe"
-first_only = bool(holder_flag) or mode == "morvane"
+# What each MODE holds: the program, the argument a close step of it must be given (then USR1 lets it
+# go), and whether its first process alone is held.
+HELD = {"": (b"explorer.exe", None, False), "start": (b"explorer.exe", None, False),
+        "made": (b"explorer.exe", None, False), "holder": (b"morvaneclose.exe", b"--desktop", True),
+        "answered": (b"morvaneclose.exe", b"--answered", True), "morvane": (b"morvane.exe", None, True)}
+program, holder_flag, first_only = HELD[mode]
 killed = threading.Event()  # set at the first one (which alone is killed, or held as the holder)
 kill_lock = threading.Lock()
 released = threading.Event()  # (the holder, on USR1)
