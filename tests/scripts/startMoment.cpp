@@ -11,8 +11,10 @@
 //   splash   its Audio Setup dialog closed as its close box does, its start-up splash is shown (the
 //            settings are read)
 //   input    as splash, then the splash gone and the main window taking input (the start is done)
-// Exit 0 at the moment; 1 when it does not come in time, or Morvane ends first (said on stderr); 2:
-// wrong use.
+// Exit 0 at the moment; 1 when it does not come in time (said on stderr); 2: wrong use. Whether Morvane
+// ended first is for the caller to see, from Morvane's own process: a look at Windows' list of processes
+// that finds no Morvane.exe is no sign of it (where 32-bit Wine starts the 64-bit build, the Morvane.exe
+// listed first ends as Wine hands the program to its 64-bit side, and the one that runs it follows).
 #include <windows.h>
 
 #include <cstdio>
@@ -90,15 +92,8 @@ int main(int argc, char** argv) {
   const DWORD waitMs = static_cast<DWORD>(seconds) * 1000;
   const DWORD start = GetTickCount();
   wineDesktopBringUp(nullptr, 0);
-  bool seen = false;  // Morvane was running: one gone never comes to the moment
   do {
-    const DWORD pid = morvaneFindProcess();
-    if (reached(w, pid)) return 0;
-    if (seen && !pid) {
-      std::fprintf(stderr, "morvane_startmoment: Morvane ended before the moment '%s'\n", w.moment);
-      return 1;
-    }
-    seen = seen || pid;
+    if (reached(w, morvaneFindProcess())) return 0;
     Sleep(kPauseMs);
   } while (GetTickCount() - start < waitMs);
   std::fprintf(stderr, "morvane_startmoment: Morvane did not reach the moment '%s' in %ld s\n", w.moment, seconds);
