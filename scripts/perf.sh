@@ -129,6 +129,7 @@ verdict() {   # verdict GOAL [FIGURES [REF REF_LABEL]] < runs
       split("scalar sse2 avx", laneName, " ")
       if (refFile != "") while ((getline line < refFile) > 0) { split(line, f, " "); if (f[1] == "mode") refMode[f[2]] = f[3] }
     }
+    { sub(/\r$/, "") }   # (a Windows build writes its lines with CR LF)
     /^LOAD / {
       split($0, f, /[ =]/)
       load = sprintf("%s of %d cores busy (the benchmark about 1), %d other process%s at work%s, load average %s", f[3], ncpu, f[5], (f[5] == 1 ? "" : "es"), (f[7] == "-" ? "" : " (" f[7] ")"), f[9])

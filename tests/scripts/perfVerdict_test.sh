@@ -60,7 +60,8 @@ out=$(printf '%s\n' "$load" \
 check TheModesAreSavedWithTheGoalFigures "$(cat "$work/modes")" '^mode 5 0\.4$'
 grep -q '^  mode' <<<"$out"
 verdict WithoutAReferenceTheModesGetNoLine $? "$out"
-out=$(printf '%s\n' "$load" \
+# (As a Windows build writes its output: lines that end in CR LF, the names last on them.)
+out=$(printf '%s\r\n' "$load" \
   'BM_BudgetMode/0 400 us 400 us 10 budget_fraction=0.114 lanes=2 ns_per_voice_sample=45.8 sounding=64 Single BL x8' \
   'BM_BudgetMode/5 900 us 900 us 10 budget_fraction=1.016 lanes=2 ns_per_voice_sample=204 sounding=64 Granular stereo 8' \
   'BM_BudgetMode/6 900 us 900 us 10 budget_fraction=0.3 lanes=2 ns_per_voice_sample=60 sounding=64 Fractalize BL 7' \
