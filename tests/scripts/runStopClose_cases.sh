@@ -179,13 +179,13 @@ case_AHangingCloseAfterTheSettingsSaysTheyAreSaved() {
     plant enablePgm; plant oneWindow
     sink=$(pgrep -f "audio-sink\.py .*$run_dir/audio" | head -1)
     if [ -n "$sink" ]; then
-      kill -STOP "$sink"; held_sink=$sink
+      held_sink=$(hold "$sink")
       signal_run INT
       check "no end with status 1" ends_with_status 1 "$(close_limit_wait)"
       check "not said last that the settings are saved" last_line_is \
         '^Morvane has saved its settings but has not ended for [0-9]+ seconds: it is stopped; its settings are saved\.$'
       check "settings not saved" settings_saved
-      kill -CONT "$sink"; held_sink=
+      end_recorded "$held_sink" CONT; held_sink=
       check "a process of the run is left" nothing_left "$sink"
     else
       why="no sound sink found"
@@ -391,12 +391,11 @@ case_CtrlCAfterCancelInAHeldMorvaneAsksAgain() {
   before=$(bank_sum)
   signal_run INT
   check "no store question" said "$log" "$store_question$in_its_window"
-  held_morvane=$(morvanes | head -1)
-  kill -STOP "$held_morvane"
+  held_morvane=$(hold "$(morvanes | head -1)")
   check "no click on Cancel" input press c
   sleep 0.3; signal_run INT
   check "no request of the close without asking sent" waits_while "$run_pid" 60 unasked_sent
-  kill -CONT "$held_morvane"; held_morvane=
+  end_recorded "$held_morvane" CONT; held_morvane=
   cancel_kept "$log" "$in_its_window" "$before" in_window
 }
 # unasked_sent: the close without asking has sent Morvane its request (closeRequestUnasked, 2); read
@@ -588,8 +587,7 @@ case_AStoppedMorvaneIsKilledOnceItsCloseGivesUp() {
   local log=$run_dir/run-stopped.log why= status= limit= first waited seen seconds slack=$((8 * scale))
   run_env=(MORVANE_TEST_STEP_LIMIT_S=15)
   if start_run "$log"; then
-    held_morvane=$(morvanes | head -1)
-    kill -STOP "$held_morvane"
+    held_morvane=$(hold "$(morvanes | head -1)")
     signal_run INT; first=$EPOCHREALTIME
     check "no close step with its limit found" waits_for 30 step_limit_of_run
     if [ -n "$limit" ]; then
@@ -606,7 +604,7 @@ case_AStoppedMorvaneIsKilledOnceItsCloseGivesUp() {
         eval '[ -n "$seconds" ] && ((seconds >= limit && seconds <= seen + 1))'
     fi
     check "no end with status 1" ends_with_status 1
-    check "a process of the run is left" nothing_left "$held_morvane"
+    check "a process of the run is left" nothing_left "${held_morvane%% *}"
   else
     why="no sound in $run_dir/audio"
   fi
@@ -673,7 +671,7 @@ case_ThirdCtrlCAsTheCloseEndsSaysTheSettingsAreSaved() {
   signal_run INT
   check "no question" said "$log" "$store_question$typed_here"
   sink=$(sink_of_run)
-  check "no sound sink found" eval '[ -n "$sink" ] && kill -STOP "$sink"' && held_sink=$sink
+  check "no sound sink found" eval '[ -n "$sink" ] && held_sink=$(hold "$sink")'
   signal_run INT
   check "no words on what is lost" said "$log" '^Closing Morvane without saving\. Not saved: the edits'
   check "its close did not save the settings and leave" leaving
@@ -681,7 +679,7 @@ case_ThirdCtrlCAsTheCloseEndsSaysTheSettingsAreSaved() {
   check "MorvaneClose --stopping not started" appears "$run_dir/stopping.pid"
   stopping=$(cat "$run_dir/stopping.pid" 2>/dev/null)
   check "MorvaneClose --stopping's end not taken" gone_within 60 "${stopping:-none}"
-  [ -n "$held_sink" ] && kill -CONT "$held_sink"; held_sink=
+  [ -n "$held_sink" ] && end_recorded "$held_sink" CONT; held_sink=
   check "no end with status 0" ends_with_status 0
   check "said that the settings are not saved" not_said "$log" 'settings are not saved'
   check "settings not saved" settings_saved

@@ -20,9 +20,9 @@ clear_run_dir() {
 # Whatever happened, nothing this test started outlives it: the run's persistent Wine server included.
 finish() {
   [ -n "${run_pid:-}" ] && end_case
-  [ -n "${held_sink:-}" ] && kill -CONT "$held_sink" 2>/dev/null
+  [ -n "${held_sink:-}" ] && end_recorded "$held_sink" CONT
   end_wine_server "$run_dir/wineprefix"
-  [ -n "${held_morvane:-}" ] && kill -CONT "$held_morvane" 2>/dev/null
+  [ -n "${held_morvane:-}" ] && end_recorded "$held_morvane" CONT
   [ -n "${held_step:-}" ] && end_recorded "$held_step" CONT
   unmount "$run_dir/read-only"
   unmount "$run_dir"
@@ -203,6 +203,8 @@ END
   chmod +x "$run_dir/bin/"*
 }
 # the processes of Morvane running in the run's Wine folder
+# hold PID: PID stopped; "PID START" of it, which end_recorded lets go (CONT) while it is that process
+hold() { kill -STOP "$1" && echo "$1 $(proc_started "$1")"; }
 morvanes() {
   local pid
   for pid in $(pgrep -f 'Morvane\.exe'); do
