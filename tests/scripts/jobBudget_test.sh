@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # scripts/job-budget.sh, how test.sh shares out the run's cores: the builds' order where the i686 tests
-# run and where they cannot (there the i686 build beside the x86_64 tests, before the native tests); a Windows test run counts one core for every two of its ctest jobs (rounded up) while it
-# runs, another run (the native tests, the fuzzing) the cores it was started with, and nothing once it has ended (gone, or a zombie not yet waited for) nor once its number is
-# another process's (a later start time); budget_left waits while no job is free and returns as the
-# run that holds them ends. The runs are stand-ins (sleep, a python3 fork). Writes Google Test style
-# results to $1 when given.
+# run and where they cannot (there the i686 build beside the x86_64 tests, before the native tests); a
+# Windows test run counts one core for every two of its ctest jobs (rounded up) while it runs, another
+# run (the native tests, the fuzzing) the cores it was started with, and nothing once it has ended
+# (gone, or a zombie not yet waited for) nor once its number is another process's (a later start time);
+# budget_left waits while no job is free and returns as the run that holds them ends. The runs are
+# stand-ins (sleep, a python3 fork). Writes Google Test style results to $1 when given.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 results=${1:-}
