@@ -141,14 +141,17 @@ else:
   watcher=$!
   waits_while "$watcher" 10 grep -q '^watching$' "$work/watch.log"
 }
+# build_ready: the stand-in build runs, with its processes that take TERM their own way (they start at
+# the build's lower priority: beside a busy machine's work the python3 one took 17 s)
+build_ready() {
+  test -s "$work/build.pid" && test -e "$work/trap.ready" && test -s "$work/ignores.pid" && test -s "$work/blocks.pid"
+}
 # stop_case NAME SIGNAL HOW STATUS WORDS: test.sh signalled once its build runs (HOW: job, the whole job
 # as Ctrl+C; alone, test.sh alone); it ends (ended STATUS WORDS).
 stop_case() {
   local name=$1 sig=$2 how=$3 log=$work/$1.log pid why='' seen='' watcher
   if [ "$how" = job ]; then launch; else launch MORVANE_TEST_STOP_LOOKED="$work/looked"; fi
-  if waits_while "$pid" 60 test -s "$work/build.pid" && waits_while "$pid" 10 test -e "$work/trap.ready" &&
-    waits_while "$pid" 10 test -s "$work/ignores.pid" && waits_while "$pid" 10 test -s "$work/blocks.pid" &&
-    watch_kills; then
+  if waits_while "$pid" 60 build_ready && watch_kills; then
     seen=$(run_processes "$work" "$floor")
     seen=$(while read -r p _; do cat "/proc/$p/comm" 2>/dev/null; done <<<"$seen" | sort | uniq -c | tr -s ' \n' ' ')
     if [ "$how" = job ]; then kill "-$sig" -- "-$pid"; else kill "-$sig" "$pid"; fi
