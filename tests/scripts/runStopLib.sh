@@ -24,6 +24,11 @@ finish() {
   end_wine_server "$run_dir/wineprefix"
   [ -n "${held_morvane:-}" ] && end_recorded "$held_morvane" CONT
   [ -n "${held_step:-}" ] && end_recorded "$held_step" CONT
+  # A case that failed keeps its run's logs whole (its message holds their last lines only), for the
+  # next look at a failure seen once.
+  if [ "$failed" != 0 ] && compgen -G "$run_dir/*.log" >/dev/null; then
+    mkdir -p "$kept" && cp -p "$run_dir"/*.log "$kept/"
+  fi
   unmount "$run_dir/read-only"
   unmount "$run_dir"
   end_leftovers "$run_dir"

@@ -161,6 +161,8 @@ template=$runs/Folder
 run_dir=$runs/$entry
 display=   # the display of the run under way (its virtual one, or the test's own)
 clear_run_dir "$run_dir"   # an earlier run of this entry that was killed
+kept=$build_dir/artifacts/run-tests/$entry   # a failed run's logs (finish)
+rm -rf "$kept"
 mkdir -p "$run_dir"
 records_open "$run_dir"
 bank=$run_dir/banks/test.glo   # the test's bank file
