@@ -146,14 +146,20 @@ else:
 build_ready() {
   test -s "$work/build.pid" && test -e "$work/trap.ready" && test -s "$work/ignores.pid" && test -s "$work/blocks.pid"
 }
+# note_seen: the names of the run's processes, counted, in $seen (for a failure's message)
+note_seen() {
+  local p name
+  seen=$(while read -r p _; do read -r name <"/proc/$p/comm" && echo "$name"; done 2>/dev/null \
+           <<<"$(run_processes "$work" "$floor")" | sort | uniq -c | tr -s ' \n' ' ')
+}
 # stop_case NAME SIGNAL HOW STATUS WORDS: test.sh signalled once its build runs (HOW: job, the whole job
 # as Ctrl+C; alone, test.sh alone); it ends (ended STATUS WORDS).
 stop_case() {
   local name=$1 sig=$2 how=$3 log=$work/$1.log pid why='' seen='' watcher
   if [ "$how" = job ]; then launch; else launch MORVANE_TEST_STOP_LOOKED="$work/looked"; fi
-  if waits_while "$pid" 60 build_ready && watch_kills; then
-    seen=$(run_processes "$work" "$floor")
-    seen=$(while read -r p _; do cat "/proc/$p/comm" 2>/dev/null; done <<<"$seen" | sort | uniq -c | tr -s ' \n' ' ')
+  # (what runs before the signal is noted first: the watcher's bound counts from the signal, and on a
+  # busy machine that look took most of it)
+  if waits_while "$pid" 60 build_ready && note_seen && watch_kills; then
     if [ "$how" = job ]; then kill "-$sig" -- "-$pid"; else kill "-$sig" "$pid"; fi
     waits_for 30 has_ended "$watcher"
     grep -qx apart "$work/watch.log" || why=$(grep -vx watching "$work/watch.log")
