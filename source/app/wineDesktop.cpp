@@ -198,7 +198,7 @@ unsigned wineDesktopLimitSeconds() { return wineDesktopBaseLimitSeconds * timeFa
 
 namespace {
 
-enum class Wait { input, ended, late, failed };
+enum class Wait { input, ended, late, failed, unstarted };
 
 // Waits until `process` takes input, within the deadline; `error` holds a failed wait's error, `status`
 // the status of a process that ended. The handle is closed.
@@ -260,34 +260,36 @@ bool wineDesktopBringUp(char* why, std::size_t capacity, unsigned limitS) {
         return false;
       }
     } else {
-      // None made yet: a desktop process that runs is waited for, else one is started.
+      // None made yet: a desktop process that runs is waited for, else one is started. One that could
+      // not be started counts as one that ended: under Wine a process that ends before Wine has started
+      // it (killed, or crashed, as it starts) fails its start with "Internal error".
       HANDLE process = runningDesktop();
       if (!process) process = startDesktop(error);
-      if (!process) {
-        char words[240];
-        errorWords(error, words, sizeof words);
-        std::snprintf(why, capacity, "its desktop process (explorer.exe) could not be started: %s", words);
-        return false;
-      }
       // Until it takes input, within the limit. Only then is the desktop asked for (by the caller's first
       // window): asked before, Wine would start one itself, with its own 10 s.
-      waited = awaitInput(process, deadline, error, status);
+      waited = process ? awaitInput(process, deadline, error, status) : Wait::unstarted;
       if (waited == Wait::input) return takesWindows(driverRecord(GetDesktopWindow()), why, capacity);
       if (waited == Wait::late) {
         std::snprintf(why, capacity, "its desktop process (explorer.exe) took no input in %u s", limitS);
         return false;
       }
-      if (waited == Wait::ended) {
-        if (ends == kEnds) {
-          // (Asked for once the ends were counted, the desktop was not there either.)
+      if (waited == Wait::ended || waited == Wait::unstarted) {
+        if (ends < kEnds) {
+          ++ends;  // (the desktop it may have made is looked for first)
+          continue;
+        }
+        // (Asked for once the ends were counted, the desktop was not there either.)
+        if (waited == Wait::unstarted) {
+          char words[240];
+          errorWords(error, words, sizeof words);
+          std::snprintf(why, capacity, "its desktop process (explorer.exe) could not be started: %s", words);
+        } else {
           std::snprintf(why, capacity,
                         "its desktop process (explorer.exe) ended %d times before it took input, the last with "
                         "status %lu (another desktop may be in the way)",
                         ends + 1, status);
-          return false;
         }
-        ++ends;  // (the desktop it may have made is looked for first)
-        continue;
+        return false;
       }
     }
     // The wait failed while the process runs, or the process that made the desktop ended as it was waited

@@ -16,17 +16,18 @@ constexpr int wineDesktopFailed = 6;
 constexpr unsigned wineDesktopBaseLimitSeconds = 60;
 
 // Under Wine: true once the desktop is there to take windows. A desktop window made already (by any
-// process) is taken: the desktop process that made it is waited for until it takes input, and one made by
-// a desktop process that has ended since is taken as it is. Else a desktop process that runs is waited
-// for, or one is started; one that ends first (killed, or refused as a desktop was made meanwhile) has
-// the desktop looked for, else it is looked for or started again, and after 3 such ends the desktop is
-// asked for. False when none could be started, none took input within the limit, each one ended before it
-// did, or Wine made the desktop window itself (after its own 10 s for a desktop process a program asked
-// for: it takes no window): then `why` holds the reason, with the system's words for an error (one line,
-// no full stop; `capacity` 0 leaves it out). Outside Wine it returns true at once: there is always a
-// desktop. Call it before anything that asks for the desktop (a window, a screen's device context,
-// EnumWindows); until 3 desktop processes have ended it asks for none while none is made. `limitS`: the
-// limit in seconds (0: its own, wineDesktopLimitSeconds()).
+// process) is taken: the desktop process that made it is waited for until it takes input, and one made by a
+// desktop process that has ended since is taken as it is. Else a desktop process that runs is waited for,
+// or one is started; one that ends first (killed, or refused as a desktop was made meanwhile), or could not
+// be started (under Wine: one that ended before Wine had started it), has the desktop looked for, else it
+// is looked for or started again, and after 3 such ends the desktop is asked for. False when the last could
+// not be started, none took input within the limit, each one ended before it did, or Wine made the desktop
+// window itself (after its own 10 s for a desktop process a program asked for: it takes no window): then
+// `why` holds the reason, with the system's words for an error (one line, no full stop; `capacity` 0 leaves
+// it out). Outside Wine it returns true at once: there is always a desktop. Call it before anything that
+// asks for the desktop (a window, a screen's device context, EnumWindows); until 3 desktop processes have
+// ended it asks for none while none is made. `limitS`: the limit in seconds (0: its own,
+// wineDesktopLimitSeconds()).
 bool wineDesktopBringUp(char* why, std::size_t capacity, unsigned limitS = 0);
 
 // The limit of a bring-up now, in seconds: wineDesktopBaseLimitSeconds times the machine's time factor

@@ -2,15 +2,17 @@
 """slowDesktop.py PREFIX SECONDS LIMIT [MODE]: a machine too busy to bring up Wine's desktop in time.
 Every desktop process (explorer.exe) of the Wine folder PREFIX that starts within LIMIT seconds is held
 (stopped) for SECONDS once the program that started it has let it run, before it can make the desktop
-window: Wine's own wait for a desktop it starts counts from there. MODE "start" or "made" kills the
-first one instead, as a desktop process that crashes as it starts: "start" right there, "made" once it
-has made the desktop and its windows show on the display (xwininfo; within LIMIT). MODE "holder" holds
-the first desktop holder (MorvaneClose.exe --desktop, as run.sh starts it) instead, before it runs any
-of its own code, until this watcher gets USR1 (SECONDS at most), so that the test can make the desktop
-its own way meanwhile; MODE "answered" so holds the first close step that waits for the answer to a
-question it told (MorvaneClose.exe --answered), so that the test can answer before that step looks;
-MODE "morvane" so holds the first process that runs Morvane.exe (its image mapped: not the launcher, the
-32-bit start.exe that starts a 64-bit program) for SECONDS: a process made that is slow to run.
+window: Wine's own wait for a desktop it starts counts from there. MODE "start", "made" or "exec" kills
+the first one instead, as a desktop process that crashes as it starts: "start" right there, "made" once
+it has made the desktop and its windows show on the display (xwininfo; within LIMIT), "exec" as soon as
+it is seen, before Wine has started it (the program that started it is told its start failed). MODE
+"holder" holds the first desktop holder (MorvaneClose.exe --desktop, as run.sh starts it) instead, before
+it runs any of its own code, until this watcher gets USR1 (SECONDS at most), so that the test can make
+the desktop its own way meanwhile; MODE "answered" so holds the first close step that waits for the
+answer to a question it told (MorvaneClose.exe --answered), so that the test can answer before that step
+looks; MODE "morvane" so holds the first process that runs Morvane.exe (its image mapped: not the
+launcher, the 32-bit start.exe that starts a 64-bit program) for SECONDS: a process made that is slow to
+run.
 (A Wine program stopped later in its start, as Wine sets it up, can hold up the folder's other programs
 as they start.)
 
@@ -33,11 +35,12 @@ import time
 
 prefix, seconds, limit = sys.argv[1], float(sys.argv[2]), float(sys.argv[3])
 mode = sys.argv[4] if len(sys.argv) > 4 else ""
-kill = mode if mode in ("start", "made") else ""
+kill = mode if mode in ("start", "made", "exec") else ""
 # What each MODE holds: the program, the argument a close step of it must be given (then USR1 lets it
 # go), and whether its first process alone is held.
 HELD = {"": (b"explorer.exe", None, False), "start": (b"explorer.exe", None, False),
-        "made": (b"explorer.exe", None, False), "holder": (b"morvaneclose.exe", b"--desktop", True),
+        "made": (b"explorer.exe", None, False), "exec": (b"explorer.exe", None, False),
+        "holder": (b"morvaneclose.exe", b"--desktop", True),
         "answered": (b"morvaneclose.exe", b"--answered", True), "morvane": (b"morvane.exe", None, True)}
 program, holder_flag, first_only = HELD[mode]
 killed = threading.Event()  # set at the first one (which alone is killed, or held as the holder)
@@ -89,7 +92,7 @@ def hold(pid):
             os.kill(pid, signal.SIGCONT)
             say("late %d" % pid)
             return
-        while not kernel32_loaded(pid):
+        while kill != "exec" and not kernel32_loaded(pid):
             os.kill(pid, signal.SIGCONT)
             time.sleep(0.001)
             os.kill(pid, signal.SIGSTOP)

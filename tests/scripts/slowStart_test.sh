@@ -12,13 +12,13 @@
 #     made only half the limit into the close, and then slow to run (held for 7 tenths of it), is a
 #     moment passed, not a start that hangs;
 #   - a direct start while its desktop process is held as it starts (slowDesktop.py, 15 s, longer than
-#     the 10 s Wine waits for a desktop it starts itself), or while the first one is killed as it starts
-#     or once it has made the desktop (the desktop window then stays, without its process, and every
-#     later desktop process is refused): Morvane's window still comes up, and MorvaneClose closes it
-#     (the start is made again when the stand-in saw that process too late to hold it), also when
-#     another program keeps the killed one open (its number still names a process that has ended); a
-#     close asked while the held desktop process is waited for waits for the start and closes it,
-#     settings saved;
+#     the 10 s Wine waits for a desktop it starts itself), or while the first one is killed before Wine
+#     has started it (Morvane's start of it fails), as it starts or once it has made the desktop (the
+#     desktop window then stays, without its process, and every later desktop process is refused):
+#     Morvane's window still comes up, and MorvaneClose closes it (the start is made again when the
+#     stand-in saw that process too late to hold it), also when another program keeps the killed one
+#     open (its number still names a process that has ended); a close asked while the held desktop
+#     process is waited for waits for the start and closes it, settings saved;
 #   - a desktop found made whose process ends each time it is waited for (a test's seam): it is looked at
 #     again only after a pause, and the bring-up gives up at its limit, said in one line;
 #   - a desktop found made without a display driver, its desktop process ended since (a program of a
@@ -200,9 +200,10 @@ LIST
 
 # Morvane.exe started directly, no desktop running: the desktop process it starts is held as it starts,
 # longer than Wine's own wait for one, or the first one is killed (KILL: "start" as it starts, "made" once
-# it has made the desktop). The watcher starts once that process is held or killed (it waits for the
-# desktop as Morvane does, never starting one itself) and waits for Morvane's main window; it is stopped
-# as soon as Morvane has ended (a start that failed never makes its window). The stand-in may see the
+# it has made the desktop, "exec" before Wine has started it: Morvane's start of it fails). The watcher
+# starts once that process is held or killed (it waits for the desktop as Morvane does, never starting
+# one itself) and waits for Morvane's main window; it is stopped as soon as Morvane has ended (a start
+# that failed never makes its window: its line says what the stand-in did). The stand-in may see the
 # desktop process only once it has run (a busy machine: "late"), when it may have made its desktop
 # already: the start is then made again, with a fresh Wine server, DESKTOP_TRIES times at most.
 DESKTOP_TRIES=3
@@ -267,7 +268,7 @@ desktop_start() {
   elif [ "$open" = open ] && ! proc_alive "$holder"; then
     echo "the program keeping the desktop process open was ended (taken for a desktop process?): $(tr '\n' '|' <"$work/held.log")"
   elif [ "$tstatus" != 0 ]; then
-    echo "Morvane's window did not come up: $(tr '\n' '|' <"$work/moment.log") Morvane: $(tr '\n' '|' <"$work/morvane.log")$(has_ended "$mpid" && echo " (it has ended)")"
+    echo "Morvane's window did not come up: $(tr '\n' '|' <"$work/moment.log") Morvane: $(tr '\n' '|' <"$work/morvane.log")$(has_ended "$mpid" && echo " (it has ended)"); the stand-in: $(tr '\n' '|' <"$work/held.log")"
   elif grep -q 'could not start' "$work/morvane.log"; then
     echo "a failed start was said: $(tr '\n' '|' <"$work/morvane.log")"
   elif ! timeout $((120 * scale)) wine "$closer" </dev/null >"$work/closer.out" 2>&1; then
@@ -294,6 +295,7 @@ while IFS='|' read -r name hold kill close open; do
 done <<LIST
 ADirectStartWaitsForASlowDesktop|$DESKTOP_HOLD_S|||
 ADirectStartComesUpWhenItsDesktopProcessIsKilledAsItStarts|0|start||
+ADirectStartComesUpWhenItsDesktopProcessIsKilledBeforeWineStartedIt|0|exec||
 ADirectStartTakesTheDesktopOfADesktopProcessKilledSince|0|made||
 ADirectStartTakesTheDesktopOfAKilledDesktopProcessKeptOpen|0|made||open
 ACloseAskedWhileADirectStartWaitsForItsDesktopClosesIt|$DESKTOP_HOLD_S||early|
