@@ -285,8 +285,8 @@ bool wineDesktopBringUp(char* why, std::size_t capacity, unsigned limitS) {
           std::snprintf(why, capacity, "its desktop process (explorer.exe) could not be started: %s", words);
         } else {
           std::snprintf(why, capacity,
-                        "its desktop process (explorer.exe) ended %d times before it took input, the last with "
-                        "status %lu (another desktop may be in the way)",
+                        "its desktop process (explorer.exe) ended, or could not be started, %d times before it "
+                        "took input, the last ending with status %lu (another desktop may be in the way)",
                         ends + 1, status);
         }
         return false;
