@@ -452,22 +452,33 @@ def library_reports(program, own):
     return reports
 
 
-def check(path, tree, render, listing):
-    """The faults of one program and its figures: (functions, source files, allowed loads and stores,
-    the C library's x87 routines called); no figures when it has neither an entry nor an engine function."""
-    program = Program(path, tree)
+def render_functions(program, render):
+    """The render's functions in a program, as this check reads them: (the entries found, the functions of
+    the tree's sources reached, by name, the faults of the description met on the way); None when the
+    program has neither an entry nor an engine function. scripts/check-stack.py reads the same."""
     named = collections.defaultdict(list)
     for function in program.body:
         named[bare(program.names[function])].append(function)
     entry = [f for e in render["entry"] for f in named.get(e, [])]
     roots = entry or [f for e in render["engine"] for f in named.get(e, [])]
     if not roots:
-        return [f"check-x87: {path}: neither the audio thread's entries ({', '.join(render['entry'])}) nor an"
-                " engine function the client's callback calls found (no symbol table?)"], None
-    faults = [f"{path}: {e}, an entry the description names, is not in the program" for e in render["entry"]
-              if entry and e not in named]
+        return None
+    faults = [f"{program.path}: {e}, an entry the description names, is not in the program"
+              for e in render["entry"] if entry and e not in named]
     functions = reached(program, roots, installed_routines(program, named, render, faults, bool(entry)))
     own = sorted((f for f in functions if program.own(f)), key=lambda f: program.names[f])
+    return entry, own, faults
+
+
+def check(path, tree, render, listing):
+    """The faults of one program and its figures: (functions, source files, allowed loads and stores,
+    the C library's x87 routines called); no figures when it has neither an entry nor an engine function."""
+    program = Program(path, tree)
+    read = render_functions(program, render)
+    if read is None:
+        return [f"check-x87: {path}: neither the audio thread's entries ({', '.join(render['entry'])}) nor an"
+                " engine function the client's callback calls found (no symbol table?)"], None
+    entry, own, faults = read
     allowed = 0
     for function in own:
         found, n = x87_faults(program, function)
