@@ -1,0 +1,366 @@
+#!/usr/bin/env bash
+# The stack check of the render (scripts/check-stack.py) over small programs built here from assembly with
+# both cross toolchains, each function a case that the engine's render calls: a loop that loads a spilled
+# gain in each pass; a count stepped in its stack slot in the i686 loop alone (PLANT_IN_PLACE, else in a
+# register); a phase loaded early in the pass and stored late (PLANT_LATE, else stored first and loaded
+# after); the same slot changed in place in both builds; 16-byte stores overwritten later in the pass
+# with, between them, a load of part of one, a call that takes it as its arguments, a call given its
+# address (PLANT_DEAD takes each of those away, in both builds); a function that realigns the stack; a
+# function of one build alone. Each plant must be named (function, address, instruction or slot) and
+# fail; with the plants taken away the programs pass and their figures and the realigned function are
+# reported. Writes Google Test style results to $1 when given.
+set -uo pipefail
+cd "$(dirname "$0")/../.."
+source tests/scripts/testLib.sh
+root=$PWD
+results=${1:+$(realpath -m -- "$1")}
+work_folder_open "$results"
+cd "$work"
+
+cat >render.txt <<'END'
+entry audioThreadEntry
+engine engineRender
+END
+# The cases, as the i686 build's compiler would write them (the slots %esp-based, C names with "_").
+cat >stack32.S <<'END'
+// (each function's symbol typed as a function, as the compiler writes it: the x87 check's reading
+// places functions in their source files by those)
+#define FUNC(name) .def name; .scl 2; .type 32; .endef; name:
+        .file   "oscSample.cpp"
+        .text
+        nop                              # (the linker's own symbols name the text's first byte)
+        .globl  _engineRender
+FUNC(_engineRender)
+        sub     $0x1c,%esp
+        call    _cleanLoop
+        call    _inPlaceCount
+        call    _lateStore
+        call    _sameCarried
+        call    _deadStore
+        call    _argumentStore
+        call    _escapedStore
+        call    _realigned
+        call    _i686Only
+        add     $0x1c,%esp
+        ret
+FUNC(_helper)
+        ret
+FUNC(_i686Only)
+        ret
+FUNC(_cleanLoop)                      # a gain spilled before the loop, loaded in each pass
+        sub     $0x1c,%esp
+        movss   %xmm0,0x10(%esp)
+        mov     $64,%ecx
+        xorps   %xmm1,%xmm1
+1:      addss   0x10(%esp),%xmm1
+        sub     $1,%ecx
+        jne     1b
+        movss   %xmm1,(%esp)
+        add     $0x1c,%esp
+        ret
+FUNC(_inPlaceCount)
+        sub     $0x1c,%esp
+        movl    $0,0x8(%esp)
+        xor     %edx,%edx
+        mov     $64,%ecx
+1:
+#ifdef PLANT_IN_PLACE
+        addl    $1,0x8(%esp)             # the count stepped in its slot
+#else
+        add     $1,%edx
+#endif
+        sub     $1,%ecx
+        jne     1b
+        mov     0x8(%esp),%eax
+        add     %edx,%eax
+        add     $0x1c,%esp
+        ret
+FUNC(_lateStore)
+        sub     $0x1c,%esp
+        movl    $0,0xc(%esp)
+        xor     %edx,%edx
+        mov     $64,%ecx
+1:
+#ifdef PLANT_LATE
+        mov     0xc(%esp),%eax           # the phase of the pass before, loaded first
+        add     $3,%edx
+        add     %edx,%eax
+        mov     %eax,0xc(%esp)           # and stored last
+#else
+        add     $3,%edx
+        mov     %edx,0xc(%esp)           # stored first
+        mov     0xc(%esp),%eax           # and loaded after, in the same pass
+        add     %eax,%edx
+#endif
+        sub     $1,%ecx
+        jne     1b
+        mov     0xc(%esp),%eax
+        add     $0x1c,%esp
+        ret
+FUNC(_sameCarried)                    # changed in place in both builds
+        sub     $0x1c,%esp
+        movl    $0,0x8(%esp)
+        mov     $64,%ecx
+1:      addl    $1,0x8(%esp)
+        sub     $1,%ecx
+        jne     1b
+        mov     0x8(%esp),%eax
+        add     $0x1c,%esp
+        ret
+FUNC(_deadStore)
+        sub     $0x3c,%esp
+        mov     $64,%ecx
+1:      movups  %xmm0,0x10(%esp)
+#ifndef PLANT_DEAD
+        mov     0x18(%esp),%eax          # a lane of it read back
+        add     %eax,%edx
+#endif
+        addps   %xmm1,%xmm0
+        movups  %xmm0,0x10(%esp)         # stored again in the pass
+        sub     $1,%ecx
+        jne     1b
+        movups  0x10(%esp),%xmm2
+        add     $0x3c,%esp
+        ret
+FUNC(_argumentStore)
+        push    %ebx
+        sub     $0x28,%esp
+        mov     $64,%ebx
+1:      movups  %xmm0,(%esp)             # the four arguments of a call
+#ifndef PLANT_DEAD
+        call    _helper
+#endif
+        movups  %xmm1,(%esp)
+        call    _helper
+        sub     $1,%ebx
+        jne     1b
+        add     $0x28,%esp
+        pop     %ebx
+        ret
+FUNC(_escapedStore)
+        push    %ebx
+        sub     $0x38,%esp
+        mov     $64,%ebx
+1:      movups  %xmm0,0x20(%esp)         # a local the call is given the address of
+#ifndef PLANT_DEAD
+        lea     0x20(%esp),%eax
+        mov     %eax,(%esp)              # (passed on the stack: no register holds it at the call)
+        xor     %eax,%eax
+#endif
+        call    _helper
+        movups  %xmm1,0x20(%esp)
+        sub     $1,%ebx
+        jne     1b
+        movups  0x20(%esp),%xmm2
+        add     $0x38,%esp
+        pop     %ebx
+        ret
+FUNC(_realigned)
+        push    %ebp
+        mov     %esp,%ebp
+        and     $0xfffffff0,%esp
+        sub     $0x20,%esp
+        movaps  %xmm0,(%esp)
+        movaps  (%esp),%xmm1
+        leave
+        ret
+END
+# Their twins, as the x86_64 build's compiler would write them (a count and a phase in registers).
+cat >stack64.S <<'END'
+        .file   "oscSample.cpp"
+        .text
+        nop
+        .globl  engineRender
+engineRender:
+        sub     $0x28,%rsp
+        call    cleanLoop
+        call    inPlaceCount
+        call    lateStore
+        call    sameCarried
+        call    deadStore
+        call    argumentStore
+        call    escapedStore
+        call    realigned
+        call    x86_64Only
+        add     $0x28,%rsp
+        ret
+helper:
+        ret
+x86_64Only:
+        ret
+cleanLoop:
+        sub     $0x38,%rsp
+        movss   %xmm0,0x20(%rsp)
+        mov     $64,%ecx
+        xorps   %xmm1,%xmm1
+1:      addss   0x20(%rsp),%xmm1
+        sub     $1,%ecx
+        jne     1b
+        add     $0x38,%rsp
+        ret
+inPlaceCount:
+        xor     %edx,%edx
+        mov     $64,%ecx
+1:      add     $1,%edx
+        sub     $1,%ecx
+        jne     1b
+        mov     %edx,%eax
+        ret
+lateStore:
+        xor     %edx,%edx
+        xor     %eax,%eax
+        mov     $64,%ecx
+1:      add     $3,%edx
+        add     %edx,%eax
+        sub     $1,%ecx
+        jne     1b
+        ret
+sameCarried:
+        sub     $0x38,%rsp
+        movl    $0,0x28(%rsp)
+        mov     $64,%ecx
+1:      addl    $1,0x28(%rsp)
+        sub     $1,%ecx
+        jne     1b
+        mov     0x28(%rsp),%eax
+        add     $0x38,%rsp
+        ret
+deadStore:
+        sub     $0x48,%rsp
+        mov     $64,%ecx
+1:      movups  %xmm0,0x20(%rsp)
+#ifndef PLANT_DEAD
+        mov     0x28(%rsp),%eax
+        add     %eax,%edx
+#endif
+        addps   %xmm1,%xmm0
+        movups  %xmm0,0x20(%rsp)
+        sub     $1,%ecx
+        jne     1b
+        movups  0x20(%rsp),%xmm2
+        add     $0x48,%rsp
+        ret
+argumentStore:
+        push    %rbx
+        sub     $0x40,%rsp
+        mov     $64,%ebx
+1:      movups  %xmm0,0x20(%rsp)         # the fifth and sixth arguments of a call
+#ifndef PLANT_DEAD
+        call    helper
+#endif
+        movups  %xmm1,0x20(%rsp)
+        call    helper
+        sub     $1,%ebx
+        jne     1b
+        add     $0x40,%rsp
+        pop     %rbx
+        ret
+escapedStore:
+        push    %rbx
+        sub     $0x40,%rsp
+        mov     $64,%ebx
+1:      movups  %xmm0,0x30(%rsp)
+#ifndef PLANT_DEAD
+        lea     0x30(%rsp),%rcx              # (passed in a register)
+#endif
+        call    helper
+        movups  %xmm1,0x30(%rsp)
+        sub     $1,%ebx
+        jne     1b
+        movups  0x30(%rsp),%xmm2
+        add     $0x40,%rsp
+        pop     %rbx
+        ret
+realigned:
+        sub     $0x28,%rsp
+        movaps  %xmm0,(%rsp)
+        add     $0x28,%rsp
+        ret
+END
+
+# The programs: clean (no plant), and one for each plant, in both builds.
+built=1
+for variant in clean in_place late dead; do
+  flags=()
+  [ "$variant" = clean ] || flags=("-DPLANT_${variant^^}")
+  i686-w64-mingw32-gcc -nostdlib -Wl,--entry=_engineRender "${flags[@]}" stack32.S -o "${variant}32.exe" &&
+    x86_64-w64-mingw32-gcc -nostdlib -Wl,--entry=engineRender "${flags[@]}" stack64.S -o "${variant}64.exe" ||
+    built=0
+done
+verdict TheFixturesBuildWithBothCrossToolchains "$built" "an assembly or link failed (its output above)"
+((built)) || { write_results "$results" stackCheck StackCheck; exit; }
+
+python=$(python3 -c 'import sys; print(sys.executable)')
+# check ARGS...: the check's output over ARGS (and its status), run once for each ARGS
+check() {
+  local key
+  key=runs/$(printf '%s_' "$@" | tr -c 'a-zA-Z0-9_.\n' _)
+  mkdir -p runs
+  [ -f "$key" ] || { "$python" "$root/scripts/check-stack.py" "$@" >"$key" 2>&1; echo $? >"$key.status"; }
+  cat "$key"
+  return "$(cat "$key.status")"
+}
+want_grep=(-E)
+run() { checked_run "$@"; }
+at='[0-9a-f]+'
+clean=(--render render.txt clean32.exe clean64.exe)
+more='more slots from pass to pass in i686 than in x86_64'
+carries='carries 1 slot from pass to pass through the stack, its x86_64 twin 0'
+dead='a dead store in an innermost loop'
+# row NAME FIGURES...: a table row's pattern, the i686 figures then the x86_64 ones (R, loops, stored,
+# loaded, carried, in place)
+row() {
+  local name=$1 a b
+  shift
+  a=$(printf ' +%s' "${@:1:6}") b=$(printf ' +%s' "${@:7:6}")
+  echo "^ *${a# +} \|${b} \| ${name} \(oscSample\.cpp\)$"
+}
+
+# The programs without plants: the check passes, says first what it can miss, and reports the figures.
+run TheCleanProgramsPassAndTheirFiguresAreReported 0 "${clean[@]}" -- \
+  '^check-stack: ' '^  what this reading can miss: ' \
+  '^clean32\.exe \| clean64\.exe: passed: 11 render functions, 10 twins; i686 \| x86_64: realign the stack 1 \| 0 ' \
+  '\(i686: 1 to 16 bytes\); innermost loops 7 \| 7; slots stored in a pass 6 \| 4, loaded 4 \| 3, ' \
+  'carried from pass to pass 1 \| 1 in 1 \| 1 functions \(changed in place: 1 \| 1 instructions\); ' \
+  'dead stores 0 \| 0$' \
+  "$(row cleanLoop - 1 0 1 0 0 - 1 0 1 0 0)" "$(row lateStore - 1 1 1 0 0 - 1 0 0 0 0)" '!faults'
+run TheSameSlotCarriedInBothBuildsPasses 0 "${clean[@]}" -- "$(row sameCarried - 1 1 1 1 1 - 1 1 1 1 1)" '!carries'
+run AStoreFollowedByALoadOfPartOfItOrByACallIsNotDead 0 "${clean[@]}" -- \
+  "$(row deadStore - 1 1 1 0 0 - 1 1 1 0 0)" "$(row argumentStore - 1 1 0 0 0 - 1 1 0 0 0)" \
+  "$(row escapedStore - 1 2 0 0 0 - 1 1 0 0 0)" "!$dead"
+run ARealignedFunctionIsReportedNotFailed 0 "${clean[@]}" -- \
+  '^  realign the stack in i686 \(1\): realigned$' '^  realign the stack in x86_64 \(0\)$' \
+  "$(row realigned R 0 0 0 0 0 - 0 0 0 0 0)"
+run AFunctionOfOneBuildAloneIsReported 0 "${clean[@]}" -- \
+  '^  in the i686 render without an x86_64 twin of that name \(1\): i686Only \(oscSample\.cpp\) \(carried 0\)$' \
+  '^  called by the x86_64 twins, not named in the i686 program \(1\): x86_64Only$'
+
+# Each plant: named and failed.
+run ACountSteppedInItsSlotInTheI686LoopAloneFails 1 --render render.txt in_place32.exe in_place64.exe -- \
+  "^in_place32\.exe: inPlaceCount \(oscSample\.cpp\): $carries: 0x8\(%esp\) \(addl at $at\)$" \
+  "^in_place32\.exe \| in_place64\.exe: FAILED: 1 function carries $more, 0 dead stores: " \
+  "$(row inPlaceCount - 1 1 1 1 1 - 1 0 0 0 0)" '!lateStore \(oscSample\.cpp\): carries'
+run ASlotStoredLateInThePassAndLoadedEarlyFails 1 --render render.txt late32.exe late64.exe -- \
+  "^late32\.exe: lateStore \(oscSample\.cpp\): $carries: 0xc\(%esp\) \(mov at $at\)$" \
+  "$(row lateStore - 1 1 1 1 0 - 1 0 0 0 0)" '!inPlaceCount \(oscSample\.cpp\): carries'
+wants=()
+for build in 32 64; do
+  sp=$([ $build = 32 ] && echo esp || echo rsp)
+  wants+=("^dead$build\.exe: deadStore \(oscSample\.cpp\): $at: movups %xmm0,0x[0-9a-f]+\(%$sp\): $dead"
+          "^dead$build\.exe: argumentStore \(oscSample\.cpp\): $at: movups %xmm0,(0x20)?\(%$sp\): $dead"
+          "^dead$build\.exe: escapedStore \(oscSample\.cpp\): $at: movups %xmm0,0x[0-9a-f]+\(%$sp\): $dead")
+done
+run Dead16ByteStoresFailInEitherBuild 1 --render render.txt dead32.exe dead64.exe -- "${wants[@]}" \
+  "^dead32\.exe \| dead64\.exe: FAILED: 0 functions carry $more, 6 dead stores: .* dead stores 3 \| 3$" \
+  '!movups %xmm1' '!carries'
+run TwoPairsOfProgramsAreReadEach 1 "${clean[@]}" in_place32.exe in_place64.exe -- \
+  '^clean32\.exe \| clean64\.exe: passed: ' '^in_place32\.exe \| in_place64\.exe: FAILED: ' \
+  '^in_place32\.exe: inPlaceCount ' '^  \(and 7 functions as above\)$'
+
+# Wrong usage and unreadable programs.
+run AnUnpairedProgramIsAUsageError 2 --render render.txt clean32.exe -- 'Usage: check-stack.py'
+run AMissingProgramIsAUsageError 2 --render render.txt clean32.exe missing.exe -- 'missing\.exe: no such program'
+run AnI686ProgramInTheX86_64PlaceIsRefused 2 --render render.txt clean32.exe clean32.exe -- \
+  'clean32\.exe: not an x86_64 program'
+
+write_results "$results" stackCheck StackCheck
