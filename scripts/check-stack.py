@@ -1005,14 +1005,15 @@ def check_pair(i686_path, x86_64_path, tree, render):
                     realigned["alignments"][-immediate(fn.realign.operands[0], 32)] += 1
             program = i686_path if build == "i686" else x86_64_path
             for insn in fn.dead:
-                faults.append(f"{program}: {where}: {insn.address:x}: {insn.text}: a dead store in an innermost loop"
-                              " (no path reads its bytes before they are stored again)")
+                faults.append((-1e9, f"{program}: {where}: {insn.address:x}: {insn.text}: a dead store in an"
+                                     " innermost loop (no path reads its bytes before they are stored again)"))
         if other is None:
             alone.append((where, a))
         elif a["carried"] > b["carried"]:
             shown = [slot_text(i) for l in one.loops for i in l["carried"]]
-            faults.append(f"{i686_path}: {where}: carries {a['carried']} slot{'s' * (a['carried'] != 1)} from pass"
-                          f" to pass through the stack, its x86_64 twin {b['carried']}: {', '.join(shown)}")
+            faults.append((b["carried"] - a["carried"],
+                           f"{i686_path}: {where}: carries {a['carried']} slot{'s' * (a['carried'] != 1)} from pass"
+                           f" to pass through the stack, its x86_64 twin {b['carried']}: {', '.join(shown)}"))
         traffic = a["stored"] + a["loaded"] + (b["stored"] + b["loaded"] if b else 0)
         if traffic or a["realign"] or (b and b["realign"]):
             rows.append((where, a, b))
@@ -1029,6 +1030,8 @@ def check_pair(i686_path, x86_64_path, tree, render):
                     called.add(x86_64.names[symbol])
     extra = sorted({x87.bare(n) for n in called
                     if twin_key(n) not in i686_keys and c_key(twin_key(n)) not in everywhere})
+    # (the dead stores first, then the functions that carry the most beyond their twins)
+    faults = [text for _, text in sorted(faults, key=lambda f: f[0])]
     return faults, totals, realigned, alone, extra, rows
 
 
