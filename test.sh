@@ -4,8 +4,8 @@
 # Windows i686 (the shipped build) under 32-bit Wine (Xvfb display, a private prefix per build, ALSA
 # file devices), then the performance budget and a bounded fuzzing run. Installs what is missing first
 # (Debian 12, as root). Exits non-zero on any failure. On a machine that cannot run 32-bit programs
-# (scripts/machine-32bit.sh tries one) the i686 build is still built whole (the import and x87 checks
-# read its programs), its tests and budget step are reported as not run with the reason, and the x86_64
+# (scripts/machine-32bit.sh tries one) the i686 build is still built whole (the import, x87 and stack
+# checks read its programs), its tests and budget step are reported as not run with the reason, and the x86_64
 # build runs under the 64-bit loader; so too, should 32-bit Wine be missing.
 set -uo pipefail
 cd "$(dirname "$0")"
@@ -154,7 +154,7 @@ order=${order/native-tests, /}
 ((run_i686)) || order=${order/win32,/win32 (built, not run: its tests cannot run here),}
 step "builds, one at a time, each with the jobs the tests beside it leave: ${order%, } (in build/)$( ((side)) &&
   echo "; each build's tests as soon as it is built ($lanes desktop lane$( ((lanes > 1)) && echo s) per Windows build)")"
-rm -f build/native.counts build/win64.counts build/win32.counts build/fuzz.run.status build/fuzz.run.log build/imports.log build/x87.log
+rm -f build/native.counts build/win64.counts build/win32.counts build/fuzz.run.status build/fuzz.run.log build/imports.log build/x87.log build/stack.log
 build_failed=0; native_built=1; bench_built=1; fuzz_built=1; runs=()
 windows_stage() {   # windows_stage CONFIG JOBS CMAKE_ARGS...: builds build/CONFIG, then starts its tests (where they run here) beside what follows
   local cfg=$1 jobs=$2 p_prep= status tests_here=0
@@ -224,6 +224,20 @@ if ! ((build_failed)); then
   x87_lines=$(wc -l <build/x87.log)
   ((x87_lines > 30)) && echo "  ($x87_lines lines in all: build/x87.log)"
 fi
+# The stack traffic of the render's loops in the i686 programs beside their x86_64 twins: values carried
+# from pass to pass through the stack, dead stores, the realigned functions (scripts/check-stack.py reads
+# the programs alone, on every machine): Morvane.exe and the benchmark program of both builds. Its lines
+# in build/stack.log.
+stack_status=
+if ! ((build_failed)); then
+  step "stack traffic of the render's loops, i686 against x86_64 (scripts/check-stack.py)"
+  python3 scripts/check-stack.py build/win32/source/app/Morvane.exe build/win64/source/app/Morvane.exe \
+    build/win32/tests/morvane_bench.exe build/win64/tests/morvane_bench.exe >build/stack.log 2>&1
+  stack_status=$?
+  head -n 30 build/stack.log
+  stack_lines=$(wc -l <build/stack.log)
+  ((stack_lines > 30)) && echo "  ($stack_lines lines in all: build/stack.log)"
+fi
 ((${#runs[@]})) && wait "${runs[@]}"
 ((build_failed)) && exit 1
 if ! ((side)); then
@@ -253,6 +267,7 @@ fi
 
 if [ "$imports_status" = 0 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 if [ "$x87_status" = 0 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+if [ "$stack_status" = 0 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 if [ -x scripts/fuzz.sh ]; then
   step "fuzzing (bounded, at most ${fuzz_jobs:-$JOBS} targets at a time$( ((side)) && echo '; run beside the tests'))"
   if ((fuzz_built)) && ! ((side)); then FUZZ_JOBS=$JOBS waited scripts/fuzz.sh --no-build >build/fuzz.run.log 2>&1; echo $? >build/fuzz.run.status; fi
@@ -286,6 +301,10 @@ if [ "$failed" -gt 0 ]; then
   if [ "$x87_status" != 0 ]; then   # (its first lines; all of them in build/x87.log)
     head -n 12 build/x87.log | sed 's/^/  x87: /'
     [ -s build/x87.log ] || echo "  x87: the check did not run (a build failed) or said nothing"
+  fi
+  if [ "$stack_status" != 0 ]; then   # (its summaries and first faults; all its lines in build/stack.log)
+    grep -v -e '^  ' -e '^check-stack: ' build/stack.log 2>/dev/null | head -n 12 | sed 's/^/  stack: /'
+    [ -s build/stack.log ] || echo "  stack: the check did not run (a build failed) or said nothing"
   fi
 fi
 echo
