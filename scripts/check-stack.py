@@ -27,6 +27,7 @@ functions, and per function the figures of both builds. Exits 1 on any fault, 2 
 unreadable program.
 """
 import collections
+import concurrent.futures
 import importlib.util
 import os
 import re
@@ -1083,8 +1084,13 @@ def main(argv):
             return 2
     render = x87.described(description)
     tree = x87.tree_sources()
-    results = [(args[k], args[k + 1], *check_pair(args[k], args[k + 1], tree, render))
-               for k in range(0, len(args), 2)]
+    pairs = [(args[k], args[k + 1], tree, render) for k in range(0, len(args), 2)]
+    if len(pairs) > 1:   # (each pair read in a process of its own: the pairs side by side)
+        with concurrent.futures.ProcessPoolExecutor(min(len(pairs), os.cpu_count() or 1)) as pool:
+            read = list(pool.map(check_pair, *zip(*pairs)))
+    else:
+        read = [check_pair(*pairs[0])]
+    results = [(p[0], p[1], *r) for p, r in zip(pairs, read)]
     print("check-stack: the stack traffic of the render's innermost loops, i686 against x86_64;")
     print(wrapped(MISSES))
     every = []
