@@ -439,7 +439,7 @@ class Function:
     def _states(self, order, pred, succ):
         """The registers' states at the start of each block: {family: ("s", space, offset) or ("c", value)}."""
         self.escapes = {}          # space -> lowest offset whose address escapes
-        self.spaces = 0
+        self.spaces, self.unreached = 0, False
         start = {0: {"sp": ("s", 0, 0)}}
         work = list(order)
         visited = set()
@@ -469,6 +469,7 @@ class Function:
                     if t not in work:
                         work.append(t)
         self.unsettled = bool(work)
+        self.unreached = True
         for b, (s, e) in enumerate(self.blocks_):   # (blocks no path from the entry reaches)
             if b not in visited:
                 state = {}
@@ -510,8 +511,9 @@ class Function:
             value = state.get(base)
             if value and value[0] == "s":
                 accesses.append(("indexed" if index else "exact", what, value[1], value[2] + disp, width))
-            else:
-                accesses.append(("unknown" if base == "sp" else "other", what, None, None, width))
+            else:   # (in a block no path reaches, any register may hold a stack address)
+                unknown = base == "sp" or self.unreached
+                accesses.append(("unknown" if unknown else "other", what, None, None, width))
 
         def escape(operand):   # a register read as a value: the stack address it holds escapes
             v = state.get(FAMILY.get(operand[1:])) if operand.startswith("%") else None
@@ -538,7 +540,9 @@ class Function:
                 if sp and insn.pops:
                     state["sp"] = ("s", sp[1], sp[2] + insn.pops)
             return finish()
-        if STRING.match(m):
+        if STRING.match(m):   # (through %esi and %edi: a stack address they hold escapes)
+            escape("%esi")
+            escape("%edi")
             accesses.append(("other", "load", None, None, None))
             for fam in ("si", "di", "c", "a"):
                 state.pop(fam, None)

@@ -5,7 +5,7 @@
 # register); a phase loaded early in the pass and stored late (PLANT_LATE, else stored first and loaded
 # after); the same slot changed in place in both builds; 16-byte stores overwritten later in the pass
 # with, between them, a load of part of one, a call that takes it as its arguments, a call given its
-# address (PLANT_DEAD takes each of those away, in both builds); a function that realigns the stack; a
+# address, a string move that copies it (PLANT_DEAD takes each of those away, in both builds); a function that realigns the stack; a
 # function of one build alone. Each plant must be named (function, address, instruction or slot) and
 # fail; with the plants taken away the programs pass and their figures and the realigned function are
 # reported. Writes Google Test style results to $1 when given.
@@ -39,6 +39,7 @@ FUNC(_engineRender)
         call    _deadStore
         call    _argumentStore
         call    _escapedStore
+        call    _copiedStore
         call    _realigned
         call    _i686Only
         add     $0x1c,%esp
@@ -155,6 +156,27 @@ FUNC(_escapedStore)
         add     $0x38,%esp
         pop     %ebx
         ret
+FUNC(_copiedStore)
+        push    %esi
+        push    %edi
+        sub     $0x44,%esp
+        mov     $64,%edx
+1:      movups  %xmm0,0x10(%esp)         # a local a string move copies
+#ifndef PLANT_DEAD
+        lea     0x10(%esp),%esi
+        lea     0x20(%esp),%edi
+        mov     $4,%ecx
+        rep movsl %ds:(%esi),%es:(%edi)
+#endif
+        movups  %xmm1,0x10(%esp)
+        sub     $1,%edx
+        jne     1b
+        movups  0x10(%esp),%xmm2
+        movups  0x20(%esp),%xmm3
+        add     $0x44,%esp
+        pop     %edi
+        pop     %esi
+        ret
 FUNC(_realigned)
         push    %ebp
         mov     %esp,%ebp
@@ -180,6 +202,7 @@ engineRender:
         call    deadStore
         call    argumentStore
         call    escapedStore
+        call    copiedStore
         call    realigned
         call    x86_64Only
         add     $0x28,%rsp
@@ -271,6 +294,27 @@ escapedStore:
         add     $0x40,%rsp
         pop     %rbx
         ret
+copiedStore:
+        push    %rsi
+        push    %rdi
+        sub     $0x48,%rsp
+        mov     $64,%edx
+1:      movups  %xmm0,0x20(%rsp)
+#ifndef PLANT_DEAD
+        lea     0x20(%rsp),%rsi
+        lea     0x30(%rsp),%rdi
+        mov     $2,%ecx
+        rep movsq %ds:(%rsi),%es:(%rdi)
+#endif
+        movups  %xmm1,0x20(%rsp)
+        sub     $1,%edx
+        jne     1b
+        movups  0x20(%rsp),%xmm2
+        movups  0x30(%rsp),%xmm3
+        add     $0x48,%rsp
+        pop     %rdi
+        pop     %rsi
+        ret
 realigned:
         sub     $0x28,%rsp
         movaps  %xmm0,(%rsp)
@@ -319,15 +363,15 @@ row() {
 # The programs without plants: the check passes, says first what it can miss, and reports the figures.
 run TheCleanProgramsPassAndTheirFiguresAreReported 0 "${clean[@]}" -- \
   '^check-stack: ' '^  what this reading can miss: ' \
-  '^clean32\.exe \| clean64\.exe: passed: 11 render functions, 10 twins; i686 \| x86_64: realign the stack 1 \| 0 ' \
-  '\(i686: 1 to 16 bytes\); innermost loops 7 \| 7; slots stored in a pass 6 \| 4, loaded 4 \| 3, ' \
+  '^clean32\.exe \| clean64\.exe: passed: 12 render functions, 11 twins; i686 \| x86_64: realign the stack 1 \| 0 ' \
+  '\(i686: 1 to 16 bytes\); innermost loops 8 \| 8; slots stored in a pass 7 \| 5, loaded 4 \| 3, ' \
   'carried from pass to pass 1 \| 1 in 1 \| 1 functions \(changed in place: 1 \| 1 instructions\); ' \
   'dead stores 0 \| 0$' \
   "$(row cleanLoop - 1 0 1 0 0 - 1 0 1 0 0)" "$(row lateStore - 1 1 1 0 0 - 1 0 0 0 0)" '!faults'
 run TheSameSlotCarriedInBothBuildsPasses 0 "${clean[@]}" -- "$(row sameCarried - 1 1 1 1 1 - 1 1 1 1 1)" '!carries'
-run AStoreFollowedByALoadOfPartOfItOrByACallIsNotDead 0 "${clean[@]}" -- \
+run AStoreReadByAPartialLoadACallOrAStringMoveIsNotDead 0 "${clean[@]}" -- \
   "$(row deadStore - 1 1 1 0 0 - 1 1 1 0 0)" "$(row argumentStore - 1 1 0 0 0 - 1 1 0 0 0)" \
-  "$(row escapedStore - 1 2 0 0 0 - 1 1 0 0 0)" "!$dead"
+  "$(row escapedStore - 1 2 0 0 0 - 1 1 0 0 0)" "$(row copiedStore - 1 1 0 0 0 - 1 1 0 0 0)" "!$dead"
 run ARealignedFunctionIsReportedNotFailed 0 "${clean[@]}" -- \
   '^  realign the stack in i686 \(1\): realigned$' '^  realign the stack in x86_64 \(0\)$' \
   "$(row realigned R 0 0 0 0 0 - 0 0 0 0 0)"
@@ -348,14 +392,15 @@ for build in 32 64; do
   sp=$([ $build = 32 ] && echo esp || echo rsp)
   wants+=("^dead$build\.exe: deadStore \(oscSample\.cpp\): $at: movups %xmm0,0x[0-9a-f]+\(%$sp\): $dead"
           "^dead$build\.exe: argumentStore \(oscSample\.cpp\): $at: movups %xmm0,(0x20)?\(%$sp\): $dead"
-          "^dead$build\.exe: escapedStore \(oscSample\.cpp\): $at: movups %xmm0,0x[0-9a-f]+\(%$sp\): $dead")
+          "^dead$build\.exe: escapedStore \(oscSample\.cpp\): $at: movups %xmm0,0x[0-9a-f]+\(%$sp\): $dead"
+          "^dead$build\.exe: copiedStore \(oscSample\.cpp\): $at: movups %xmm0,0x[0-9a-f]+\(%$sp\): $dead")
 done
 run Dead16ByteStoresFailInEitherBuild 1 --render render.txt dead32.exe dead64.exe -- "${wants[@]}" \
-  "^dead32\.exe \| dead64\.exe: FAILED: 0 functions carry $more, 6 dead stores: .* dead stores 3 \| 3$" \
+  "^dead32\.exe \| dead64\.exe: FAILED: 0 functions carry $more, 8 dead stores: .* dead stores 4 \| 4$" \
   '!movups %xmm1' '!carries'
 run TwoPairsOfProgramsAreReadEach 1 "${clean[@]}" in_place32.exe in_place64.exe -- \
   '^clean32\.exe \| clean64\.exe: passed: ' '^in_place32\.exe \| in_place64\.exe: FAILED: ' \
-  '^in_place32\.exe: inPlaceCount ' '^  \(and 7 functions as above\)$'
+  '^in_place32\.exe: inPlaceCount ' '^  \(and 8 functions as above\)$'
 
 # Wrong usage and unreadable programs.
 run AnUnpairedProgramIsAUsageError 2 --render render.txt clean32.exe -- 'Usage: check-stack.py'
