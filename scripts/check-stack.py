@@ -60,9 +60,12 @@ def usage():
     return 2
 
 
+class Unreadable(Exception):
+    """A program or description that cannot be read (its message said, or to say)."""
+
+
 def unreadable(message):
-    print(f"check-stack: {message}", file=sys.stderr)
-    sys.exit(2)
+    raise Unreadable(f"check-stack: {message}")
 
 
 # ---- Instructions
@@ -982,6 +985,15 @@ def slot_text(insn):
     return f"{mem[-1] if mem else '?'} ({insn.mnemonic} at {insn.address:x})"
 
 
+def read_pair(i686_path, x86_64_path, tree, render):
+    """check_pair, in a process of its own too: the reading of check-x87.py exits on an unreadable
+    program, once it has said why."""
+    try:
+        return check_pair(i686_path, x86_64_path, tree, render)
+    except SystemExit:
+        raise Unreadable("") from None
+
+
 def check_pair(i686_path, x86_64_path, tree, render):
     """The faults, summary, realigned lists and table rows of one pair of programs."""
     i686, functions = i686_build(i686_path, tree, render)
@@ -1089,11 +1101,16 @@ def main(argv):
     render = x87.described(description)
     tree = x87.tree_sources()
     pairs = [(args[k], args[k + 1], tree, render) for k in range(0, len(args), 2)]
-    if len(pairs) > 1:   # (each pair read in a process of its own: the pairs side by side)
-        with concurrent.futures.ProcessPoolExecutor(min(len(pairs), os.cpu_count() or 1)) as pool:
-            read = list(pool.map(check_pair, *zip(*pairs)))
-    else:
-        read = [check_pair(*pairs[0])]
+    try:
+        if len(pairs) > 1:   # (each pair read in a process of its own: the pairs side by side)
+            with concurrent.futures.ProcessPoolExecutor(min(len(pairs), os.cpu_count() or 1)) as pool:
+                read = list(pool.map(read_pair, *zip(*pairs)))
+        else:
+            read = [read_pair(*pairs[0])]
+    except Unreadable as error:
+        if str(error):
+            print(error, file=sys.stderr)
+        return 2
     results = [(p[0], p[1], *r) for p, r in zip(pairs, read)]
     print("check-stack: the stack traffic of the render's innermost loops, i686 against x86_64;")
     print(wrapped(MISSES))
