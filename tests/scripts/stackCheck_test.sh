@@ -407,5 +407,7 @@ run AnUnpairedProgramIsAUsageError 2 --render render.txt clean32.exe -- 'Usage: 
 run AMissingProgramIsAUsageError 2 --render render.txt clean32.exe missing.exe -- 'missing\.exe: no such program'
 run AnI686ProgramInTheX86_64PlaceIsRefused 2 --render render.txt clean32.exe clean32.exe -- \
   'clean32\.exe: not an x86_64 program'
+run AnI686ProgramInTheX86_64PlaceOfASecondPairIsRefused 2 "${clean[@]}" late32.exe late32.exe -- \
+  '^check-stack: late32\.exe: not an x86_64 program$' '!Traceback'
 
 write_results "$results" stackCheck StackCheck
