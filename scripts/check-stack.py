@@ -18,7 +18,9 @@ of the same name in the x86_64 program:
   the pass before) and that the loop stores (a change in place, add or adc to the slot, is both);
 - the dead stores in those loops: a store none of whose bytes any path reads before they are stored
   again (read from the whole function: a call reads what it may be passed and every slot whose address
-  is taken; a load through a register that may hold a stack address reads every such slot).
+  is taken; a load through a register that may hold a stack address reads every such slot; an indexed
+  load of the stack reads all of it, and the stores that would be dead were its index never negative
+  are listed, not failed).
 A slot is a base (the stack pointer, a frame pointer or another register copied from it, followed
 through pushes, pops and adjustments), an offset and a width; slots whose bytes overlap are one.
 It fails (one line each) where an i686 function carries more slots from pass to pass than its x86_64
@@ -48,7 +50,8 @@ MISSES = (
     " (neither counted as a slot); a loop with two entries (no head dominates it: not read as a loop) and"
     " a loop that holds another (only the innermost are read: a per-sample loop with a loop over lanes"
     " inside is read in that inner loop); a dead store some path might read (through an indexed load, as a"
-    " call's argument or through an address taken: never called dead); the functions check-x87.py does"
+    " call's argument or through an address taken: never called dead; those only an indexed load might read"
+    " are listed); the functions check-x87.py does"
     " not read as the render's, a function inlined into its caller (read there, while its twin may keep it"
     " apart) and a twin named otherwise (listed, not compared); a 64-bit value kept as two 4-byte slots"
     " counts as two (but for an add/adc or sub/sbb pair)."
@@ -279,7 +282,7 @@ class Function:
     def __init__(self, name, lines, bits, pops=lambda symbol: None):
         self.name = name
         self.bits = bits
-        self.loops, self.dead, self.blocks_, self.unsettled = [], [], [], False
+        self.loops, self.dead, self.likely, self.blocks_, self.unsettled = [], [], [], [], False
         # Without a jump back there is no loop: only a realignment to find.
         if not any(looping(a, m, o) for a, m, o in lines):
             lines = [line for line in lines if line[1].startswith("and")]
@@ -423,7 +426,12 @@ class Function:
         self._states(order, pred, succ)
         self._layout()
         calling = [any(i.kind == "call" for i in insns[s:e]) for s, e in blocks]
-        self._liveness([ts + cfg["landing"] if calling[b] else ts for b, ts in enumerate(succ)], out)
+        successors = [ts + cfg["landing"] if calling[b] else ts for b, ts in enumerate(succ)]
+        self.live_after = self._liveness(successors, out)
+        # (read again with indexed loads bounded below, where the function has any: the stores only that
+        # reading finds dead are reported, not failed)
+        indexed = any(a[0] == "indexed" and a[1] not in ("store", "push") for i in insns for a in i.memory)
+        self.live_bounded = self._liveness(successors, out, bounded=True) if indexed else self.live_after
         for h in sorted(innermost, key=lambda b: blocks[b][0]):
             self.loops.append(self._loop(h, innermost[h], succ))
         return self
@@ -698,8 +706,9 @@ class Function:
 
     # -- dead stores: the whole function's liveness of its stack bytes
 
-    def _effects(self, insn):
-        """(bytes used, bytes killed) by an instruction; ALL (-1) for anything."""
+    def _effects(self, insn, bounded):
+        """(bytes used, bytes killed) by an instruction; ALL (-1) for anything. An indexed load reads its
+        whole space, or, bounded, the bytes from its displacement up (an index never negative)."""
         use = kill = 0
         for where, what, space, offset, width in insn.memory:
             if where == "exact":
@@ -710,7 +719,8 @@ class Function:
                     use |= bits
             elif where == "indexed":
                 if what not in ("store", "push"):
-                    use |= self.range_bits(space, self.base[space][1] - self.base[space][0], None)
+                    use |= self.range_bits(space, offset if bounded else self.base[space][1] - self.base[space][0],
+                                           None)
             elif where == "unknown":
                 if what not in ("store", "push"):
                     use = -1
@@ -725,14 +735,15 @@ class Function:
                 use |= self.escaped | self.range_bits(space, offset, self.lowest.get(space))
         return use, kill & ~use
 
-    def _liveness(self, succ, out):
+    def _liveness(self, succ, out, bounded=False):
+        """The stack's bytes that some path may read after each instruction: {address: bits}."""
         n = len(self.blocks_)
         effects = {}
         gen, killset = [], []
         for b, (s, e) in enumerate(self.blocks_):
             g = k = 0
             for insn in reversed(self.insns[s:e]):
-                use, kill = self._effects(insn)
+                use, kill = self._effects(insn, bounded)
                 effects[insn.address] = (use, kill)
                 g = (g & ~kill) | use
                 k = (k | kill) & ~use
@@ -751,14 +762,14 @@ class Function:
                 if i != live_in[b] or o != live_out[b]:
                     live_in[b], live_out[b] = i, o
                     changed = True
-        self.live_after = {}
+        live_after = {}
         for b, (s, e) in enumerate(self.blocks_):
             live = live_out[b]
             for insn in reversed(self.insns[s:e]):
-                self.live_after[insn.address] = live
+                live_after[insn.address] = live
                 use, kill = effects[insn.address]
                 live = (live & ~kill) | use
-        self.effects = effects
+        return live_after
 
     # -- one innermost loop: its slots, those carried, its dead stores
 
@@ -826,9 +837,11 @@ class Function:
         figures["inplace"] = sum(1 for a in accesses if a[3] == "rmw")
         # Dead stores: a store in the loop none of whose bytes any path reads before they are stored again.
         for space, lo, hi, what, insn in accesses:
-            if what == "store" and not (self.range_bits(space, lo, hi) & self.live_after[insn.address]):
-                if insn not in self.dead:
-                    self.dead.append(insn)
+            bits = self.range_bits(space, lo, hi) if what == "store" else 0
+            if bits and not bits & self.live_after[insn.address] and insn not in self.dead:
+                self.dead.append(insn)
+            elif bits and not bits & self.live_bounded[insn.address] and insn not in self.likely:
+                self.likely.append(insn)
         return figures
 
 
@@ -977,7 +990,7 @@ def figures(function):
     return {"realign": function.realign is not None, "loops": len(loops),
             "stored": sum(l["stored"] for l in loops), "loaded": sum(l["loaded"] for l in loops),
             "carried": sum(len(l["carried"]) for l in loops), "inplace": sum(l["inplace"] for l in loops),
-            "dead": len(function.dead), "u": int(function.unsettled)}
+            "dead": len(function.dead), "likely": len(function.likely), "u": int(function.unsettled)}
 
 
 def slot_text(insn):
@@ -1002,7 +1015,7 @@ def check_pair(i686_path, x86_64_path, tree, render):
     faults, rows = [], []
     totals = {b: collections.Counter() for b in ("i686", "x86_64")}
     realigned = {"i686": [], "x86_64": [], "alignments": collections.Counter()}
-    alone = []
+    alone, likely = [], []
     for f in functions:
         one = i686.function(f)
         twin = twins[f]
@@ -1021,6 +1034,7 @@ def check_pair(i686_path, x86_64_path, tree, render):
                 if build == "i686":
                     realigned["alignments"][-immediate(fn.realign.operands[0], 32)] += 1
             program = i686_path if build == "i686" else x86_64_path
+            likely += [f"{build}: {where}: {insn.address:x}: {insn.text}" for insn in fn.likely]
             for insn in fn.dead:
                 faults.append((-1e9, f"{program}: {where}: {insn.address:x}: {insn.text}: a dead store in an"
                                      " innermost loop (no path reads its bytes before they are stored again)"))
@@ -1049,7 +1063,7 @@ def check_pair(i686_path, x86_64_path, tree, render):
                     if twin_key(n) not in i686_keys and c_key(twin_key(n)) not in everywhere})
     # (the dead stores first, then the functions that carry the most beyond their twins)
     faults = [text for _, text in sorted(faults, key=lambda f: f[0])]
-    return faults, totals, realigned, alone, extra, rows
+    return faults, totals, realigned, alone, extra, rows, likely
 
 
 COLUMNS = ("R", "loops", "stored", "loaded", "carried", "in place")
@@ -1115,7 +1129,7 @@ def main(argv):
     print("check-stack: the stack traffic of the render's innermost loops, i686 against x86_64;")
     print(wrapped(MISSES))
     every = []
-    for i686_path, x86_64_path, faults, totals, realigned, alone, extra, rows in results:
+    for i686_path, x86_64_path, faults, totals, realigned, alone, extra, rows, likely in results:
         a, b = totals["i686"], totals["x86_64"]
         carrying = sum(1 for f in faults if ": carries " in f)
         dead = sum(1 for f in faults if ": a dead store " in f)
@@ -1131,14 +1145,15 @@ def main(argv):
               f" slots stored in a pass {a['stored']} | {b['stored']}, loaded {a['loaded']} | {b['loaded']},"
               f" carried from pass to pass {a['carried']} | {b['carried']} in {a['carrying']} | {b['carrying']}"
               f" functions (changed in place: {a['inplace']} | {b['inplace']} instructions);"
-              f" dead stores {a['dead']} | {b['dead']}{unsettled}")
+              f" dead stores {a['dead']} | {b['dead']} (and {a['likely']} | {b['likely']} if no indexed load reads"
+              f" below its displacement){unsettled}")
         every += faults
     if every:
         print(f"faults ({len(every)}):")
         for fault in every:
             print(fault)
     shown = set()
-    for i686_path, x86_64_path, faults, totals, realigned, alone, extra, rows in results:
+    for i686_path, x86_64_path, faults, totals, realigned, alone, extra, rows, likely in results:
         print(f"{i686_path} | {x86_64_path}:")
         for build in ("i686", "x86_64"):
             names = realigned[build]
@@ -1149,6 +1164,11 @@ def main(argv):
         if extra:
             print(wrapped(f"called by the x86_64 twins, not named in the i686 program ({len(extra)}): "
                           + ", ".join(extra)))
+        if likely:
+            print(f"  stores in innermost loops dead if no indexed load reads below its displacement (reported, not"
+                  f" failed: an index may be negative) ({len(likely)}):")
+            for store in likely:
+                print(f"    {store}")
         lines, skipped = table(rows, shown)
         print(wrapped("per function with stack traffic in its innermost loops or a realigned stack, i686 |"
                       " x86_64: R it realigns the stack; its innermost loops; the slots stored, loaded and carried"

@@ -5,7 +5,8 @@
 # register); a phase loaded early in the pass and stored late (PLANT_LATE, else stored first and loaded
 # after); the same slot changed in place in both builds; 16-byte stores overwritten later in the pass
 # with, between them, a load of part of one, a call that takes it as its arguments, a call given its
-# address, a string move that copies it (PLANT_DEAD takes each of those away, in both builds); a function that realigns the stack; a
+# address, a string move that copies it (PLANT_DEAD takes each of those away, in both builds); a store
+# only an indexed load of a stack array might read, reported; a function that realigns the stack; a
 # function of one build alone. Each plant must be named (function, address, instruction or slot) and
 # fail; with the plants taken away the programs pass and their figures and the realigned function are
 # reported. Writes Google Test style results to $1 when given.
@@ -40,6 +41,7 @@ FUNC(_engineRender)
         call    _argumentStore
         call    _escapedStore
         call    _copiedStore
+        call    _indexedStore
         call    _realigned
         call    _i686Only
         add     $0x1c,%esp
@@ -177,6 +179,16 @@ FUNC(_copiedStore)
         pop     %edi
         pop     %esi
         ret
+FUNC(_indexedStore)
+        sub     $0x5c,%esp
+        mov     $64,%ecx
+1:      movups  %xmm0,0x10(%esp)         # read by nothing, unless the indexed load below reaches it
+        addps   %xmm1,%xmm0
+        sub     $1,%ecx
+        jne     1b
+        movss   0x30(%esp,%eax,4),%xmm2  # an element of a stack array above it
+        add     $0x5c,%esp
+        ret
 FUNC(_realigned)
         push    %ebp
         mov     %esp,%ebp
@@ -203,6 +215,7 @@ engineRender:
         call    argumentStore
         call    escapedStore
         call    copiedStore
+        call    indexedStore
         call    realigned
         call    x86_64Only
         add     $0x28,%rsp
@@ -315,6 +328,16 @@ copiedStore:
         pop     %rdi
         pop     %rsi
         ret
+indexedStore:
+        sub     $0x68,%rsp
+        mov     $64,%ecx
+1:      movups  %xmm0,0x20(%rsp)
+        addps   %xmm1,%xmm0
+        sub     $1,%ecx
+        jne     1b
+        movss   0x40(%rsp,%rax,4),%xmm2
+        add     $0x68,%rsp
+        ret
 realigned:
         sub     $0x28,%rsp
         movaps  %xmm0,(%rsp)
@@ -363,15 +386,21 @@ row() {
 # The programs without plants: the check passes, says first what it can miss, and reports the figures.
 run TheCleanProgramsPassAndTheirFiguresAreReported 0 "${clean[@]}" -- \
   '^check-stack: ' '^  what this reading can miss: ' \
-  '^clean32\.exe \| clean64\.exe: passed: 12 render functions, 11 twins; i686 \| x86_64: realign the stack 1 \| 0 ' \
-  '\(i686: 1 to 16 bytes\); innermost loops 8 \| 8; slots stored in a pass 7 \| 5, loaded 4 \| 3, ' \
+  '^clean32\.exe \| clean64\.exe: passed: 13 render functions, 12 twins; i686 \| x86_64: realign the stack 1 \| 0 ' \
+  '\(i686: 1 to 16 bytes\); innermost loops 9 \| 9; slots stored in a pass 8 \| 6, loaded 4 \| 3, ' \
   'carried from pass to pass 1 \| 1 in 1 \| 1 functions \(changed in place: 1 \| 1 instructions\); ' \
-  'dead stores 0 \| 0$' \
+  'dead stores 0 \| 0 \(and 1 \| 1 if no indexed load reads below its displacement\)$' \
   "$(row cleanLoop - 1 0 1 0 0 - 1 0 1 0 0)" "$(row lateStore - 1 1 1 0 0 - 1 0 0 0 0)" '!faults'
 run TheSameSlotCarriedInBothBuildsPasses 0 "${clean[@]}" -- "$(row sameCarried - 1 1 1 1 1 - 1 1 1 1 1)" '!carries'
 run AStoreReadByAPartialLoadACallOrAStringMoveIsNotDead 0 "${clean[@]}" -- \
   "$(row deadStore - 1 1 1 0 0 - 1 1 1 0 0)" "$(row argumentStore - 1 1 0 0 0 - 1 1 0 0 0)" \
   "$(row escapedStore - 1 2 0 0 0 - 1 1 0 0 0)" "$(row copiedStore - 1 1 0 0 0 - 1 1 0 0 0)" "!$dead"
+run AStoreOnlyAnIndexedLoadMightReadIsReportedNotFailed 0 "${clean[@]}" -- \
+  '^  stores in innermost loops dead if no indexed load reads below its displacement \(reported, not failed: an ' \
+  'index may be negative\) \(2\):$' \
+  "^    i686: indexedStore \(oscSample\.cpp\): $at: movups %xmm0,0x10\(%esp\)$" \
+  "^    x86_64: indexedStore \(oscSample\.cpp\): $at: movups %xmm0,0x20\(%rsp\)$" \
+  "$(row indexedStore - 1 1 0 0 0 - 1 1 0 0 0)" "!$dead"
 run ARealignedFunctionIsReportedNotFailed 0 "${clean[@]}" -- \
   '^  realign the stack in i686 \(1\): realigned$' '^  realign the stack in x86_64 \(0\)$' \
   "$(row realigned R 0 0 0 0 0 - 0 0 0 0 0)"
@@ -396,11 +425,11 @@ for build in 32 64; do
           "^dead$build\.exe: copiedStore \(oscSample\.cpp\): $at: movups %xmm0,0x[0-9a-f]+\(%$sp\): $dead")
 done
 run Dead16ByteStoresFailInEitherBuild 1 --render render.txt dead32.exe dead64.exe -- "${wants[@]}" \
-  "^dead32\.exe \| dead64\.exe: FAILED: 0 functions carry $more, 8 dead stores: .* dead stores 4 \| 4$" \
+  "^dead32\.exe \| dead64\.exe: FAILED: 0 functions carry $more, 8 dead stores: .* dead stores 4 \| 4 " \
   '!movups %xmm1' '!carries'
 run TwoPairsOfProgramsAreReadEach 1 "${clean[@]}" in_place32.exe in_place64.exe -- \
   '^clean32\.exe \| clean64\.exe: passed: ' '^in_place32\.exe \| in_place64\.exe: FAILED: ' \
-  '^in_place32\.exe: inPlaceCount ' '^  \(and 8 functions as above\)$'
+  '^in_place32\.exe: inPlaceCount ' '^  \(and 9 functions as above\)$'
 
 # Wrong usage and unreadable programs.
 run AnUnpairedProgramIsAUsageError 2 --render render.txt clean32.exe -- 'Usage: check-stack.py'
