@@ -71,7 +71,7 @@ void renderVoice(Engine* engine, const ChannelOscRecord* record, OscVoiceState* 
 
   int offset = 0;
   int remaining = n;
-  std::int64_t runInc = incStart;  // increment of the next run's first sample
+  std::int32_t runInc = incStart;  // increment of the next run's first sample
   for (int r = 0; r < runsPerBlock && remaining > 0; ++r) {
     int count = remaining;
     std::uint8_t fadeOut = 0;
@@ -88,7 +88,7 @@ void renderVoice(Engine* engine, const ChannelOscRecord* record, OscVoiceState* 
     }
     if (count < 1) count = 1;
 
-    const double first = numI64ToDouble(runInc) / 65536.0;
+    const double first = runInc / 65536.0;
     double limit = L;
     if (looping && loopEnd < L) limit = loopEnd;
     if (!(base + first < std::fmin(limit, std::floor(base) + runSpanMax))) {
@@ -99,20 +99,27 @@ void renderVoice(Engine* engine, const ChannelOscRecord* record, OscVoiceState* 
     limit = std::fmin(limit, whole + runSpanMax);
 
     // A sample is read while the position after it stays below the limit, as at the run's start;
-    // the first is read in any case. Counted in the readers' own 16.16 arithmetic.
+    // the first is read in any case. Counted in the readers' own 16.16 arithmetic: q is the position
+    // after the samples taken, i the increment of the next one (never negative within the block).
     const std::int64_t qLimit = numTruncToU32((limit - whole) * 65536.0);  // below 65,534 x 65,536
     const std::uint32_t fraction = static_cast<std::uint32_t>(static_cast<std::int32_t>((base - whole) * 65536.0));
-    std::int64_t q = fraction;
-    std::int64_t i = runInc;
-    int taken = 0;
-    do {
-      q += i;
-      i += step;
-      ++taken;
-    } while (taken < count && q + i < qLimit);
+    std::int64_t q = fraction + runInc;
+    std::int32_t i = runInc + step;
+    int taken = 1;
+    if (taken < count && q + i < qLimit) {
+      // From here on q stays below the limit, so the room left before it fits 32 unsigned bits, and
+      // the per-sample count runs in single registers on every build.
+      std::uint32_t room = static_cast<std::uint32_t>(qLimit - q);
+      do {
+        room -= static_cast<std::uint32_t>(i);
+        i += step;
+        ++taken;
+      } while (taken < count && static_cast<std::uint32_t>(i) < room);
+      q = qLimit - room;
+    }
 
     const std::size_t at = static_cast<std::size_t>(static_cast<std::int32_t>(whole)) * static_cast<std::size_t>(width);
-    const SampleRun run{job.info->data + at, fraction, static_cast<std::int32_t>(runInc), step, fadeOut};
+    const SampleRun run{job.info->data + at, fraction, runInc, step, fadeOut};
     if (job.stereo)
       sampleReadStereo(&run, sv, job.left + offset, job.right + offset, static_cast<std::int16_t>(taken));
     else
