@@ -34,6 +34,11 @@ if(WIN32)
   if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
     # The sound code relies on SSE arithmetic (no x87 excess precision, flush-to-zero).
     target_compile_options(morvane_options INTERFACE -msse2 -mfpmath=sse)
+    # Every function may rely on a 16-byte aligned stack at its entry, as the x86_64 convention gives:
+    # otherwise each one that keeps a vector or a local array on the stack realigns it and spends %ebp as
+    # a frame pointer, which the render's loops need (a value the loop carries then lives in memory). The
+    # functions the system calls realign once instead (GP_SYSTEM_ENTRY, gp/src/Common/GPSystemEntry.h).
+    target_compile_options(morvane_options INTERFACE -mincoming-stack-boundary=4)
   endif()
 elseif(MORVANE_SANITIZE AND NOT MORVANE_FUZZ)
   target_compile_options(morvane_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer

@@ -11,6 +11,7 @@
 
 #include "ABAsioDriver.h"
 #include "ABAsioDriverList.h"
+#include "GPSystemEntry.h"
 
 class AudioDeviceClient;
 
@@ -82,11 +83,11 @@ class AsioHost {
   void setClientListener(AudioDeviceClient* client) { clientListener_ = client; }
   const DriverInfo& driverInfo() const { return info_; }
 
-  // Driver callbacks (forwarded to the current host).
-  static void __cdecl bufferSwitch(int32_t half, int32_t directProcess);
-  static void __cdecl sampleRateChanged(double rate);
-  static int32_t __cdecl message(int32_t selector, int32_t value, void* messageData, double* option);
-  static AsioTime* __cdecl bufferSwitchTimeInfo(AsioTime* time, int32_t half, int32_t directProcess);
+  // Driver callbacks (forwarded to the current host), called on the driver's threads.
+  GP_SYSTEM_ENTRY static void __cdecl bufferSwitch(int32_t half, int32_t directProcess);
+  GP_SYSTEM_ENTRY static void __cdecl sampleRateChanged(double rate);
+  GP_SYSTEM_ENTRY static int32_t __cdecl message(int32_t selector, int32_t value, void* messageData, double* option);
+  GP_SYSTEM_ENTRY static AsioTime* __cdecl bufferSwitchTimeInfo(AsioTime* time, int32_t half, int32_t directProcess);
 
  protected:
   AsioDriverList* list_;

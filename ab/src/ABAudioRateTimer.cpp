@@ -1,6 +1,7 @@
 // The manager's device client: rate reports and the reset a driver asks for, carried from the driver's
 // thread to the user-interface thread and run there over two ticks of a framework timer.
 #include "ABAudioManager.h"
+#include "GPSystemEntry.h"
 
 #include "UIAEvents.h"
 
@@ -9,7 +10,7 @@ namespace {
 const UINT kResetMessage = WM_APP + 0x2501;
 const char kWindowClass[] = "ABResetRequests";
 
-LRESULT CALLBACK resetWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+GP_SYSTEM_ENTRY LRESULT CALLBACK resetWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == kResetMessage) {
     AudioRateTimer* timer = reinterpret_cast<AudioRateTimer*>(GetWindowLongPtrA(window, GWLP_USERDATA));
     if (timer) timer->beginReset();

@@ -1,6 +1,7 @@
 // The DirectSound driver: enumeration, device life cycle, the timer pass that feeds the looping
 // secondary buffer, and the properties.
 #include "ABDirectSoundDevice.h"
+#include "GPSystemEntry.h"
 
 #include <cmath>
 #include <cstdio>
@@ -35,7 +36,7 @@ struct EnumContext {
   int count;
 };
 
-BOOL CALLBACK outputEnum(LPGUID guid, LPCSTR description, LPCSTR module, LPVOID user) {
+GP_SYSTEM_ENTRY BOOL CALLBACK outputEnum(LPGUID guid, LPCSTR description, LPCSTR module, LPVOID user) {
   EnumContext* context = static_cast<EnumContext*>(user);
   if (!guid) return TRUE;  // the primary sound driver
   if (context->count >= DirectSoundDevice::kMaxPorts) return FALSE;
@@ -48,7 +49,7 @@ BOOL CALLBACK outputEnum(LPGUID guid, LPCSTR description, LPCSTR module, LPVOID 
   return TRUE;
 }
 
-BOOL CALLBACK captureEnum(LPGUID guid, LPCSTR description, LPCSTR, LPVOID) {
+GP_SYSTEM_ENTRY BOOL CALLBACK captureEnum(LPGUID guid, LPCSTR description, LPCSTR, LPVOID) {
   if (g_captures.size() >= kMaxCaptureDevices) return FALSE;
   DirectSoundCaptureEntry e;
   std::memset(&e.guid, 0, sizeof e.guid);
@@ -383,7 +384,7 @@ int DirectSoundDevice::start(bool on) {
   return AB_OK;
 }
 
-void CALLBACK DirectSoundDevice::timerProc(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
+GP_SYSTEM_ENTRY void CALLBACK DirectSoundDevice::timerProc(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
   reinterpret_cast<DirectSoundDevice*>(user)->process();
 }
 

@@ -19,6 +19,7 @@
 #include "ABAudioDriverDevice.h"
 #include "ABPortEntry.h"
 #include "GPLock.h"
+#include "GPSystemEntry.h"
 
 class DeviceManager;
 
@@ -88,7 +89,7 @@ class DirectSoundDevice : public AudioDriverDevice<DirectSoundDevice> {
     char name[265];
   };
 
-  static void CALLBACK timerProc(UINT id, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR);
+  GP_SYSTEM_ENTRY static void CALLBACK timerProc(UINT id, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR);
   void buildPorts();
   void freeChannelBuffers();
   void releaseObjects();

@@ -1,5 +1,6 @@
 // The WinMidi driver's input and output ports.
 #include "ABMidiPorts.h"
+#include "GPSystemEntry.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -132,8 +133,8 @@ void MidiInPort::recyclerRun() {
   }
 }
 
-void CALLBACK MidiInPort::systemCallback(HMIDIIN, UINT message, DWORD_PTR instance, DWORD_PTR param1,
-                                         DWORD_PTR param2) {
+GP_SYSTEM_ENTRY void CALLBACK MidiInPort::systemCallback(HMIDIIN, UINT message, DWORD_PTR instance, DWORD_PTR param1,
+                                                         DWORD_PTR param2) {
   MidiInPort* port = reinterpret_cast<MidiInPort*>(instance);
   if (port) port->handleMessage(message, param1, param2);
 }

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "ABMemberThread.h"
+#include "GPSystemEntry.h"
 
 class WinMidi;
 
@@ -43,8 +44,8 @@ class MidiInPort : public MidiPort {
   void getName(char* name, uint32_t size) override;
 
   // The system's input callback (MIM_OPEN, MIM_DATA, MIM_LONGDATA, MIM_CLOSE, ...), on its MIDI thread.
-  static void CALLBACK systemCallback(HMIDIIN handle, UINT message, DWORD_PTR instance, DWORD_PTR param1,
-                                      DWORD_PTR param2);
+  GP_SYSTEM_ENTRY static void CALLBACK systemCallback(HMIDIIN handle, UINT message, DWORD_PTR instance,
+                                                      DWORD_PTR param1, DWORD_PTR param2);
   void handleMessage(UINT message, DWORD_PTR param1, DWORD_PTR param2);
   // Feeds received SysEx bytes to the assembler: 0xF0 starts a message, 0xF7 completes and delivers
   // it; a message that reaches the buffer's 32768 bytes is dropped.

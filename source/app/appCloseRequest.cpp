@@ -30,6 +30,7 @@
 // by a second Ctrl+C, leaves no close behind that would end Morvane before the next one has said what it
 // does).
 #include "app/appCloseRequest.h"
+#include "GPSystemEntry.h"
 
 #include "app/closeLeavingMark.h"
 #include "app/closeRequest.h"
@@ -80,7 +81,7 @@ void begin(HWND main) {
   if (g_state == closeStateIdle && IsWindowEnabled(main)) SendMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
-LRESULT CALLBACK requestProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+GP_SYSTEM_ENTRY LRESULT CALLBACK requestProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (g_message && message == g_message)
     return static_cast<LRESULT>(
         appCloseRequestAnswer(window, static_cast<unsigned>(wParam), static_cast<DWORD>(lParam)));

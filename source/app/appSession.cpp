@@ -5,6 +5,7 @@
 // the start has not yet read the settings (the start-up's Audio Setup dialog lets it in) asks nothing and writes
 // nothing: what it would save are defaults, not the user's settings, and the sound is not the user's yet.
 #include "app/appSession.h"
+#include "GPSystemEntry.h"
 
 #include "app/appCommands.h"
 #include "app/appSettings.h"
@@ -17,7 +18,7 @@ WNDPROC g_next = nullptr;  // the main window's own procedure
 HWND g_watched = nullptr;
 bool g_read = false;  // the settings a session end saves are read and in effect
 
-LRESULT CALLBACK sessionProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+GP_SYSTEM_ENTRY LRESULT CALLBACK sessionProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_QUERYENDSESSION) return appSessionMayEnd(static_cast<std::uint32_t>(lParam)) ? TRUE : FALSE;
   if (message == WM_ENDSESSION && wParam) appSessionEnds();
   return CallWindowProcA(g_next, window, message, wParam, lParam);

@@ -1,4 +1,5 @@
 #include "app/appTestCrash.h"
+#include "GPSystemEntry.h"
 
 #include <windows.h>
 
@@ -12,7 +13,7 @@ constexpr char kCrashVariable[] = "MORVANE_TEST_CRASH_AT";
 char g_crashAt[16] = {};
 bool g_crashAtRead = false;
 
-DWORD WINAPI faultThread(void*) {
+GP_SYSTEM_ENTRY DWORD WINAPI faultThread(void*) {
   void (*volatile fault)() = nullptr;  // (volatile: the call is made, never left out)
   fault();
   return 0;

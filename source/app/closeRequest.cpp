@@ -67,6 +67,7 @@
 #include <string>
 #include <utility>
 
+#include "GPSystemEntry.h"
 #include "app/closeLeavingMark.h"
 #include "app/closeRequest.h"
 #include "app/morvaneFinder.h"
@@ -129,7 +130,7 @@ struct Morvane {
   bool made = false;       // its process was made since this step first looked (not yet counted)
 };
 
-BOOL CALLBACK scanWindow(HWND window, LPARAM param) {
+GP_SYSTEM_ENTRY BOOL CALLBACK scanWindow(HWND window, LPARAM param) {
   Morvane& m = *reinterpret_cast<Morvane*>(param);
   DWORD pid = 0;
   GetWindowThreadProcessId(window, &pid);

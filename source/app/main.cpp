@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "GPSystemEntry.h"
 #include "UIAModule.h"
 #include "app/appStartReport.h"
 #include "app/synthApp.h"
@@ -16,7 +17,7 @@ SynthAppModule g_module;
 constexpr int kLoopFailedStatus = 2;
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+GP_SYSTEM_ENTRY int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   uiaSetInstance(instance);
   uiaRun();
   // A start that failed ends with status 1: its message may have had no window to show in (no

@@ -1,4 +1,5 @@
 #include "app/morvaneFinder.h"
+#include "GPSystemEntry.h"
 
 #include <tlhelp32.h>
 
@@ -14,7 +15,7 @@ struct Search {
   HWND main = nullptr;
 };
 
-BOOL CALLBACK findMain(HWND window, LPARAM param) {
+GP_SYSTEM_ENTRY BOOL CALLBACK findMain(HWND window, LPARAM param) {
   Search& s = *reinterpret_cast<Search*>(param);
   DWORD pid = 0;
   GetWindowThreadProcessId(window, &pid);

@@ -1,4 +1,5 @@
 #include "app/wineDesktop.h"
+#include "GPSystemEntry.h"
 
 #include <windows.h>
 
@@ -69,7 +70,7 @@ HANDLE runningDesktop() {
   return pid ? OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pid) : nullptr;
 }
 
-BOOL CALLBACK firstWindow(HWND window, LPARAM found) {
+GP_SYSTEM_ENTRY BOOL CALLBACK firstWindow(HWND window, LPARAM found) {
   *reinterpret_cast<HWND*>(found) = window;
   return FALSE;
 }

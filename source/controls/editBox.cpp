@@ -1,6 +1,7 @@
 // In-place text entry over displays and number boxes.
 #include "controls/editBox.h"
 #include <cstring>
+#include "GPSystemEntry.h"
 #include "controls/ctrlDraw.h"
 #include "controls/ctrlItems.h"
 #include "controls/display.h"
@@ -25,7 +26,7 @@ bool entryIsNumber() {
   return rec && rec->item && rec->item->kind == kindNumberBox;
 }
 
-LRESULT CALLBACK editProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+GP_SYSTEM_ENTRY LRESULT CALLBACK editProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   WNDPROC prev = previousProc;
   // A double click (its first press often the one that opened the entry, on the window below)
   // selects the whole number of a box, the word under the mouse of a text; typing replaces it.

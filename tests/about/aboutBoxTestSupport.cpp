@@ -1,4 +1,5 @@
 #include "aboutBoxTestSupport.h"
+#include "GPSystemEntry.h"
 
 #include <string>
 
@@ -8,7 +9,7 @@
 
 namespace {
 
-BOOL CALLBACK matchAboutBox(HWND window, LPARAM data) {
+GP_SYSTEM_ENTRY BOOL CALLBACK matchAboutBox(HWND window, LPARAM data) {
   char title[64] = {};
   GetWindowTextA(window, title, sizeof title);
   if (std::string(title) != appAboutTitle || !IsWindowVisible(window)) return TRUE;

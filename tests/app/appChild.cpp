@@ -35,6 +35,7 @@
 #include "ABDeviceAccessors.h"
 #include "GPError.h"
 #include "GPInit.h"
+#include "GPSystemEntry.h"
 #include "GPTimer.h"
 #include "Init_UIA.h"
 #include "NGLInit.h"
@@ -93,11 +94,11 @@ void noteAudioSetup(SynthApp*) { note("audio setup"); }
 // Window 1 refused as a display that cannot take it refuses it: its creation fails (WM_CREATE answered
 // -1), and the system destroys the half-made window.
 WNDPROC g_windowProc = nullptr;
-LRESULT CALLBACK refuseCreate(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+GP_SYSTEM_ENTRY LRESULT CALLBACK refuseCreate(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_CREATE) return -1;
   return CallWindowProcA(g_windowProc, window, message, wParam, lParam);
 }
-LRESULT CALLBACK onCreateWindow(int code, WPARAM wParam, LPARAM lParam) {
+GP_SYSTEM_ENTRY LRESULT CALLBACK onCreateWindow(int code, WPARAM wParam, LPARAM lParam) {
   if (code == HCBT_CREATEWND) {
     const CBT_CREATEWNDA* create = reinterpret_cast<const CBT_CREATEWNDA*>(lParam);
     const char* title = create->lpcs->lpszName;
@@ -233,7 +234,7 @@ void askDuringStart(SynthApp*) { note("answer during start " + hexText(closeRequ
 
 // A modal dialog over window 1 that ends itself on its first timer tick: until then window 1 takes no
 // input, and what was posted to it is handled meanwhile.
-INT_PTR CALLBACK briefDialog(HWND dialog, UINT message, WPARAM, LPARAM) {
+GP_SYSTEM_ENTRY INT_PTR CALLBACK briefDialog(HWND dialog, UINT message, WPARAM, LPARAM) {
   if (message == WM_INITDIALOG) {
     SetTimer(dialog, 1, 300, nullptr);
     return TRUE;
@@ -256,7 +257,7 @@ void runBriefDialog() {
 
 std::string pointText(POINT p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
 
-void CALLBACK watch(HWND, UINT, UINT_PTR, DWORD) {
+GP_SYSTEM_ENTRY void CALLBACK watch(HWND, UINT, UINT_PTR, DWORD) {
   SynthApp* a = app();
   if (!a || !a->engine) return;
   HWND main = appGetMainWindowHandle();
@@ -463,7 +464,7 @@ void CALLBACK watch(HWND, UINT, UINT_PTR, DWORD) {
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+GP_SYSTEM_ENTRY int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   const std::string commandLine = GetCommandLineA();
   g_scenario = argument(commandLine, "--scenario=");
   const std::string logPath = argument(commandLine, "--log=");

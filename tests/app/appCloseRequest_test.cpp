@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include "GPSystemEntry.h"
 #include "app/appCloseRequest.h"
 #include "app/closeLeavingMark.h"
 #include "app/closeRequest.h"
@@ -22,7 +23,7 @@ DWORD gaveUp() { return GetTickCount() - 1; }       // one whose time has run ou
 
 // A plain window stands in for the main window: its close (WM_CLOSE, as the close box's command sends
 // it, whichever door began it) is the quit query, which asks and is answered Cancel by the user.
-LRESULT CALLBACK cancellingWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+GP_SYSTEM_ENTRY LRESULT CALLBACK cancellingWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_CLOSE) {
     appCloseQueryBegins();
     appCloseQueryEnded(false);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "GPSystemEntry.h"
 #include "appRegistry.h"
 #include "programRun.h"
 #include "support/signal.h"
@@ -44,7 +45,7 @@ struct FindWindowOf {
   bool splashShown;
 };
 
-BOOL CALLBACK findVisible(HWND window, LPARAM data) {
+GP_SYSTEM_ENTRY BOOL CALLBACK findVisible(HWND window, LPARAM data) {
   FindWindowOf* f = reinterpret_cast<FindWindowOf*>(data);
   DWORD pid = 0;
   GetWindowThreadProcessId(window, &pid);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../preset/bankTestIo.h"
+#include "GPSystemEntry.h"
 #include "about/aboutDialog.h"
 #include "app/appCommands.h"
 #include "app/appRegistry.h"
@@ -348,14 +349,14 @@ struct SeenBox {
 };
 SeenBox g_box;
 
-BOOL CALLBACK findBox(HWND window, LPARAM) {
+GP_SYSTEM_ENTRY BOOL CALLBACK findBox(HWND window, LPARAM) {
   char kind[16] = {};
   GetClassNameA(window, kind, sizeof kind);
   if (std::strcmp(kind, "#32770") != 0 || !IsWindowVisible(window)) return TRUE;
   g_box.box = window;
   return FALSE;
 }
-BOOL CALLBACK readChild(HWND child, LPARAM) {
+GP_SYSTEM_ENTRY BOOL CALLBACK readChild(HWND child, LPARAM) {
   char kind[16] = {}, text[256] = {};
   GetClassNameA(child, kind, sizeof kind);
   GetWindowTextA(child, text, sizeof text);
@@ -370,7 +371,7 @@ void captureScreen(const RECT& r, const char* name) {
   if (!pixels.empty()) pngWrite(testArtifactPath(name), pixels.data(), r.right - r.left, r.bottom - r.top);
 }
 
-void CALLBACK answerBox(HWND, UINT, UINT_PTR id, DWORD) {
+GP_SYSTEM_ENTRY void CALLBACK answerBox(HWND, UINT, UINT_PTR id, DWORD) {
   EnumThreadWindows(GetCurrentThreadId(), findBox, 0);
   if (!g_box.box) return;
   KillTimer(nullptr, id);

@@ -1,4 +1,5 @@
 #include "inProgram.h"
+#include "GPSystemEntry.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ int g_result = 1;
 
 void noAudioSetup(SynthApp*) {}
 
-void CALLBACK runTests(HWND, UINT, UINT_PTR id, DWORD) {
+GP_SYSTEM_ENTRY void CALLBACK runTests(HWND, UINT, UINT_PTR id, DWORD) {
   HWND main = appGetMainWindowHandle();
   // Not while the start-up splash runs its loop over window 1 (which is disabled meanwhile).
   if (g_how.untilWindowOneTakesInput && (!main || !IsWindowEnabled(main))) return;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../preset/bankTestIo.h"
+#include "GPSystemEntry.h"
 #include "NGLFormHost.h"
 #include "about/aboutBoxTestSupport.h"
 #include "about/aboutDialog.h"
@@ -1012,7 +1013,7 @@ AboutRun g_about;
 
 // A beat of a thread timer inside the box's modal loop: find it, note its owner, click OK; a box
 // still open 2 s later is closed by the test.
-void CALLBACK aboutBeat(HWND, UINT, UINT_PTR, DWORD) {
+GP_SYSTEM_ENTRY void CALLBACK aboutBeat(HWND, UINT, UINT_PTR, DWORD) {
   AboutRun& a = g_about;
   ++a.beats;
   if (!a.box && (a.box = findAboutBox()) != nullptr) {

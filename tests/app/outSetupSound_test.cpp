@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "GPSystemEntry.h"
 #include "app/appRegistry.h"
 #include "app/inProgram.h"
 #include "app/mainWindow.h"
@@ -72,7 +73,7 @@ void finish(UINT_PTR id, const std::string& why) {
 
 // One step of the scenario every 20 ms, each once the engine has played long enough (state 10: a
 // step's clicks under way).
-void CALLBACK scenario(HWND, UINT, UINT_PTR id, DWORD) {
+GP_SYSTEM_ENTRY void CALLBACK scenario(HWND, UINT, UINT_PTR id, DWORD) {
   SynthApp* a = app();
   if (!a || !a->engine) return;
   Engine* e = a->engine;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "GPSystemEntry.h"
 #include "app/appRegistry.h"
 #include "app/inProgram.h"
 #include "app/mainWindow.h"
@@ -96,7 +97,7 @@ int16_t inner() { return outSetupInnerId(); }
 HWND innerHandle() { return winGetFrameworkWindow(outSetupInnerId()); }
 HWND outerHandle() { return winGetFrameworkWindow(outSetupWindowId()); }
 
-BOOL CALLBACK countDialog(HWND hwnd, LPARAM count) {
+GP_SYSTEM_ENTRY BOOL CALLBACK countDialog(HWND hwnd, LPARAM count) {
   DWORD pid = 0;
   GetWindowThreadProcessId(hwnd, &pid);
   char title[64] = {};

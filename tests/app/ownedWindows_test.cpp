@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "GPSystemEntry.h"
 #include "app/appCommands.h"
 #include "app/appWindowIds.h"
 #include "app/inProgram.h"
@@ -88,7 +89,7 @@ double ownedShareOnScreen(HWND owned, const std::string& png) {
 
 HWND recordWindow() { return winGetFrameworkWindow(appRecordWindowId); }
 // Window enumeration callbacks are stdcall on i686: a named routine, not a lambda.
-BOOL CALLBACK findOutputSetup(HWND w, LPARAM out) {
+GP_SYSTEM_ENTRY BOOL CALLBACK findOutputSetup(HWND w, LPARAM out) {
   char title[64] = {};
   GetWindowTextA(w, title, sizeof title);
   if (IsWindowVisible(w) && std::strcmp(title, "Morvane Output Setup") == 0) {

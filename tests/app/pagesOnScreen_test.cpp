@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "GPSystemEntry.h"
 #include "app/appCommands.h"
 #include "app/inProgram.h"
 #include "app/mainWindow.h"
@@ -800,7 +801,7 @@ struct DialogSeen {
 };
 DialogSeen g_dialog;
 
-BOOL CALLBACK findOwned(HWND w, LPARAM found) {
+GP_SYSTEM_ENTRY BOOL CALLBACK findOwned(HWND w, LPARAM found) {
   char name[16] = {};
   GetClassNameA(w, name, sizeof name);
   if (IsWindowVisible(w) && GetWindow(w, GW_OWNER) == mainHandle() && std::strcmp(name, "#32770") == 0) {
@@ -810,7 +811,7 @@ BOOL CALLBACK findOwned(HWND w, LPARAM found) {
   return TRUE;
 }
 
-void CALLBACK dialogBeat(HWND, UINT, UINT_PTR, DWORD) {
+GP_SYSTEM_ENTRY void CALLBACK dialogBeat(HWND, UINT, UINT_PTR, DWORD) {
   DialogSeen& d = g_dialog;
   ++d.beats;
   HWND found = nullptr;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GPRegistryKey.h"
+#include "GPSystemEntry.h"
 #include "controls/ctrlDraw.h"
 #include "controls/ctrlItems.h"
 #include "controls/picture.h"
@@ -78,7 +79,7 @@ struct SeamScope {
   ~SeamScope() { popupSetTrackHook(nullptr); }
 };
 
-void CALLBACK endMenuBackstop(HWND, UINT, UINT_PTR, DWORD) { EndMenu(); }
+GP_SYSTEM_ENTRY void CALLBACK endMenuBackstop(HWND, UINT, UINT_PTR, DWORD) { EndMenu(); }
 
 // The kit started fresh, the menu seam in place and kit window `slot` of the given size open (not
 // yet shown).

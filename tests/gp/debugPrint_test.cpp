@@ -1,6 +1,7 @@
 // Debug output: the text handed to the debugger, read back through the exception that
 // OutputDebugStringA raises for a debugger to see.
 #include "GPError.h"
+#include "GPSystemEntry.h"
 
 #include <windows.h>
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ namespace {
 std::mutex g_printedLock;
 std::vector<std::pair<DWORD, std::string>> g_printed;  // printing thread, text
 
-LONG CALLBACK catchDebugText(EXCEPTION_POINTERS* info) {
+GP_SYSTEM_ENTRY LONG CALLBACK catchDebugText(EXCEPTION_POINTERS* info) {
   const EXCEPTION_RECORD* record = info->ExceptionRecord;
   if (record->ExceptionCode == DBG_PRINTEXCEPTION_C && record->NumberParameters >= 2) {
     std::lock_guard<std::mutex> hold(g_printedLock);

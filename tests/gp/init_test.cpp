@@ -2,6 +2,7 @@
 #include "GPBlockPool.h"
 #include "GPError.h"
 #include "GPInit.h"
+#include "GPSystemEntry.h"
 #include "GPThread.h"
 #include "gpChild.h"
 
@@ -76,7 +77,7 @@ CHILD_SCENARIO(nestedSameThread) {
   gpFatalError("outer.cpp", 1, nullptr);
 }
 
-DWORD WINAPI failingThread(void*) {
+GP_SYSTEM_ENTRY DWORD WINAPI failingThread(void*) {
   gpFatalError("worker.cpp", 3, nullptr);
   childNote("worker returned");
   return 0;

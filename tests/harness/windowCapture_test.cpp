@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include "GPSystemEntry.h"
 #include "support/windowCapture.h"
 
 namespace {
@@ -20,7 +21,7 @@ void paint(HWND w, HDC dc) {
   DeleteObject(blue);
 }
 
-LRESULT CALLBACK proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+GP_SYSTEM_ENTRY LRESULT CALLBACK proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_PAINT) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(w, &ps);

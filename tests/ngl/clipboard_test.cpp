@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "GPSystemEntry.h"
 #include "NGLClipboard.h"
 #include "support/timeFactor.h"
 
@@ -91,7 +92,7 @@ TEST(Clipboard, LargeTextRoundTrips) {
 TEST(Clipboard, CopyAndPasteWaitForAMomentaryHolder) {
   struct Hold {
     HANDLE opened = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    static DWORD WINAPI run(void* self) {
+    GP_SYSTEM_ENTRY static DWORD WINAPI run(void* self) {
       auto* hold = static_cast<Hold*>(self);
       HWND owner = CreateWindowExA(0, "STATIC", "holder", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
       if (!owner || !OpenClipboard(owner)) return 1;

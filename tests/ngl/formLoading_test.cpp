@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "GPBinaryStream.h"
+#include "GPSystemEntry.h"
 #include "NGLForm.h"
 #include "NGLFormHost.h"
 #include "NGLLabel.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-BOOL CALLBACK collectId(HMODULE, LPCSTR, LPSTR name, LONG_PTR param) {
+GP_SYSTEM_ENTRY BOOL CALLBACK collectId(HMODULE, LPCSTR, LPSTR name, LONG_PTR param) {
   if (IS_INTRESOURCE(name)) reinterpret_cast<std::vector<uint32_t>*>(param)->push_back(uint32_t(uintptr_t(name)));
   return TRUE;
 }

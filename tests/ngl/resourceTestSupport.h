@@ -4,6 +4,7 @@
 
 #include "GPBinaryStream.h"
 #include "GPStream.h"
+#include "GPSystemEntry.h"
 
 #include <windows.h>
 
@@ -14,7 +15,7 @@
 
 // The ids of every resource of that type in this executable, ascending.
 // Collects the integer ids of one resource type (a stdcall callback: a lambda would not convert on i686).
-inline BOOL CALLBACK collectEmbeddedId(HMODULE, LPCSTR, LPSTR name, LONG_PTR param) {
+GP_SYSTEM_ENTRY inline BOOL CALLBACK collectEmbeddedId(HMODULE, LPCSTR, LPSTR name, LONG_PTR param) {
   if (IS_INTRESOURCE(name)) reinterpret_cast<std::vector<uint32_t>*>(param)->push_back(uint32_t(uintptr_t(name)));
   return TRUE;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../preset/sampleTestSettings.h"
+#include "GPSystemEntry.h"
 #include "app/mainWindow.h"
 #include "app/mainWindowData.h"
 #include "controls/ctrlItems.h"
@@ -825,7 +826,7 @@ namespace {
 // enough for a thread timer in its modal loop to capture it and end it.
 std::vector<std::string> g_popupTexts;
 std::string g_popupPng;
-void CALLBACK captureAndEndMenu(HWND, UINT, UINT_PTR, DWORD) {
+GP_SYSTEM_ENTRY void CALLBACK captureAndEndMenu(HWND, UINT, UINT_PTR, DWORD) {
   HWND menu = FindWindowA("#32768", nullptr);
   if (menu && IsWindowVisible(menu) && !g_popupPng.empty()) {
     CapturedWindow shot;

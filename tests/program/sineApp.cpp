@@ -18,6 +18,7 @@
 #include "ABDevice.h"
 #include "ABDeviceAccessors.h"
 #include "GPInit.h"
+#include "GPSystemEntry.h"
 #include "UIADrawContext.h"
 #include "UIAPicture.h"
 #include "support/windowCapture.h"
@@ -200,7 +201,7 @@ SineModule g_module;
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+GP_SYSTEM_ENTRY int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   const std::string commandLine = GetCommandLineA();
   const std::string logPath = argument(commandLine, "--log=");
   const std::string seconds = argument(commandLine, "--seconds=");

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "GPSystemEntry.h"
 #include "app/morvaneFinder.h"
 #include "preset/bank.h"
 #include "preset/bankFile.h"
@@ -67,7 +68,7 @@ struct BoxButton {
   HWND button;
 };
 
-BOOL CALLBACK findBoxButton(HWND window, LPARAM param) {
+GP_SYSTEM_ENTRY BOOL CALLBACK findBoxButton(HWND window, LPARAM param) {
   BoxButton& b = *reinterpret_cast<BoxButton*>(param);
   DWORD pid = 0;
   GetWindowThreadProcessId(window, &pid);

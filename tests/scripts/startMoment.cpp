@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "GPSystemEntry.h"
 #include "app/morvaneFinder.h"
 #include "app/wineDesktop.h"
 
@@ -38,7 +39,7 @@ struct Search {
   HWND found;
 };
 
-BOOL CALLBACK findDialog(HWND window, LPARAM param) {
+GP_SYSTEM_ENTRY BOOL CALLBACK findDialog(HWND window, LPARAM param) {
   Search& s = *reinterpret_cast<Search*>(param);
   DWORD pid = 0;
   GetWindowThreadProcessId(window, &pid);

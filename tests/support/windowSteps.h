@@ -9,10 +9,12 @@
 #include <functional>
 #include <vector>
 
+#include "GPSystemEntry.h"
+
 inline std::vector<std::function<bool()>> g_steps;
 inline std::size_t g_step = 0;
 
-inline void CALLBACK stepProc(HWND, UINT, UINT_PTR id, DWORD) {
+GP_SYSTEM_ENTRY inline void CALLBACK stepProc(HWND, UINT, UINT_PTR id, DWORD) {
   if (g_step >= g_steps.size() || !g_steps[g_step++]()) KillTimer(nullptr, id);
 }
 

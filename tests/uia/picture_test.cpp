@@ -1,6 +1,7 @@
 // Picture, pixel-exact: the fill and copy blends, clipping and origin, frames and nine-part frames,
 // buffer sizes, the PictureFormat record, and the kernels of every processor variant against the
 // portable ones.
+#include "GPSystemEntry.h"
 #include "UIADriveLetter.h"
 #include "UIAPicture.h"
 
@@ -601,7 +602,7 @@ namespace {
 
 std::vector<std::string> g_debugTexts;
 
-LONG CALLBACK catchDebugText(EXCEPTION_POINTERS* info) {
+GP_SYSTEM_ENTRY LONG CALLBACK catchDebugText(EXCEPTION_POINTERS* info) {
   const EXCEPTION_RECORD* record = info->ExceptionRecord;
   if (record->ExceptionCode == DBG_PRINTEXCEPTION_C && record->NumberParameters >= 2)
     g_debugTexts.emplace_back(reinterpret_cast<const char*>(record->ExceptionInformation[1]));

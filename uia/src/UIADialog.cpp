@@ -1,6 +1,7 @@
 // Native dialogs: creation, the dialog and subclass procedures, the in-memory template and the
 // message loop's list of modeless dialogs.
 #include "UIADialog.h"
+#include "GPSystemEntry.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,7 +21,7 @@ HINSTANCE moduleInstance() {
 }
 
 // The dialog procedure of a dialog whose framework object is gone.
-INT_PTR CALLBACK deadDialogProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
+GP_SYSTEM_ENTRY INT_PTR CALLBACK deadDialogProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
 
 void put16(unsigned char*& p, uint16_t value) {
   std::memcpy(p, &value, 2);
@@ -201,7 +202,7 @@ bool Win32Dialog::create(uint32_t mode, const WindowSpec& spec) {
   return true;
 }
 
-INT_PTR CALLBACK Win32Dialog::dialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+GP_SYSTEM_ENTRY INT_PTR CALLBACK Win32Dialog::dialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   Win32Dialog* dialog = reinterpret_cast<Win32Dialog*>(GetWindowLongPtrA(hwnd, DWLP_USER));
   if (dialog) {
     if (dialog->hwnd_ != hwnd) return FALSE;
@@ -241,7 +242,7 @@ INT_PTR CALLBACK Win32Dialog::dialogProc(HWND hwnd, UINT message, WPARAM wParam,
   }
 }
 
-LRESULT CALLBACK Win32Dialog::subclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+GP_SYSTEM_ENTRY LRESULT CALLBACK Win32Dialog::subclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   Win32Dialog* dialog = reinterpret_cast<Win32Dialog*>(GetWindowLongPtrA(hwnd, DWLP_USER));
   if (!dialog || dialog->hwnd_ != hwnd) return DefDlgProcA(hwnd, message, wParam, lParam);
   WNDPROC previous = dialog->previousProc_;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "GPSystemEntry.h"
 #include "UIAPlatformWindow.h"
 
 class DialogWindow;
@@ -42,8 +43,8 @@ class Win32Dialog : public Win32WindowBase {
   void end();
 
   // The framework's dialog procedure and the subclass procedure in front of the dialog manager.
-  static INT_PTR CALLBACK dialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-  static LRESULT CALLBACK subclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  GP_SYSTEM_ENTRY static INT_PTR CALLBACK dialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  GP_SYSTEM_ENTRY static LRESULT CALLBACK subclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
   DialogWindow* dialogFacade() const;
   bool modal() const;

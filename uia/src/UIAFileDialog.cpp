@@ -1,5 +1,6 @@
 // The file and folder dialogs.
 #include "UIAFileDialog.h"
+#include "GPSystemEntry.h"
 
 #include <windows.h>
 #include <commdlg.h>
@@ -29,7 +30,7 @@ std::vector<std::string> extensionsOf(const FileTypeGroup* group, bool everyMemb
   return out;
 }
 
-int CALLBACK folderCallback(HWND hwnd, UINT message, LPARAM, LPARAM data) {
+GP_SYSTEM_ENTRY int CALLBACK folderCallback(HWND hwnd, UINT message, LPARAM, LPARAM data) {
   if (message == BFFM_INITIALIZED) SendMessageA(hwnd, BFFM_SETSELECTIONA, TRUE, data);
   return 0;
 }

@@ -2,12 +2,13 @@
 // application's entries, highest priority first, sending the timer event to those that are due.
 #include <windows.h>
 
+#include "GPSystemEntry.h"
 #include "UIAApplication.h"
 #include "UIAModule.h"
 
 namespace {
 
-VOID CALLBACK uiaTimerProc(HWND, UINT, UINT_PTR id, DWORD) {
+GP_SYSTEM_ENTRY VOID CALLBACK uiaTimerProc(HWND, UINT, UINT_PTR id, DWORD) {
   UiaApplication* application = uiaApplication();
   if (!application || !application->timerId() || id != application->timerId()) return;
   application->runTimers();

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "GPDrives.h"
+#include "GPSystemEntry.h"
 #include "UIAApplication.h"
 #include "UIADrawContext.h"
 #include "UIADriveLetter.h"
@@ -45,22 +46,22 @@ LRESULT sharedProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, WNDPRO
   return Win32Window::dispatchMessage(window, message, wParam, lParam);
 }
 
-LRESULT CALLBACK normalProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+GP_SYSTEM_ENTRY LRESULT CALLBACK normalProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return sharedProc(hwnd, message, wParam, lParam, DefWindowProcA);
 }
 
-LRESULT CALLBACK mdiChildProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+GP_SYSTEM_ENTRY LRESULT CALLBACK mdiChildProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return sharedProc(hwnd, message, wParam, lParam, DefMDIChildProcA);
 }
 
-LRESULT CALLBACK framelessProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+GP_SYSTEM_ENTRY LRESULT CALLBACK framelessProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   // No non-client area at all.
   if (message == WM_NCCALCSIZE) return wParam ? 0x700 : 0;
   if (message == WM_NCPAINT) return 0;
   return sharedProc(hwnd, message, wParam, lParam, DefWindowProcA);
 }
 
-LRESULT CALLBACK rtasChildProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+GP_SYSTEM_ENTRY LRESULT CALLBACK rtasChildProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   // Ctrl+Alt clicks go to the grandparent, moved by the window's offset.
   if (message >= WM_LBUTTONDOWN && message <= WM_RBUTTONDBLCLK && (GetKeyState(VK_CONTROL) & 0x8000) &&
       (GetKeyState(VK_MENU) & 0x8000)) {

@@ -2,6 +2,7 @@
 // with a vectored exception handler armed for this thread; a fault at the probe's own instruction is
 // recorded and execution continues after it.
 #include "GPCpu.h"
+#include "GPSystemEntry.h"
 
 #include <windows.h>
 
@@ -19,7 +20,7 @@ struct Probe {
 };
 thread_local Probe t_probe;
 
-LONG CALLBACK probeHandler(EXCEPTION_POINTERS* info) {
+GP_SYSTEM_ENTRY LONG CALLBACK probeHandler(EXCEPTION_POINTERS* info) {
   Probe& probe = t_probe;
   if (!probe.armed) return EXCEPTION_CONTINUE_SEARCH;
   const unsigned char* at = static_cast<const unsigned char*>(info->ExceptionRecord->ExceptionAddress);

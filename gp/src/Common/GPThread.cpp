@@ -1,5 +1,6 @@
 // Threads and the main-thread object.
 #include "GPThread.h"
+#include "GPSystemEntry.h"
 
 #include <process.h>
 
@@ -15,7 +16,7 @@ int ThreadPriority::fromLevel(int level) {
 
 namespace {
 
-unsigned __stdcall threadEntry(void* argument) {
+GP_SYSTEM_ENTRY unsigned __stdcall threadEntry(void* argument) {
   Thread* thread = static_cast<Thread*>(argument);
   if (!thread) return static_cast<unsigned>(-1);
   thread->run();

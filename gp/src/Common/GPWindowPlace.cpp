@@ -1,4 +1,5 @@
 #include "GPWindowPlace.h"
+#include "GPSystemEntry.h"
 
 namespace {
 
@@ -9,7 +10,7 @@ HWND g_over = nullptr;
 // Seen as each message's handler returns: the first top-level dialog that has done its WM_INITDIALOG
 // while the guard waits is the one it was put up for. It has its final size then (a file window sizes
 // itself during that message, after it first takes the focus), and the system has not shown it yet.
-LRESULT CALLBACK centreHook(int code, WPARAM wParam, LPARAM lParam) {
+GP_SYSTEM_ENTRY LRESULT CALLBACK centreHook(int code, WPARAM wParam, LPARAM lParam) {
   const HHOOK hook = g_hook;
   const CWPRETSTRUCT* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
   if (code == HC_ACTION && hook && call && call->message == WM_INITDIALOG &&

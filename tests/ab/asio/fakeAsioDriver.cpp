@@ -1,6 +1,7 @@
 // The fake ASIO driver: COM object, buffer creation and disposal with poisoned leftovers, and the thread
 // that delivers buffer switches.
 #include "fakeAsioDriver.h"
+#include "GPSystemEntry.h"
 
 #include <cstdio>
 #include <cstring>
@@ -34,7 +35,7 @@ class FakeAsioDriver : public IAsioDriver {
   }
 
   // IUnknown
-  HRESULT __stdcall QueryInterface(REFIID iid, void** out) override {
+  GP_SYSTEM_ENTRY HRESULT __stdcall QueryInterface(REFIID iid, void** out) override {
     if (!out) return E_POINTER;
     if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, m_clsid)) {
       *out = static_cast<IAsioDriver*>(this);
@@ -44,8 +45,8 @@ class FakeAsioDriver : public IAsioDriver {
     *out = nullptr;
     return E_NOINTERFACE;
   }
-  ULONG __stdcall AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_refs)); }
-  ULONG __stdcall Release() override {
+  GP_SYSTEM_ENTRY ULONG __stdcall AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_refs)); }
+  GP_SYSTEM_ENTRY ULONG __stdcall Release() override {
     const LONG r = InterlockedDecrement(&m_refs);
     if (r == 0) delete this;
     return static_cast<ULONG>(r);
@@ -219,7 +220,7 @@ class FakeAsioDriver : public IAsioDriver {
   }
 
  private:
-  static DWORD WINAPI threadMain(void* self) {
+  GP_SYSTEM_ENTRY static DWORD WINAPI threadMain(void* self) {
     static_cast<FakeAsioDriver*>(self)->run();
     return 0;
   }

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <unknwn.h>
 
+#include "GPSystemEntry.h"
 #include "fakeAsioDriver.h"
 
 namespace {
@@ -20,7 +21,7 @@ FakeAsioState* state() {
 
 class Factory : public IClassFactory {
  public:
-  HRESULT __stdcall QueryInterface(REFIID iid, void** out) override {
+  GP_SYSTEM_ENTRY HRESULT __stdcall QueryInterface(REFIID iid, void** out) override {
     if (!out) return E_POINTER;
     if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IClassFactory)) {
       *out = static_cast<IClassFactory*>(this);
@@ -29,9 +30,9 @@ class Factory : public IClassFactory {
     *out = nullptr;
     return E_NOINTERFACE;
   }
-  ULONG __stdcall AddRef() override { return 2; }
-  ULONG __stdcall Release() override { return 1; }
-  HRESULT __stdcall CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
+  GP_SYSTEM_ENTRY ULONG __stdcall AddRef() override { return 2; }
+  GP_SYSTEM_ENTRY ULONG __stdcall Release() override { return 1; }
+  GP_SYSTEM_ENTRY HRESULT __stdcall CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
@@ -41,7 +42,7 @@ class Factory : public IClassFactory {
     d->Release();
     return hr;
   }
-  HRESULT __stdcall LockServer(BOOL) override { return S_OK; }
+  GP_SYSTEM_ENTRY HRESULT __stdcall LockServer(BOOL) override { return S_OK; }
 };
 
 Factory g_factory;
@@ -50,7 +51,7 @@ Factory g_factory;
 
 extern "C" {
 
-HRESULT __stdcall DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
+GP_SYSTEM_ENTRY HRESULT __stdcall DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
   if (!IsEqualCLSID(clsid, kFakeAsioClsid)) return CLASS_E_CLASSNOTAVAILABLE;
@@ -58,7 +59,7 @@ HRESULT __stdcall DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
 }
 
 // Stays loaded: the test holds the state through fakeAsioState.
-HRESULT __stdcall DllCanUnloadNow() { return S_FALSE; }
+GP_SYSTEM_ENTRY HRESULT __stdcall DllCanUnloadNow() { return S_FALSE; }
 
 FakeAsioState* __cdecl fakeAsioState() { return state(); }
 

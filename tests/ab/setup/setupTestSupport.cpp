@@ -1,5 +1,6 @@
 // Helpers of the Audio Setup dialog tests.
 #include "setupTestSupport.h"
+#include "GPSystemEntry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -248,7 +249,7 @@ struct FindDialog {
   HWND found;
 };
 
-BOOL CALLBACK findDialog(HWND hwnd, LPARAM lParam) {
+GP_SYSTEM_ENTRY BOOL CALLBACK findDialog(HWND hwnd, LPARAM lParam) {
   char cls[64] = "";
   GetClassNameA(hwnd, cls, sizeof cls);
   if (std::strcmp(cls, "#32770") == 0 && IsWindowVisible(hwnd)) {
@@ -260,7 +261,7 @@ BOOL CALLBACK findDialog(HWND hwnd, LPARAM lParam) {
 
 // Ends every dialog of a thread (the calling one: EndDialog acts on its own thread's dialogs only);
 // answers whether there was one.
-BOOL CALLBACK collectDialog(HWND hwnd, LPARAM list) {
+GP_SYSTEM_ENTRY BOOL CALLBACK collectDialog(HWND hwnd, LPARAM list) {
   char cls[64] = "";
   GetClassNameA(hwnd, cls, sizeof cls);
   if (std::strcmp(cls, "#32770") == 0) reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
@@ -292,7 +293,7 @@ std::string labelText(Form* form, int32_t id) {
   return label ? label->textStyle().text() : std::string();
 }
 
-LRESULT CALLBACK DialogDriver::helperProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+GP_SYSTEM_ENTRY LRESULT CALLBACK DialogDriver::helperProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == kRunJob) {
     Job* job = reinterpret_cast<Job*>(lParam);
     job->fn(openSetupDialog());

@@ -15,6 +15,7 @@
 
 #include "ABAudioClient.h"
 #include "ABAudioMidiDevice.h"
+#include "GPSystemEntry.h"
 #include "support/windowCapture.h"
 
 class AudioManager;
@@ -120,7 +121,7 @@ class DialogDriver {
   bool waitUntilClosed(int timeoutMs = 10000);
 
  private:
-  static LRESULT CALLBACK helperProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  GP_SYSTEM_ENTRY static LRESULT CALLBACK helperProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   HWND helper_ = nullptr;
   DWORD thread_ = 0;
   HWND dialog_ = nullptr;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "GPSystemEntry.h"
 #include "controls/list.h"
 #include "controls/uiTimer.h"
 #include "controls/winSlots.h"
@@ -38,7 +39,7 @@ HWND controls() { return winGetFrameworkWindow(midiSourcePopupBuildId()); }
 // When the dialog frame is first shown: a hook on this thread's sent messages notes the moment.
 std::chrono::steady_clock::time_point g_shownAt;
 bool g_shown = false;
-LRESULT CALLBACK watchShow(int code, WPARAM wParam, LPARAM lParam) {
+GP_SYSTEM_ENTRY LRESULT CALLBACK watchShow(int code, WPARAM wParam, LPARAM lParam) {
   const CWPRETSTRUCT* m = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
   if (code == HC_ACTION && m && m->message == WM_SHOWWINDOW && m->wParam && !g_shown) {
     char name[16] = {0};

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "GPSystemEntry.h"
 #include "NGLForm.h"
 #include "NGLFormDialogHost.h"
 #include "NGLFormHost.h"
@@ -116,7 +117,7 @@ int g_tries = 0;
 std::string g_stuck;
 std::function<void()> g_end;
 
-void CALLBACK stepProc(HWND, UINT, UINT_PTR id, DWORD) {
+GP_SYSTEM_ENTRY void CALLBACK stepProc(HWND, UINT, UINT_PTR id, DWORD) {
   if (g_step >= g_steps.size()) {
     KillTimer(nullptr, id);
     g_end();

@@ -20,6 +20,7 @@
 
 #include "GPError.h"
 #include "GPInit.h"
+#include "GPSystemEntry.h"
 #include "UIADrawContext.h"
 #include "UIAPicture.h"
 #include "support/windowCapture.h"
@@ -182,7 +183,7 @@ TestModule g_module;
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+GP_SYSTEM_ENTRY int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   const std::string commandLine = GetCommandLineA();
   g_scenario = argument(commandLine, "--scenario=");
   const std::string logPath = argument(commandLine, "--log=");

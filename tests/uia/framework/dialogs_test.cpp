@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "GPSystemEntry.h"
 #include "uiaTestSupport.h"
 
 namespace {
@@ -32,7 +33,7 @@ std::vector<std::function<bool(HWND)>> g_steps;
 size_t g_step = 0;
 ProbeDialog* g_dialog = nullptr;
 
-void CALLBACK stepProc(HWND, UINT, UINT_PTR id, DWORD) {
+GP_SYSTEM_ENTRY void CALLBACK stepProc(HWND, UINT, UINT_PTR id, DWORD) {
   HWND hwnd = g_dialog ? g_dialog->nativeHandle() : nullptr;
   if (g_step >= g_steps.size() || !g_steps[g_step++](hwnd)) KillTimer(nullptr, id);
 }
@@ -323,7 +324,7 @@ class QuittingDialog : public ProbeDialog {
   }
 };
 
-void CALLBACK giveUp(HWND, UINT, UINT_PTR id, DWORD) {
+GP_SYSTEM_ENTRY void CALLBACK giveUp(HWND, UINT, UINT_PTR id, DWORD) {
   KillTimer(nullptr, id);
   uiaApplication()->requestQuit();
 }

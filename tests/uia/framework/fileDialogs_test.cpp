@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "GPSystemEntry.h"
 #include "support/tempDir.h"
 #include "uiaTestSupport.h"
 
@@ -45,7 +46,7 @@ std::string rows(std::initializer_list<const char*> parts) {
 
 // The dialogs of this thread (the common dialogs' class), the visible one first: the file and
 // folder dialogs, and a message box one of them raised over itself.
-BOOL CALLBACK collectDialogsProc(HWND hwnd, LPARAM data) {
+GP_SYSTEM_ENTRY BOOL CALLBACK collectDialogsProc(HWND hwnd, LPARAM data) {
   char name[32] = {};
   GetClassNameA(hwnd, name, sizeof name);
   if (std::string(name) == "#32770") reinterpret_cast<std::vector<HWND>*>(data)->push_back(hwnd);
@@ -120,7 +121,7 @@ void endEveryDialog() {
   for (HWND hwnd : threadDialogs()) EndDialog(hwnd, 0);
 }
 
-void CALLBACK beat(HWND, UINT, UINT_PTR, DWORD) {
+GP_SYSTEM_ENTRY void CALLBACK beat(HWND, UINT, UINT_PTR, DWORD) {
   Drive& drive = *g_drive;
   const DWORD now = GetTickCount();
   if (!drive.problem.empty()) {
