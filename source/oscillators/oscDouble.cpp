@@ -10,6 +10,7 @@
 #include "oscillators/oscFrame.h"
 #include "oscillators/oscSingle.h"
 #include "oscillators/oscTableRead.h"
+#include "oscillators/oscUnisonAdd.h"
 #include "preset/oscRecord.h"
 #include "preset/wave.h"
 
@@ -18,34 +19,6 @@
 namespace {
 
 double limitLevel(double x) { return numGate(x, 1e-24, 1.0); }
-
-// One unison voice: both waves' ramps read and summed into out with the block's level curves. Where
-// two ramps do not fit one loop (oscTwoRampsFit), wave B times its level is read first, on its own.
-template <bool twoRamps>
-void addUnison(float* out, int n, const float* tableA, const float* tableB, OscPhaseRamp& a, OscPhaseRamp& b,
-               const float* levelA, const float* levelB) {
-  float termB[twoRamps ? 1 : 2 * engineBlockMax];
-  if constexpr (!twoRamps) oscTableReadRamp(tableB, b, n, termB, levelB);
-  int j = 0;
-#ifdef OSC_TABLE_READ_SSE2
-  if (n >= 4) {
-    OscPhaseRamp4 a4(a), b4(b);
-    for (; j + 4 <= n; j += 4) {
-      const __m128 fromB =
-          twoRamps ? _mm_mul_ps(oscTableRead4(tableB, b4.p), _mm_loadu_ps(levelB + j)) : _mm_loadu_ps(termB + j);
-      const __m128 x = _mm_add_ps(fromB, _mm_mul_ps(oscTableRead4(tableA, a4.p), _mm_loadu_ps(levelA + j)));
-      _mm_storeu_ps(out + j, _mm_add_ps(_mm_loadu_ps(out + j), x));
-      a4.advance();
-      if constexpr (twoRamps) b4.advance();
-    }
-    a = a4.scalar(a.step);
-    if constexpr (twoRamps) b = b4.scalar(b.step);
-  }
-#endif
-  for (; j < n; ++j)
-    out[j] +=
-        (twoRamps ? oscTableRead(tableB, b.next()) * levelB[j] : termB[j]) + oscTableRead(tableA, a.next()) * levelA[j];
-}
 
 }  // namespace
 
@@ -85,7 +58,7 @@ void oscRenderDouble(Engine* engine, ChannelOscRecord* record, std::int16_t chan
       const float* tableB = block.bandLimited ? oscPickTable(engine, record, w.start, block.waveB, 1) : block.plainB;
 
       OscPhaseRamp ra = oscWaveRampPhase(a), rb = oscWaveRampPhase(w);
-      addUnison<oscTwoRampsFit>(voice.out, n, tableA, tableB, ra, rb, levelA, levelB);
+      oscDoubleAddUnison<oscTwoRampsFit>(voice.out, n, tableA, tableB, ra, rb, levelA, levelB);
       state->unisonPhaseA[k] = oscWrapPhase(ra.p / 65536.0 - voice.shiftA);
       state->unisonPhaseB[k] = oscWrapPhase(rb.p / 65536.0 - record->phaseB);
     }

@@ -1,7 +1,8 @@
 // The oscillators' fast paths compute exactly what the plain forms do: the inline phase reduction
 // against the full floor-based one, the four-sample table reader and phase ramp against the
-// one-sample forms (bit for bit, over random phases, increments and glides, all block lengths), and
-// the detune factors whose power is skipped where it is exactly 1.
+// one-sample forms (bit for bit, over random phases, increments and glides, all block lengths), the
+// "Double" and "Ringmod" unison loops with wave B read apart (the i686 build's form) against the one
+// loop of both ramps, and the detune factors whose power is skipped where it is exactly 1.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "oscillators/oscFrame.h"
 #include "oscillators/oscRender.h"
 #include "oscillators/oscTableRead.h"
+#include "oscillators/oscUnisonAdd.h"
 #include "preset/oscRecord.h"
 
 namespace {
@@ -120,6 +122,39 @@ TEST(OscFastPaths, TableReadersAndRampsMatchThePlainLoopForEveryLength) {
     ASSERT_EQ(r.p, p) << "end phase, trial " << trial;
     ASSERT_EQ(static_cast<std::int32_t>(r.inc), i) << "end increment, trial " << trial;
   }
+}
+
+// Both forms of a unison loop over the same random waves, ramps and level curves, for every length
+// (one sample to a band-limited block): the same samples and the same ramps after, bit for bit.
+template <typename Add>
+void expectSplitFormMatches(Add single, Add split, int most) {
+  std::mt19937 rng(17);
+  const std::vector<float> tableA = randomTable(rng), tableB = randomTable(rng);
+  std::uniform_int_distribution<std::uint32_t> phase(0, oscPhaseMask);
+  std::uniform_int_distribution<std::int32_t> inc(0, 512 * 65536);
+  std::uniform_int_distribution<std::int32_t> step(-40000, 40000);
+  std::uniform_real_distribution<float> level(-1.0f, 1.0f);
+  for (int n = 1; n <= most; ++n) {
+    OscPhaseRamp a{phase(rng), static_cast<std::uint32_t>(inc(rng)), static_cast<std::uint32_t>(step(rng))};
+    OscPhaseRamp b{phase(rng), static_cast<std::uint32_t>(inc(rng)), n % 3 ? static_cast<std::uint32_t>(step(rng)) : 0};
+    std::vector<float> first(n), second(n), out(n);
+    for (int j = 0; j < n; ++j) first[j] = level(rng), second[j] = level(rng), out[j] = level(rng);
+    std::vector<float> want = out, got = out;
+    OscPhaseRamp wantA = a, wantB = b, gotA = a, gotB = b;
+    single(want.data(), n, tableA.data(), tableB.data(), wantA, wantB, first.data(), second.data());
+    split(got.data(), n, tableA.data(), tableB.data(), gotA, gotB, first.data(), second.data());
+    for (int j = 0; j < n; ++j) ASSERT_EQ(bitsOf(got[j]), bitsOf(want[j])) << n << " samples, sample " << j;
+    ASSERT_EQ(gotA.p, wantA.p) << n << " samples";
+    ASSERT_EQ(gotA.inc, wantA.inc) << n << " samples";
+    ASSERT_EQ(gotB.p, wantB.p) << n << " samples";
+    ASSERT_EQ(gotB.inc, wantB.inc) << n << " samples";
+  }
+}
+
+TEST(OscFastPaths, UnisonLoopsWithWaveBReadApartMatchTheOneLoopBitForBit) {
+  oscDspInit();
+  expectSplitFormMatches(oscDoubleAddUnison<true>, oscDoubleAddUnison<false>, 2 * engineBlockMax);
+  expectSplitFormMatches(oscRingmodAddUnison<true>, oscRingmodAddUnison<false>, engineBlockMax);
 }
 
 TEST(OscFastPaths, DetuneFactorsWithoutThePowerCallAreTheSame) {
