@@ -24,7 +24,10 @@ of the same name in the x86_64 program:
 A slot is a base (the stack pointer, a frame pointer or another register copied from it, followed
 through pushes, pops and adjustments), an offset and a width; slots whose bytes overlap are one.
 It fails (one line each) where an i686 function carries more slots from pass to pass than its x86_64
-twin, and on each dead store in an innermost loop of either build; it reports the rest: the realigned
+twin, on each dead store in an innermost loop of either build, and on each function the system calls
+that calls on without realigning its stack (the 32-bit program relies on a 16-byte aligned stack at
+every call: those of the tree's sources with the system's calling convention, and those the
+description names "system"); it reports the rest: the realigned
 functions, and per function the figures of both builds. Exits 1 on any fault, 2 on wrong usage or an
 unreadable program.
 """
@@ -915,7 +918,17 @@ def i686_build(path, tree, render):
                    " function the client's callback calls found (no symbol table?)")
     build = Build(path, 32, program.names, program.instructions,
                   {f: os.path.basename(program.source(f)) for f in program.body})
-    return build, found[1]
+    # The functions the system calls: those of the tree's sources with its calling convention (a stdcall
+    # symbol ends in "@N", the bytes of its arguments), and those the description names (a driver's
+    # callbacks, whatever their convention).
+    named = {x87.bare(program.names[f]) for f in program.body}
+    missing = [n for n in render["system"] if n not in named]
+    if missing and found[0]:  # (the benchmark program, without the entries, has no driver)
+        unreadable(f"{path}: {', '.join(missing)}, called by the system as the description says, not in the program")
+    entries = sorted({f for f in program.body if program.own(f) and "[clone" not in program.names[f] and
+                      (re.search(r"@\d+$", f) or x87.bare(program.names[f]) in render["system"])},
+                     key=lambda f: program.names[f])
+    return build, found[1], entries
 
 
 def x86_64_build(path):
@@ -1009,10 +1022,17 @@ def read_pair(i686_path, x86_64_path, tree, render):
 
 def check_pair(i686_path, x86_64_path, tree, render):
     """The faults, summary, realigned lists and table rows of one pair of programs."""
-    i686, functions = i686_build(i686_path, tree, render)
+    i686, functions, entries = i686_build(i686_path, tree, render)
     x86_64 = x86_64_build(x86_64_path)
     twins = pair(i686, functions, x86_64)
     faults, rows = [], []
+    # The program relies on a 16-byte aligned stack at every call, which 32-bit Windows does not promise
+    # where the system calls in: each function it calls realigns its stack once (GP_SYSTEM_ENTRY).
+    # (One that calls nothing and keeps nothing aligned on the stack needs none.)
+    for f in entries:
+        if i686.function(f).realign is None and any(m.startswith("call") for _, m, _ in i686.lines(f)):
+            faults.append((-2e9, f"{i686_path}: {i686.names[f]} ({i686.sources.get(f, '?')}): called by the system"
+                                 " and does not realign its stack"))
     totals = {b: collections.Counter() for b in ("i686", "x86_64")}
     realigned = {"i686": [], "x86_64": [], "alignments": collections.Counter()}
     alone, likely = [], []
@@ -1133,8 +1153,10 @@ def main(argv):
         a, b = totals["i686"], totals["x86_64"]
         carrying = sum(1 for f in faults if ": carries " in f)
         dead = sum(1 for f in faults if ": a dead store " in f)
+        entry = sum(1 for f in faults if ": called by the system " in f)
+        entry = f", {entry} system entr{'ies' if entry != 1 else 'y'} without a realigned stack" if entry else ""
         verdict = (f"FAILED: {carrying} function{'s carry' if carrying != 1 else ' carries'} more slots from pass"
-                   f" to pass in i686 than in x86_64, {dead} dead store{'s' * (dead != 1)}") if faults else "passed"
+                   f" to pass in i686 than in x86_64, {dead} dead store{'s' * (dead != 1)}{entry}") if faults else "passed"
         unsettled = a["u"] + b["u"]
         unsettled = f"; not read whole (their blocks did not settle): {unsettled} functions" if unsettled else ""
         alignments = ", ".join(f"{n} to {k} bytes" for k, n in sorted(realigned["alignments"].items(),

@@ -24,6 +24,8 @@ What the program alone cannot tell is in the render's description (tests/render/
 DESCRIPTION), held to the program:
   entry NAME                  each entry of the audio thread
   engine NAME                 each function of the sound core (source/) that the client's callback calls
+  system NAME                 each function of the render that a driver calls without the system's
+                              calling convention (scripts/check-stack.py holds each to realign its stack)
   calls NAME: HOW             each function of the render that calls through a pointer, and where
                               its routines come from: "table" (a routine table at a fixed address,
                               which it must name), "passed" (routines its callers pass), "host" and
@@ -80,7 +82,7 @@ def unreadable(message):
 
 def described(path):
     """The render's description: {"entry": [...], "engine": [...], "calls": {name: (how, names)}, "file": set}."""
-    out = {"entry": [], "engine": [], "calls": {}, "file": set()}
+    out = {"entry": [], "engine": [], "system": [], "calls": {}, "file": set()}
     try:
         with open(path) as f:
             lines = f.read().splitlines()
@@ -99,7 +101,7 @@ def described(path):
             elif word in ("table", "passed") and names:
                 unreadable(f"{path}:{number}: \"{word}\" names no routines: {line}")
             out["calls"][name] = (word, tuple(n.strip() for n in names.split(",") if n.strip()))
-        elif kind in ("entry", "engine") and rest:
+        elif kind in ("entry", "engine", "system") and rest:
             out[kind].append(rest)
         elif kind == "file" and rest:
             out["file"].add(rest)

@@ -7,7 +7,8 @@
 # with, between them, a load of part of one, a call that takes it as its arguments, a call given its
 # address, a string move that copies it (PLANT_DEAD takes each of those away, in both builds); a store
 # only an indexed load of a stack array might read, reported; a function that realigns the stack; a
-# function of one build alone. Each plant must be named (function, address, instruction or slot) and
+# function of one build alone; functions the system calls that realign their stack before they call on
+# (PLANT_ENTRY, else not) or call nothing. Each plant must be named (function, address, instruction or slot) and
 # fail; with the plants taken away the programs pass and their figures and the realigned function are
 # reported. Writes Google Test style results to $1 when given.
 set -uo pipefail
@@ -21,6 +22,7 @@ cd "$work"
 cat >render.txt <<'END'
 entry audioThreadEntry
 engine engineRender
+system driverCallback
 END
 # The cases, as the i686 build's compiler would write them (the slots %esp-based, C names with "_").
 cat >stack32.S <<'END'
@@ -198,6 +200,34 @@ FUNC(_realigned)
         movaps  (%esp),%xmm1
         leave
         ret
+// Functions the system calls (none of the render's): one with the system's calling convention and one
+// the description names, each realigning its stack before it calls on (PLANT_ENTRY takes that away);
+// one that calls nothing needs no realignment.
+FUNC(_windowProc@16)
+#ifndef PLANT_ENTRY
+        push    %ebp
+        mov     %esp,%ebp
+        and     $0xfffffff0,%esp
+#endif
+        call    _helper
+#ifndef PLANT_ENTRY
+        leave
+#endif
+        ret     $0x10
+FUNC(_driverCallback)
+#ifndef PLANT_ENTRY
+        push    %ebp
+        mov     %esp,%ebp
+        and     $0xfffffff0,%esp
+#endif
+        call    _helper
+#ifndef PLANT_ENTRY
+        leave
+#endif
+        ret
+FUNC(_leafProc@4)
+        mov     4(%esp),%eax
+        ret     $4
 END
 # Their twins, as the x86_64 build's compiler would write them (a count and a phase in registers).
 cat >stack64.S <<'END'
@@ -347,7 +377,7 @@ END
 
 # The programs: clean (no plant), and one for each plant, in both builds.
 built=1
-for variant in clean in_place late dead; do
+for variant in clean in_place late dead entry; do
   flags=()
   [ "$variant" = clean ] || flags=("-DPLANT_${variant^^}")
   i686-w64-mingw32-gcc -nostdlib -Wl,--entry=_engineRender "${flags[@]}" stack32.S -o "${variant}32.exe" &&
@@ -430,6 +460,13 @@ run Dead16ByteStoresFailInEitherBuild 1 --render render.txt dead32.exe dead64.ex
 run TwoPairsOfProgramsAreReadEach 1 "${clean[@]}" in_place32.exe in_place64.exe -- \
   '^clean32\.exe \| clean64\.exe: passed: ' '^in_place32\.exe \| in_place64\.exe: FAILED: ' \
   '^in_place32\.exe: inPlaceCount ' '^  \(and 9 functions as above\)$'
+
+run ASystemEntryThatCallsOnWithoutRealigningFails 1 --render render.txt entry32.exe entry64.exe -- \
+  "^entry32\.exe: windowProc \(oscSample\.cpp\): called by the system and does not realign its stack$" \
+  "^entry32\.exe: driverCallback \(oscSample\.cpp\): called by the system and does not realign its stack$" \
+  "^entry32\.exe \| entry64\.exe: FAILED: 0 functions carry $more, 0 dead stores, 2 system entries without a" \
+  '!leafProc'
+run ASystemEntryThatRealignsOrCallsNothingPasses 0 "${clean[@]}" -- '!called by the system'
 
 # Wrong usage and unreadable programs.
 run AnUnpairedProgramIsAUsageError 2 --render render.txt clean32.exe -- 'Usage: check-stack.py'
