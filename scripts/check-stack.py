@@ -24,7 +24,8 @@ of the same name in the x86_64 program:
 A slot is a base (the stack pointer, a frame pointer or another register copied from it, followed
 through pushes, pops and adjustments), an offset and a width; slots whose bytes overlap are one.
 It fails (one line each) where an i686 function carries more slots from pass to pass than its x86_64
-twin, on each dead store in an innermost loop of either build, and on each function the system calls
+twin (unless the description says why, "carries NAME: WHY": then it is reported with the reason, and
+such a line for a function that no longer carries more, or is gone from the render, fails), on each dead store in an innermost loop of either build, and on each function the system calls
 that calls on without realigning its stack (the 32-bit program relies on a 16-byte aligned stack at
 every call: those of the tree's sources with the system's calling convention, and those the
 description names "system"); it reports the rest: the realigned
@@ -928,7 +929,7 @@ def i686_build(path, tree, render):
     entries = sorted({f for f in program.body if program.own(f) and "[clone" not in program.names[f] and
                       (re.search(r"@\d+$", f) or x87.bare(program.names[f]) in render["system"])},
                      key=lambda f: program.names[f])
-    return build, found[1], entries
+    return build, found[1], entries, bool(found[0])
 
 
 def x86_64_build(path):
@@ -998,6 +999,18 @@ def pair(i686, functions, x86_64):
 
 # ---- The report
 
+def short(name):
+    """A function's name as a "carries" line of the description gives it: without its parameters, its
+    return type and "(anonymous namespace)::"."""
+    name = x87.bare(name).replace("(anonymous namespace)::", "")
+    depth = 0
+    for i, c in enumerate(name):  # the return type ends at the last space outside template arguments
+        depth += {"<": 1, ">": -1}.get(c, 0)
+        if c == " " and depth == 0:
+            return short(name[i + 1:])
+    return name
+
+
 def figures(function):
     loops = function.loops
     return {"realign": function.realign is not None, "loops": len(loops),
@@ -1022,7 +1035,7 @@ def read_pair(i686_path, x86_64_path, tree, render):
 
 def check_pair(i686_path, x86_64_path, tree, render):
     """The faults, summary, realigned lists and table rows of one pair of programs."""
-    i686, functions, entries = i686_build(i686_path, tree, render)
+    i686, functions, entries, whole = i686_build(i686_path, tree, render)
     x86_64 = x86_64_build(x86_64_path)
     twins = pair(i686, functions, x86_64)
     faults, rows = [], []
@@ -1035,7 +1048,8 @@ def check_pair(i686_path, x86_64_path, tree, render):
                                  " and does not realign its stack"))
     totals = {b: collections.Counter() for b in ("i686", "x86_64")}
     realigned = {"i686": [], "x86_64": [], "alignments": collections.Counter()}
-    alone, likely = [], []
+    alone, likely, allowed = [], [], []
+    carrying_more = set()
     for f in functions:
         one = i686.function(f)
         twin = twins[f]
@@ -1060,6 +1074,9 @@ def check_pair(i686_path, x86_64_path, tree, render):
                                      " innermost loop (no path reads its bytes before they are stored again)"))
         if other is None:
             alone.append((where, a))
+        elif a["carried"] > b["carried"] and short(one.name) in render["carries"]:
+            carrying_more.add(short(one.name))
+            allowed.append(f"{where}: {a['carried']} | {b['carried']}: {render['carries'][short(one.name)]}")
         elif a["carried"] > b["carried"]:
             shown = [slot_text(i) for l in one.loops for i in l["carried"]]
             faults.append((b["carried"] - a["carried"],
@@ -1068,6 +1085,14 @@ def check_pair(i686_path, x86_64_path, tree, render):
         traffic = a["stored"] + a["loaded"] + (b["stored"] + b["loaded"] if b else 0)
         if traffic or a["realign"] or (b and b["realign"]):
             rows.append((where, a, b))
+    # A reason given for a function that no longer carries more than its twin (or is gone from a program
+    # with the entries) is a fault of the description.
+    present = {short(i686.names[f]) for f in functions}
+    for name in render["carries"]:
+        if name not in carrying_more and (name in present or whole):
+            faults.append((-3e9, f"{i686_path}: {name}: the description gives why it carries more slots from pass to"
+                                 " pass than its x86_64 twin, and it does not" + ("" if name in present else
+                                                                                 " (not in the render)")))
     # x86_64 functions the twins call that the i686 render does not hold by name (inlined there)
     i686_keys = {twin_key(i686.names[f]) for f in functions}
     everywhere = {c_key(twin_key(n)) for n in i686.names.values()}
@@ -1083,7 +1108,7 @@ def check_pair(i686_path, x86_64_path, tree, render):
                     if twin_key(n) not in i686_keys and c_key(twin_key(n)) not in everywhere})
     # (the dead stores first, then the functions that carry the most beyond their twins)
     faults = [text for _, text in sorted(faults, key=lambda f: f[0])]
-    return faults, totals, realigned, alone, extra, rows, likely
+    return faults, totals, realigned, alone, extra, rows, likely, allowed
 
 
 COLUMNS = ("R", "loops", "stored", "loaded", "carried", "in place")
@@ -1149,7 +1174,7 @@ def main(argv):
     print("check-stack: the stack traffic of the render's innermost loops, i686 against x86_64;")
     print(wrapped(MISSES))
     every = []
-    for i686_path, x86_64_path, faults, totals, realigned, alone, extra, rows, likely in results:
+    for i686_path, x86_64_path, faults, totals, realigned, alone, extra, rows, likely, allowed in results:
         a, b = totals["i686"], totals["x86_64"]
         carrying = sum(1 for f in faults if ": carries " in f)
         dead = sum(1 for f in faults if ": a dead store " in f)
@@ -1175,7 +1200,7 @@ def main(argv):
         for fault in every:
             print(fault)
     shown = set()
-    for i686_path, x86_64_path, faults, totals, realigned, alone, extra, rows, likely in results:
+    for i686_path, x86_64_path, faults, totals, realigned, alone, extra, rows, likely, allowed in results:
         print(f"{i686_path} | {x86_64_path}:")
         for build in ("i686", "x86_64"):
             names = realigned[build]
@@ -1186,6 +1211,11 @@ def main(argv):
         if extra:
             print(wrapped(f"called by the x86_64 twins, not named in the i686 program ({len(extra)}): "
                           + ", ".join(extra)))
+        if allowed:
+            print(f"  carrying more slots from pass to pass than their x86_64 twins, as the description says why"
+                  f" (reported, not failed) ({len(allowed)}):")
+            for line in allowed:
+                print(wrapped(line, "    "))
         if likely:
             print(f"  stores in innermost loops dead if no indexed load reads below its displacement (reported, not"
                   f" failed: an index may be negative) ({len(likely)}):")

@@ -26,6 +26,10 @@ DESCRIPTION), held to the program:
   engine NAME                 each function of the sound core (source/) that the client's callback calls
   system NAME                 each function of the render that a driver calls without the system's
                               calling convention (scripts/check-stack.py holds each to realign its stack)
+  carries NAME: WHY           a function of the render whose i686 loops carry more values through the
+                              stack than its x86_64 twin's, and why that is the faster form
+                              (scripts/check-stack.py reports it with the reason; NAME without its
+                              return type and "(anonymous namespace)::")
   calls NAME: HOW             each function of the render that calls through a pointer, and where
                               its routines come from: "table" (a routine table at a fixed address,
                               which it must name), "passed" (routines its callers pass), "host" and
@@ -82,7 +86,7 @@ def unreadable(message):
 
 def described(path):
     """The render's description: {"entry": [...], "engine": [...], "calls": {name: (how, names)}, "file": set}."""
-    out = {"entry": [], "engine": [], "system": [], "calls": {}, "file": set()}
+    out = {"entry": [], "engine": [], "system": [], "carries": {}, "calls": {}, "file": set()}
     try:
         with open(path) as f:
             lines = f.read().splitlines()
@@ -101,6 +105,9 @@ def described(path):
             elif word in ("table", "passed") and names:
                 unreadable(f"{path}:{number}: \"{word}\" names no routines: {line}")
             out["calls"][name] = (word, tuple(n.strip() for n in names.split(",") if n.strip()))
+        elif kind == "carries" and ": " in rest:
+            name, _, why = rest.partition(": ")
+            out["carries"][name.strip()] = why.strip()
         elif kind in ("entry", "engine", "system") and rest:
             out[kind].append(rest)
         elif kind == "file" and rest:

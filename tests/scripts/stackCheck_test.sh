@@ -461,6 +461,15 @@ run TwoPairsOfProgramsAreReadEach 1 "${clean[@]}" in_place32.exe in_place64.exe 
   '^clean32\.exe \| clean64\.exe: passed: ' '^in_place32\.exe \| in_place64\.exe: FAILED: ' \
   '^in_place32\.exe: inPlaceCount ' '^  \(and 9 functions as above\)$'
 
+# A function the description gives a reason for carrying more: reported with it, not failed; the same
+# line for a function that carries no more than its twin fails.
+{ cat render.txt; echo 'carries inPlaceCount: its count lives in memory by design'; } >render-carries.txt
+run AFunctionTheDescriptionGivesAReasonForIsReportedNotFailed 0 --render render-carries.txt in_place32.exe \
+  in_place64.exe -- '^  carrying more slots from pass to pass than their x86_64 twins, as the description says why' \
+  "^    inPlaceCount \(oscSample\.cpp\): 1 \| 0: its count lives in memory by design$" '!faults'
+run AReasonForAFunctionThatCarriesNoMoreFails 1 --render render-carries.txt clean32.exe clean64.exe -- \
+  '^clean32\.exe: inPlaceCount: the description gives why it carries more slots from pass to pass than its' \
+  '!carrying more slots from pass to pass than their'
 run ASystemEntryThatCallsOnWithoutRealigningFails 1 --render render.txt entry32.exe entry64.exe -- \
   "^entry32\.exe: windowProc \(oscSample\.cpp\): called by the system and does not realign its stack$" \
   "^entry32\.exe: driverCallback \(oscSample\.cpp\): called by the system and does not realign its stack$" \
