@@ -17,7 +17,8 @@
 #                                   (PERF_BUILD: benchmark build folder, default build/bench;
 #                                    BUILD_JOBS: its compile jobs, nproc's count by default;
 #                                    PERF_WIN64, PERF_WIN32: Windows build folders, default build/win64
-#                                    and build/win32; PERF_MIN_TIME: seconds per benchmark case, default 0.3;
+#                                    and build/win32; PERF_MIN_TIME: seconds timed per benchmark case at least
+#                                    (whole iterations of 512 engine blocks), default 0.3;
 #                                    PERF_RUNS: runs of the goal cases, the best counting, default 3;
 #                                    PERF_SETTLE: seconds to wait at most for a quiet machine, default 60)
 set -uo pipefail

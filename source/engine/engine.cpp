@@ -2,6 +2,7 @@
 // user-interface thread, and the rebuild after a structural edit.
 #include "engine/engine.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -29,6 +30,16 @@ static_assert(std::atomic<std::uint8_t>::is_always_lock_free, "paused and ramp-f
 static_assert(std::atomic<float>::is_always_lock_free, "ramp gains");
 static_assert(std::atomic<std::uint32_t>::is_always_lock_free, "audio block counter");
 
+// The render's block buffers at the offsets every build gives them (the record starts a page, so these
+// are their page offsets too): the 32-bit and 64-bit builds meet the same cache lines and pages.
+static_assert(alignof(Engine) == bufferPage, "the engine record starts a page");
+static_assert(offsetof(Engine, buses) == 0, "buses");
+static_assert(offsetof(Engine, mixScratch) == 1536, "mix scratch");
+static_assert(offsetof(Engine, inputs) == 4608 && offsetof(AudioInput, samples) == 64 && sizeof(AudioInput) == 576,
+              "audio inputs");
+static_assert(offsetof(Engine, effectMemory) == 8064 && offsetof(EffectRuntime, tapBlocks) == 2048,
+              "the master effect's block buffers");
+
 static std::atomic<bool> shuttingDown{false};
 
 bool engineIsShuttingDown() { return shuttingDown.load(); }
@@ -41,16 +52,25 @@ static void rebuildForWave(Engine* engine, std::int16_t id) {
   if (engine && engine->channels[0]) oscRebuildForWave(engine, -1, id);
 }
 
+// The voice buffer pool, on pages of its own: its runs of whole blocks start at the same page offsets
+// in every build. Freed with the alignment it was allocated with.
+static float* poolAllocate() {
+  return static_cast<float*>(
+      ::operator new[](sizeof(float) * enginePoolFloats, std::align_val_t{bufferPage}, std::nothrow));
+}
+static void poolFree(float* pool) { ::operator delete[](pool, std::align_val_t{bufferPage}); }
+
 Engine* engineCreate() {
-  // Value-initialised: every byte of the record starts at zero.
+  // Value-initialised: every byte of the record starts at zero. Its alignment (a page) makes this the
+  // aligned allocation, and the delete below its matching release.
   Engine* engine = new (std::nothrow) Engine();
   if (!engine) return nullptr;
 
-  engine->pool = new (std::nothrow) float[enginePoolFloats];
+  engine->pool = poolAllocate();
   const bool memoryOk = engine->pool && effectAllocMemory(&engine->effectMemory, engineEffectMemoryFloats) != 0;
   if (!memoryOk) {
     diagMessage("Morvane failed to allocate internal buffers");
-    delete[] engine->pool;
+    poolFree(engine->pool);
     effectFreeMemory(&engine->effectMemory);
     delete engine;
     return nullptr;
@@ -89,7 +109,7 @@ Engine* engineCreate() {
 void engineDestroy(Engine* engine) {
   if (!engine) return;
   shuttingDown.store(true);
-  delete[] engine->pool;
+  poolFree(engine->pool);
   engine->pool = nullptr;
   // Gives the channels' samples back to the pool and closes their display mappings; the application
   // frees the pool itself after this.

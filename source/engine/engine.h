@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "engine/bufferAlign.h"
 #include "engine/controllerSettings.h"
 #include "engine/engineConfig.h"
 #include "engine/envCompile.h"
@@ -102,7 +103,7 @@ const std::int16_t engineEditIndex = 24567;            // accessor index selecti
 
 struct AudioInput {
   std::uint8_t filled;  // the device delivered this input for the block
-  float samples[engineBlockMax];
+  alignas(bufferCacheLine) float samples[engineBlockMax];
 };
 
 // One channel's oscillator record followed by its 64 per-voice oscillator states.
@@ -117,8 +118,21 @@ struct OutputFilterState {
   float u;  // last scaled input
 };
 
-struct Engine {
-  // 1 Routing flags, rebuilt by engineUpdateChannelFlags.
+// The record starts a page of its own (bufferAlign.h), and region 1, the buffers the render streams
+// through each block, comes first: at the same offsets in every build (engine.cpp checks them).
+struct alignas(bufferPage) Engine {
+  // 1 The render's block buffers, each on cache lines of its own.
+  // Output buses: B0, B1, B2 = cosine (front/back), sine (left/right) and omni components.
+  alignas(bufferCacheLine) float buses[3][engineBlockMax];
+  // Mix scratch (the voice sum of the after-mix stages among others).
+  alignas(bufferCacheLine) float mixScratch[768];
+  // Audio inputs, written by the audio client before each render.
+  AudioInput inputs[engineAudioInputs];
+  // The master effect's running state: its block buffers first, then the lines it cut from its delay
+  // memory.
+  EffectMemory effectMemory;
+
+  // 2 Routing flags, rebuilt by engineUpdateChannelFlags.
   std::uint8_t channelOn[engineChannels];
   std::uint8_t filterActive[engineChannels];
   std::uint8_t modulatorActive[engineChannels];
@@ -128,34 +142,34 @@ struct Engine {
   std::uint8_t masterFilterPostMix;
   std::uint8_t effectOn;
 
-  // 2 The playing preset's header (polyphony, gain, transpose, channel pans, voice-buffer counts
+  // 3 The playing preset's header (polyphony, gain, transpose, channel pans, voice-buffer counts
   // `stageCounts`, the running tempo clock `tempo`).
   PatchHeader header;
 
-  // 3 Edit block: pending-edit state and the edit copies of the editable records.
+  // 4 Edit block: pending-edit state and the edit copies of the editable records.
   EditBlock edit;
 
-  // 4 Sound-field positions of channels 0..2 and the master, then their per-voice states.
+  // 5 Sound-field positions of channels 0..2 and the master, then their per-voice states.
   PanPosition panPositions[engineUnits];
   PanState panStates[engineUnits][engineMaxVoices];
 
-  // 5 LFOs and their per-voice states (a global LFO uses voice 0's).
+  // 6 LFOs and their per-voice states (a global LFO uses voice 0's).
   Lfo lfos[3];
   LfoVoiceState lfoStates[3][engineMaxVoices];
 
-  // 6 MIDI queue and input state.
+  // 7 MIDI queue and input state.
   MidiState midi;
 
-  // 7 Controller map and glide settings.
+  // 8 Controller map and glide settings.
   ControllerSettings controllers;
 
-  // 8 Note curves and velocity tables.
+  // 9 Note curves and velocity tables.
   NoteCurveSet noteCurves;
 
-  // 9 Velocity settings.
+  // 10 Velocity settings.
   VelocitySettings velocity;
 
-  // 10 Note frequencies (increments at 44,100 Hz per MIDI note, from the tuning) and the engine's
+  // 11 Note frequencies (increments at 44,100 Hz per MIDI note, from the tuning) and the engine's
   // tuning map (kept as raw storage until the tuning maps exist: 128 per-key f64, keys per octave,
   // octave interval, 32-character name).
   double noteFreq[128];
@@ -164,12 +178,9 @@ struct Engine {
   TuningMap tuningCurrent;
   TuningMap tuningShadow;
 
-  // 11 Voices and their lists.
+  // 12 Voices and their lists.
   Voice voices[engineMaxVoices];
   VoicePool voicePool;
-
-  // 12 Audio inputs, written by the audio client before each render.
-  AudioInput inputs[engineAudioInputs];
 
   // 13 Channel pointers into region 14.
   ChannelOscRecord* channels[engineChannels];
@@ -221,9 +232,8 @@ struct Engine {
   PanPosition effectPanPositions[12];
   PanState effectPanStates[12];
 
-  // 27 The master effect's running state with its delay memory, the current effect type (0 none,
-  // 1..5) and its running level.
-  EffectMemory effectMemory;
+  // 27 The current master effect type (0 none, 1..5) and its running level (its running state is in
+  // region 1).
   std::uint16_t effectType;
   float effectLevel;
 
@@ -244,14 +254,8 @@ struct Engine {
   float* voiceBuffers[engineChannels][engineMaxVoices];
   float* masterBuffers[engineMaxVoices];
 
-  // 32 Mix scratch (the voice sum of the after-mix stages among others).
-  float mixScratch[768];
-
-  // 33 Output buses: B0, B1, B2 = cosine (front/back), sine (left/right) and omni components.
-  float buses[3][engineBlockMax];
-
-  // 34 Engine words.
-  float* pool;                     // voice buffer pool, enginePoolFloats
+  // 32 Engine words.
+  float* pool;                     // voice buffer pool, enginePoolFloats, on pages of its own
   float masterGain;                // multiplied into every oscillator's amplitude
   float outputGain;                // min(gain / polyphony, 16) x 0.893992, for the decode
   double tempoPercent;             // Main page tempo as a fraction (1.0 = 100 %)
@@ -291,7 +295,7 @@ struct Engine {
   std::atomic<std::uint32_t> audioBlocks;
   std::uint8_t renderedPaused;  // audio thread only: the last render saw the paused state
 
-  // 35 Comb filter buffers and their usage map.
+  // 33 Comb filter buffers and their usage map.
   std::uint8_t combUsage[engineCombBuffers];
   float combBuffers[engineCombBuffers][engineCombLength];
 };

@@ -43,6 +43,13 @@ inline T numNaNOr(T x, T fallback) {
   const typename M::Value v{x};
   return M::choose(v == v, x, fallback);
 }
+// The target when x lies less than limit from it, else x: where a glide toward the target ends.
+template <typename T>
+inline T numSnapWithin(T x, T target, T limit) {
+  typedef NumMasked<T> M;
+  const typename M::Value rest{target - x}, l{limit};
+  return M::choose((rest < l) & (rest > -l), target, x);
+}
 
 // |x| below and above a limit as two comparisons (NaN passes neither), and |x| as the sign bit cleared:
 // the results of std::fabs, bit for bit. The 32-bit build works std::fabs of a value in memory out on

@@ -1,6 +1,7 @@
 // The sound-field panners: a source placed at (x, y) feeds the front/back lane (B0) with y / r2, the
 // left/right lane (B1) with x / r2 and the omni lane (B2) with 0.707 / sqrt(r2). The position glides a
-// quarter of the remaining way each block and the gains ramp linearly over the block.
+// quarter of the remaining way each block and the gains ramp linearly over the block; a block whose
+// gains do not change adds at fixed gains.
 #include <cmath>
 
 #include "engine/engine.h"
@@ -24,17 +25,28 @@ double bend(double base, double m) {
   return m >= 0.0 ? base + m * (1.0 - base) : base + m * (1.0 + base);
 }
 
+// One axis of the glide: a quarter of the remaining way. Once less than the denormal guard (1e-24) of
+// the way remains, the position takes its target and the glide ends, as the controller map's smoothed
+// values end at that floor. Without it a glide toward 0 went on for some 2,600 blocks, the last ones in
+// the double denormals, and its float gains passed through theirs; now a glide across the whole field
+// ends within 195 blocks (0.57 s), its gains above 1e-25 until they reach 0. The guard lies far below
+// any step a float gain can show, so no rendered sample changes.
+double glideAxis(double current, double target, double smoothing) {
+  const double next = numFiniteOr<double>(current + (target - current) * smoothing, 0.0);
+  return numSnapWithin(next, target, numDenormalGuard);
+}
+
 // Position update shared by both panners: reads the position and returns the new smoothed point.
 void nextPosition(PanState* s, double* nx, double* ny) {
   if (s->position) {
     s->baseX = s->position->x;
     s->baseY = s->position->y;
   }
-  const double bx = bend(s->baseX, s->modX);
-  const double by = bend(s->baseY, s->modY);
-  *nx = numFiniteOr<double>(s->currentX + (bx - s->currentX) * s->smoothing, 0.0);
-  *ny = numFiniteOr<double>(s->currentY + (by - s->currentY) * s->smoothing, 0.0);
+  *nx = glideAxis(s->currentX, bend(s->baseX, s->modX), s->smoothing);
+  *ny = glideAxis(s->currentY, bend(s->baseY, s->modY), s->smoothing);
 }
+
+bool sameGains(const Gains& a, const Gains& b) { return a.front == b.front && a.side == b.side && a.omni == b.omni; }
 
 // Adds src into three lanes with gains ramping linearly from a to b (lane 0 skipped when told). The
 // three ramps run in one loop: each is a chain of dependent additions, and side by side they overlap.
@@ -64,7 +76,8 @@ void addRamped3(const float* src, float* lane0, float* lane1, float* lane2, cons
   }
 }
 
-// Adds src into three lanes at fixed gains (lane 0 skipped when told).
+// Adds src into three lanes at fixed gains (lane 0 skipped when told): what addRamped3 adds, bit for bit,
+// when both ends hold the same gains.
 void addFixed3(const float* src, float* lane0, float* lane1, float* lane2, const Gains& a, int n, bool skipLane0) {
   if (!skipLane0)
     for (int i = 0; i < n; ++i) lane0[i] += src[i] * a.front;
@@ -151,7 +164,7 @@ void fieldPanMono(PanState* s, const float* src, float* lane0, float* lane1, flo
   s->currentX = nx;
   s->currentY = ny;
   const int m = n & ~7;  // groups of eight frames
-  if (!moved)
+  if (sameGains(a, b))
     addFixed3(src, lane0, lane1, lane2, a, m, twoSpeakerLayout);
   else
     addRamped3(src, lane0, lane1, lane2, a, b, m, twoSpeakerLayout);
@@ -168,7 +181,11 @@ void fieldPanStereo(PanState* s, const float* srcLeft, const float* srcRight, fl
     const double x1 = side == 0 ? nx - (1.0 + nx) / 2.0 : nx + (1.0 - nx) / 2.0;
     const Gains a = gainsAt(x0, cy, 0.3 + x0 * x0 + cy * cy);
     const Gains b = gainsAt(x1, ny, 0.3 + x1 * x1 + ny * ny);
-    addRamped3(side == 0 ? srcLeft : srcRight, lane0, lane1, lane2, a, b, n, false);
+    const float* src = side == 0 ? srcLeft : srcRight;
+    if (sameGains(a, b))
+      addFixed3(src, lane0, lane1, lane2, a, n, false);
+    else
+      addRamped3(src, lane0, lane1, lane2, a, b, n, false);
   }
   s->currentX = nx;
   s->currentY = ny;

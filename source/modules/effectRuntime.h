@@ -1,8 +1,10 @@
-// The master effect's running state in the engine: the delay memory it cuts its lines from, the
-// live on switch, the cut lines, the per-kind running values and the block buffers. None of it is
-// stored in presets. Positions and lengths are samples at the running rate.
+// The master effect's running state in the engine: the block buffers, the delay memory it cuts its
+// lines from, the live on switch, the cut lines and the per-kind running values. None of it is stored
+// in presets. Positions and lengths are samples at the running rate.
 #pragma once
 #include <cstdint>
+
+#include "engine/bufferAlign.h"
 
 const std::int32_t effectDelayMemoryFloats = 481024;  // the whole delay memory (1,924,096 bytes)
 const std::int32_t effectLineFloats = 32768;          // one pipe or comb line; positions wrap with 0x7FFF
@@ -33,7 +35,15 @@ struct EffectTapState {
   float y;                  // feedback low-pass state
 };
 
+// The block buffers come first, on cache lines of their own: the engine keeps this record among its
+// block buffers, at the same offsets in every build.
 struct EffectRuntime {
+  alignas(bufferCacheLine) float block1[effectBlockFrames];  // multi-comb input; pipe pickup 0 output
+  float block2[effectBlockFrames];                           // multi-comb running sum; pipe pickup 1 output
+  float block3[effectBlockFrames];                           // pipe input
+  float block4[effectBlockFrames];                           // multi-tap input
+  float tapBlocks[3][effectBlockFrames];                     // multi-tap outputs
+
   std::int32_t capacity;          // floats of the delay memory (481,024 once allocated)
   std::int32_t used;              // floats handed out so far (bump allocator)
   float* base;                    // the delay memory, null until allocated
@@ -45,11 +55,6 @@ struct EffectRuntime {
   EffectPipeState pipe;
   EffectCombState combs[effectLineSlots];
   EffectTapState tap;
-  float block1[effectBlockFrames];        // multi-comb input; pipe pickup 0 output
-  float block2[effectBlockFrames];        // multi-comb running sum; pipe pickup 1 output
-  float block3[effectBlockFrames];        // pipe input
-  float block4[effectBlockFrames];        // multi-tap input
-  float tapBlocks[3][effectBlockFrames];  // multi-tap outputs
 };
 
 // The engine's name for the region that holds it.

@@ -10,6 +10,9 @@
 //                        "LPF 8 pole", the channel modulators (frequency shifters), the waveshaper
 //                        and the three-unit effect in "Synthetic" with its early taps.
 //                        Goal: under half of the budget.
+// Each iteration sets the engine up afresh (untimed: the notes struck and 65 blocks for the restart ramp
+// and the attacks) and times the next benchEngineBlocks (512) blocks one by one (bench/engineBlocks.h:
+// every build times the same blocks, so its figures over another build's are the code's ratio).
 // Counters: ns_per_voice_sample and us_per_block are plain numbers (nanoseconds, microseconds) of the
 // median block, which a busy machine disturbs far less than the mean; budget_fraction is the median
 // block over 2.9025 ms, mean_budget_fraction and worst_budget_fraction the mean and the slowest block
@@ -19,18 +22,15 @@
 // environment forces one, to compare the widths on one machine).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <vector>
+#include <memory>
 
 #include "engine/lanes.h"
+#include "engineBlocks.h"
 #include "perf/budgetRig.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // The lane set named in MORVANE_LANES, forced before any engine is made.
 const int forcedLanes = [] {
@@ -39,34 +39,33 @@ const int forcedLanes = [] {
 }();
 
 void runBudget(benchmark::State& state, const BudgetSetup& setup) {
-  BudgetRig rig(setup);
-  if (!rig.engine()) {
-    state.SkipWithError("engineCreate failed");
-    return;
-  }
-  std::vector<double> times;
-  times.reserve(1 << 16);
-  double sum = 0.0;
+  std::unique_ptr<BudgetRig> rig;
+  BlockTimes times;
   for (auto _ : state) {
     (void)_;
-    const auto t0 = Clock::now();
-    rig.subBlock();
-    const double d = std::chrono::duration<double>(Clock::now() - t0).count();
-    sum += d;
-    times.push_back(d);
-    benchmark::DoNotOptimize(rig.output(0)[0]);
+    state.PauseTiming();
+    rig.reset();
+    benchRandomAfresh();
+    rig.reset(new BudgetRig(setup));
+    times.reserve(benchEngineBlocks);
+    state.ResumeTiming();
+    if (!rig->engine()) {
+      state.SkipWithError("engineCreate failed");
+      break;
+    }
+    for (int b = 0; b < benchEngineBlocks; ++b) times.time([&] { rig->subBlock(); });
+    benchmark::DoNotOptimize(rig->output(0)[0]);
   }
-  if (times.empty()) return;
-  std::sort(times.begin(), times.end());
-  const double median = times[times.size() / 2];
+  if (!rig || !rig->engine() || times.empty()) return;
+  const double median = times.median();
   state.counters["ns_per_voice_sample"] = median * 1e9 / (static_cast<double>(setup.voices) * budgetFrames);
   state.counters["us_per_block"] = median * 1e6;
   state.counters["budget_fraction"] = median / budgetBlockSeconds;
-  state.counters["mean_budget_fraction"] = sum / static_cast<double>(times.size()) / budgetBlockSeconds;
-  state.counters["worst_budget_fraction"] = times.back() / budgetBlockSeconds;
-  state.counters["sounding"] = rig.soundingVoices();
+  state.counters["mean_budget_fraction"] = times.mean() / budgetBlockSeconds;
+  state.counters["worst_budget_fraction"] = times.worst() / budgetBlockSeconds;
+  state.counters["sounding"] = rig->soundingVoices();
   state.counters["lanes"] = lanesActive;
-  if (rig.soundingVoices() != setup.voices) state.SkipWithError("voices stopped sounding during the run");
+  if (rig->soundingVoices() != setup.voices) state.SkipWithError("voices stopped sounding during the run");
 }
 
 // Every oscillator mode at its heaviest settings: eight unison voices where the mode has them, the

@@ -1,8 +1,8 @@
 // Cost of one 128-frame engine block, as microseconds per block and as the share of the 2.9 ms a
-// block lasts at 44.1 kHz.
+// block lasts at 44.1 kHz. Each iteration makes its engine afresh (untimed) and times the same
+// benchEngineBlocks (512) blocks of it (bench/engineBlocks.h): every build times the same blocks.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <random>
@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "engine/midiQueue.h"
 #include "engine/surround.h"
+#include "engineBlocks.h"
 #include "modules/effectFrame.h"
 #include "modules/effectRecords.h"
 #include "modules/filterModule.h"
@@ -59,61 +60,69 @@ struct Outputs {
   }
 };
 
-void report(benchmark::State& state, double seconds, double worst) {
-  const double perBlock = state.iterations() > 0 ? seconds / static_cast<double>(state.iterations()) : 0.0;
+void report(benchmark::State& state, const BlockTimes& times) {
   const double blockSeconds = 128.0 / 44100.0;
-  state.counters["us_per_block"] = perBlock * 1e6;
-  state.counters["worst_us"] = worst * 1e6;
-  state.counters["budget_fraction"] = perBlock / blockSeconds;
-  state.counters["worst_budget_fraction"] = worst / blockSeconds;
+  state.counters["us_per_block"] = times.mean() * 1e6;
+  state.counters["worst_us"] = times.worst() * 1e6;
+  state.counters["budget_fraction"] = times.mean() / blockSeconds;
+  state.counters["worst_budget_fraction"] = times.worst() / blockSeconds;
 }
 
-// Times client sub-blocks of `engine` after one sub-block that strikes 64 notes (36..99), reports the
-// block figures and the voices left sounding, and destroys the engine.
-void timeChord64(benchmark::State& state, Engine* engine) {
+// Runs the iterations of a case: each makes an engine with make() and, with `count` events, strikes
+// `midi` in one sub-block, untimed, then times benchEngineBlocks sub-blocks that each push `each`
+// (eachCount events); the last engine is handed to `last` and destroyed.
+template <class Make, class Last>
+void timeBlocks(benchmark::State& state, Make make, const std::uint8_t* midi, int count, const std::uint8_t* each,
+                int eachCount, Last last) {
   Outputs out;
+  BlockTimes times;
+  Engine* engine = nullptr;
+  for (auto _ : state) {
+    state.PauseTiming();
+    engineDestroy(engine);
+    benchRandomAfresh();
+    engine = make();
+    if (engine && count > 0) clientSubBlock(engine, out.ptr, midi, count);
+    times.reserve(benchEngineBlocks);
+    state.ResumeTiming();
+    if (!engine) {
+      state.SkipWithError("engineCreate failed");
+      break;
+    }
+    for (int b = 0; b < benchEngineBlocks; ++b) times.time([&] { clientSubBlock(engine, out.ptr, each, eachCount); });
+    benchmark::DoNotOptimize(out.data[0][0]);
+  }
+  if (!engine) return;
+  report(state, times);
+  last(engine);
+  engineDestroy(engine);
+}
+
+// Times client sub-blocks after one sub-block that strikes 64 notes (36..99), reports the block figures
+// and the voices left sounding.
+template <class Make>
+void timeChord64(benchmark::State& state, Make make) {
   std::uint8_t notes[64 * 3];
   for (int v = 0; v < 64; ++v) {
     notes[3 * v] = 0x90;
     notes[3 * v + 1] = static_cast<std::uint8_t>(36 + v);
     notes[3 * v + 2] = 100;
   }
-  clientSubBlock(engine, out.ptr, notes, 64);
-  double worst = 0.0;
-  const auto start = Clock::now();
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    clientSubBlock(engine, out.ptr, nullptr, 0);
-    worst = std::max(worst, std::chrono::duration<double>(Clock::now() - t0).count());
-    benchmark::DoNotOptimize(out.data[0][0]);
-  }
-  report(state, std::chrono::duration<double>(Clock::now() - start).count(), worst);
-  int active = 0;
-  for (const Voice& v : engine->voices) active += v.active ? 1 : 0;
-  state.counters["active_voices"] = active;
-  engineDestroy(engine);
+  timeBlocks(state, make, notes, 64, nullptr, 0, [&](Engine* engine) {
+    int active = 0;
+    for (const Voice& v : engine->voices) active += v.active ? 1 : 0;
+    state.counters["active_voices"] = active;
+  });
 }
 
 // 64 sounding voices through the whole chain: three oscillators each, field panning per channel, the
 // lane add onto the buses and the eight-output decode with the LFE.
-void BM_Engine64VoicesFieldSevenPlusLfe(benchmark::State& state) {
-  Engine* engine = fieldEngine();
-  if (!engine) {
-    state.SkipWithError("engineCreate failed");
-    return;
-  }
-  timeChord64(state, engine);
-}
+void BM_Engine64VoicesFieldSevenPlusLfe(benchmark::State& state) { timeChord64(state, fieldEngine); }
 
-// A burst of 1,000 MIDI events in one sub-block at polyphony 64: note-ons (most of them steal), note-offs,
-// pedal and all-notes-off; the figure that matters is the worst block.
+// A burst of 1,000 MIDI events in every sub-block at polyphony 64: note-ons (most of them steal),
+// note-offs, pedal and all-notes-off; the figure that matters is the worst block, and dropped counts
+// the events the queue dropped over an iteration's 512 bursts.
 void BM_EngineMidiBurst1000(benchmark::State& state) {
-  Engine* engine = fieldEngine();
-  if (!engine) {
-    state.SkipWithError("engineCreate failed");
-    return;
-  }
-  Outputs out;
   std::mt19937 rng(7);
   std::uint8_t burst[1000 * 3];
   for (int i = 0; i < 1000; ++i) {
@@ -133,17 +142,8 @@ void BM_EngineMidiBurst1000(benchmark::State& state) {
       e[1] = 123;
     }
   }
-  double worst = 0.0;
-  const auto start = Clock::now();
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    clientSubBlock(engine, out.ptr, burst, 1000);
-    worst = std::max(worst, std::chrono::duration<double>(Clock::now() - t0).count());
-    benchmark::DoNotOptimize(out.data[0][0]);
-  }
-  report(state, std::chrono::duration<double>(Clock::now() - start).count(), worst);
-  state.counters["dropped"] = static_cast<double>(midiDroppedCount(engine));
-  engineDestroy(engine);
+  timeBlocks(state, fieldEngine, nullptr, 0, burst, 1000,
+             [&](Engine* engine) { state.counters["dropped"] = static_cast<double>(midiDroppedCount(engine)); });
 }
 
 // The engine and module side of the worst case: 64 voices of three "Single" channels on the field path
@@ -151,12 +151,9 @@ void BM_EngineMidiBurst1000(benchmark::State& state) {
 // master filter "LPF 8 pole" and the waveshaper per voice, the three-unit effect in "Synthetic" with
 // every unit and the early taps. The oscillators are the cheapest kind here, so the figure is mostly
 // the modules' own cost.
-void BM_EngineModulesWorstCase(benchmark::State& state) {
+Engine* modulesWorstCaseEngine() {
   Engine* engine = fieldEngine();
-  if (!engine) {
-    state.SkipWithError("engineCreate failed");
-    return;
-  }
+  if (!engine) return nullptr;
   for (std::int16_t f = 0; f < 4; ++f) {
     filterSetOn(engine, f, 1);
     filterSetType(engine, f, filterLpf8Pole);
@@ -176,33 +173,48 @@ void BM_EngineModulesWorstCase(benchmark::State& state) {
   effectSetType(engine, effectRev);
   effectSetOn(engine, 1);
   engineApplyPatchChange(engine, 1);
-  timeChord64(state, engine);
+  return engine;
 }
+void BM_EngineModulesWorstCase(benchmark::State& state) { timeChord64(state, modulesWorstCaseEngine); }
 
+// Engine blocks alone (no client sub-block) with `activeVoices` voices held on note 60, timed as one
+// run of benchEngineBlocks blocks per iteration: the mean block.
 void runEngineBlocks(benchmark::State& state, int activeVoices) {
-  engineCfgInitDefaults();
-  Engine* engine = engineCreate();
-  if (!engine) {
-    state.SkipWithError("engineCreate failed");
-    return;
-  }
-  engine->header.polyphony = 64;
-  engineApplyPatchChange(engine, 1);
-  for (int v = 0; v < activeVoices; ++v) {
-    engine->voices[v].active = 1;
-    engine->voices[v].note = 60;
-  }
-  for (auto* channel : engine->channels) channel->on = 1;
-  engineUpdateChannelFlags(engine);
   float out1[128] = {}, out2[128] = {};
-  const auto start = std::chrono::steady_clock::now();
+  double seconds = 0.0, blocks = 0.0;
+  Engine* engine = nullptr;
   for (auto _ : state) {
-    engineRender(engine, 128);
-    engineOutputRamp(engine, out1, out2);
+    state.PauseTiming();
+    engineDestroy(engine);
+    benchRandomAfresh();
+    engineCfgInitDefaults();
+    engine = engineCreate();
+    if (engine) {
+      engine->header.polyphony = 64;
+      engineApplyPatchChange(engine, 1);
+      for (int v = 0; v < activeVoices; ++v) {
+        engine->voices[v].active = 1;
+        engine->voices[v].note = 60;
+      }
+      for (auto* channel : engine->channels) channel->on = 1;
+      engineUpdateChannelFlags(engine);
+    }
+    state.ResumeTiming();
+    if (!engine) {
+      state.SkipWithError("engineCreate failed");
+      break;
+    }
+    const auto start = Clock::now();
+    for (int b = 0; b < benchEngineBlocks; ++b) {
+      engineRender(engine, 128);
+      engineOutputRamp(engine, out1, out2);
+    }
+    seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    blocks += benchEngineBlocks;
     benchmark::DoNotOptimize(engine->buses[0][0]);
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const double perBlock = state.iterations() > 0 ? seconds / static_cast<double>(state.iterations()) : 0.0;
+  if (!engine) return;
+  const double perBlock = blocks > 0.0 ? seconds / blocks : 0.0;
   const double blockSeconds = 128.0 / 44100.0;  // 2.9 ms
   state.counters["us_per_block"] = perBlock * 1e6;
   state.counters["budget_fraction"] = perBlock / blockSeconds;

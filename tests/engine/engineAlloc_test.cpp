@@ -1,4 +1,5 @@
-// Nothing allocates while the engine renders: a counting operator new for this test program.
+// Nothing allocates while the engine renders: a counting operator new for this test program, in its
+// plain and aligned forms (the engine record and its voice buffer pool are aligned allocations).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -25,6 +26,22 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
   allocations.fetch_add(1);
   return std::malloc(size ? size : 1);
 }
+static void* alignedAllocate(std::size_t size, std::align_val_t align) {
+  allocations.fetch_add(1);
+  const std::size_t a = static_cast<std::size_t>(align);
+  return std::aligned_alloc(a, size ? (size + a - 1) / a * a : a);  // (a whole number of alignments)
+}
+void* operator new(std::size_t size, std::align_val_t align) {
+  if (void* p = alignedAllocate(size, align)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size, std::align_val_t align) { return operator new(size, align); }
+void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
+  return alignedAllocate(size, align);
+}
+void* operator new[](std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
+  return alignedAllocate(size, align);
+}
 // These pair with the malloc of the replacements above; GCC cannot see that and warns.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -34,6 +51,12 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
 
 using EngineAllocation = EngineFixture;

@@ -86,13 +86,23 @@ TEST(NumericExact, AbsoluteValuesAndTheirTestsAreThoseOfFabs) {
   }
 }
 
-TEST(NumericExact, ChoicesByFinitenessAndNaNKeepEveryBit) {
+TEST(NumericExact, ChoicesByFinitenessNaNAndNearnessKeepEveryBit) {
   for (double x : edgeDoubles()) {
     for (double fallback : {0.0, -0.0, 2.5}) {
       EXPECT_EQ(bitsOf(numFiniteOr(x, fallback)), bitsOf(std::isfinite(x) ? x : fallback)) << x;
       EXPECT_EQ(bitsOf(numNaNOr(x, fallback)), bitsOf(std::isnan(x) ? fallback : x)) << x;
       const float f = static_cast<float>(x), g = static_cast<float>(fallback);
       EXPECT_EQ(bitsOf(numFiniteOr(f, g)), bitsOf(std::isfinite(f) ? f : g)) << f;
+    }
+    // The glide's end: targets at, beside and about the limit away from x, and the zeros, ends and
+    // NaN.
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    for (double limit : {1e-24, 0.001}) {
+      for (double target : {x, std::nextafter(x, inf), std::nextafter(x, -inf), x + 0.5 * limit, x - 0.999 * limit,
+                            x + limit, x - 2.0 * limit, 0.0, -0.0, 1.0, -1.0, inf, -inf, nan}) {
+        EXPECT_EQ(bitsOf(numSnapWithin(x, target, limit)), bitsOf(std::fabs(target - x) < limit ? target : x))
+            << x << " toward " << target;
+      }
     }
   }
 }

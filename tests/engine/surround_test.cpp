@@ -2,6 +2,7 @@
 // the LFE output and the output settings; the voice and channel mix paths.
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/mix.h"
@@ -176,6 +177,99 @@ TEST_F(SurroundTest, PositionGlidesAQuarterOfTheWayEachBlock) {
   fieldPanStereo(&state, src.data(), src.data(), l0.data(), l1.data(), l2.data(), 128);
   EXPECT_NEAR(l1[50], 0.0, 1e-6);
   EXPECT_NEAR(l2[50], 2.0 * 0.707 / std::sqrt(0.55), 1e-5);
+}
+
+// A glide toward 0 on either axis, from one edge of the field, mono or stereo (fed on one side): the
+// block that ends at the target and the first fault within `blocks` blocks (a denormal position or
+// lane sample, or a block after that end whose lanes still ramp). A source of ones makes each lane
+// sample the gain it was added with.
+struct GlideEnd {
+  int atTarget = -1;
+  std::string fault;
+};
+GlideEnd glideToCentre(bool stereo, float fromX, float fromY, int blocks) {
+  PanPosition position{1, fromX, fromY};
+  PanState state;
+  panStateInit(&state, &position);
+  panStateReset(&state);
+  position.x = position.y = 0.0f;
+  const std::vector<float> ones(128, 1.0f), none(128, 0.0f);
+  std::vector<float> lanes[3];
+  GlideEnd end;
+  for (int b = 0; b < blocks && end.fault.empty(); ++b) {
+    for (auto& lane : lanes) lane.assign(128, 0.0f);
+    if (stereo)
+      fieldPanStereo(&state, ones.data(), none.data(), lanes[0].data(), lanes[1].data(), lanes[2].data(), 128);
+    else
+      fieldPanMono(&state, ones.data(), lanes[0].data(), lanes[1].data(), lanes[2].data(), 128, false);
+    const std::string at = " at block " + std::to_string(b);
+    if (std::fpclassify(state.currentX) == FP_SUBNORMAL || std::fpclassify(state.currentY) == FP_SUBNORMAL)
+      end.fault = "a denormal position" + at;
+    for (int k = 0; k < 3; ++k)
+      for (float g : lanes[k])
+        if (std::fpclassify(g) == FP_SUBNORMAL && end.fault.empty())
+          end.fault = "a denormal gain on lane " + std::to_string(k) + at;
+    if (end.atTarget >= 0)
+      for (int k = 0; k < 3; ++k)
+        if (lanes[k][127] != lanes[k][0] && end.fault.empty()) end.fault = "a ramp after the glide's end" + at;
+    if (end.atTarget < 0 && state.currentX == 0.0 && state.currentY == 0.0) end.atTarget = b;
+  }
+  return end;
+}
+
+// The glide ends where less than the denormal guard of the way remains: across the whole field within
+// 195 blocks, and from there on at fixed gains; before, without the end, it went on for 2,600 blocks
+// and its gains and last positions passed through the denormals.
+TEST_F(SurroundTest, AGlideTowardTheCentreEndsWithoutADenormal) {
+  const struct {
+    bool stereo;
+    float x, y;
+  } cases[] = {{false, 1.0f, 0.0f}, {false, 0.0f, -1.0f}, {true, -1.0f, 0.0f}, {true, 0.0f, 1.0f}};
+  for (const auto& c : cases) {
+    const GlideEnd end = glideToCentre(c.stereo, c.x, c.y, 3000);
+    const std::string where =
+        std::string(c.stereo ? "stereo" : "mono") + " from (" + std::to_string(c.x) + ", " + std::to_string(c.y) + ")";
+    EXPECT_EQ(end.fault, "") << where;
+    EXPECT_GE(end.atTarget, 0) << where;
+    EXPECT_LE(end.atTarget, 195) << where;
+  }
+}
+
+// The same glide in a played note: channel 0 moved from the right edge to the centre while a note
+// sounds on the field path (both position controllers centred, so the target is the position). The
+// voice's position reaches the centre within the bound, and no sample of its lanes or of the outputs
+// is a denormal on the way.
+TEST_F(SurroundTest, APlayedNoteGlidesToTheCentreWithoutADenormal) {
+  engineSetVoiceBufferCount(engine, 3, 3);
+  engineApplyPatchChange(engine, 0);
+  surroundSetModeAndClamp(&engine->surround, 5);  // "4 Quadraphonic"
+  setOutputs(4);
+  controller(10, 64);
+  controller(11, 64);
+  panSetPosition(engine, 0, 1.0f, 0.0f);
+  noteOn(69, 100);
+  block();
+  const int v = engine->displayVoice;
+  const PanState& state = engine->panStates[0][v];
+  ASSERT_EQ(state.currentX, 1.0);
+  panSetPosition(engine, 0, 0.0f, 0.0f);
+  int atCentre = -1;
+  std::string fault;
+  for (int b = 0; b < 400 && fault.empty(); ++b) {
+    block();
+    ASSERT_TRUE(engine->voices[v].active);
+    if (atCentre < 0 && state.currentX == 0.0 && state.currentY == 0.0) atCentre = b;
+    const float* lanes = engine->masterBuffers[v];
+    for (int i = 0; i < 3 * 128 && fault.empty(); ++i)
+      if (std::fpclassify(lanes[i]) == FP_SUBNORMAL) fault = "voice lane sample " + std::to_string(i);
+    for (std::size_t k = 0; k < outs.size() && fault.empty(); ++k)
+      for (float x : outs[k])
+        if (std::fpclassify(x) == FP_SUBNORMAL) fault = "output " + std::to_string(k);
+    if (!fault.empty()) fault += " at block " + std::to_string(b);
+  }
+  EXPECT_EQ(fault, "");
+  EXPECT_GE(atCentre, 0);
+  EXPECT_LE(atCentre, 195);
 }
 
 TEST_F(SurroundTest, MixPathsWithNoChannelOnWriteNothing) {
