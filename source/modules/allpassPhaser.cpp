@@ -1,6 +1,7 @@
 #include "modules/allpassPhaser.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/engine.h"
 #include "engine/freqTable.h"
@@ -37,14 +38,15 @@ PhaserJob phaserPrepare(FilterVoiceState* state, float* lane, int frames, double
   return job;
 }
 
-// Stage memory back into the lane state (cleared when a non-finite input poisoned it).
+// Stage memory back into the lane state (cleared when a non-finite input poisoned it); stage k's
+// values at y[k * stride] and w[k * stride].
 template <int N>
-void phaserStore(FilterVoiceState* state, const double* y, const double* w) {
+void phaserStore(FilterVoiceState* state, const double* y, const double* w, int stride = 1) {
   bool finite = true;
-  for (int k = 0; k < N; ++k) finite = finite && std::isfinite(y[k]) && std::isfinite(w[k]);
+  for (int k = 0; k < N; ++k) finite = finite && std::isfinite(y[k * stride]) && std::isfinite(w[k * stride]);
   for (int k = 0; k < N; ++k) {
-    state->memA[k] = finite ? static_cast<float>(y[k]) : 0.0f;
-    state->memA[N + k] = finite ? static_cast<float>(w[k]) : 0.0f;
+    state->memA[k] = finite ? static_cast<float>(y[k * stride]) : 0.0f;
+    state->memA[N + k] = finite ? static_cast<float>(w[k * stride]) : 0.0f;
   }
 }
 
@@ -106,14 +108,13 @@ void phaserRunPair(const PhaserJob* jobs, int frames) {
     a += da;
     g += dg;
   }
-  for (int h = 0; h < 2; ++h) {
-    double ys[N], ws[N];
-    for (int k = 0; k < N; ++k) {
-      ys[k] = y[k][h];
-      ws[k] = w[k][h];
-    }
-    phaserStore<N>(jobs[h].state, ys, ws);
-  }
+  // Each lane's stage memory read in place, lane h of stage k at 2k + h: picking the lanes apart
+  // left a dead store behind.
+  double ys[2 * N], ws[2 * N];
+  std::memcpy(ys, y, sizeof ys);
+  std::memcpy(ws, w, sizeof ws);
+  phaserStore<N>(jobs[0].state, ys, ws, 2);
+  phaserStore<N>(jobs[1].state, ys + 1, ws + 1, 2);
 }
 
 template <int N>
