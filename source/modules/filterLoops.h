@@ -1,11 +1,11 @@
-// The per-sample loops of "LPF -24dB" and "Notch" (twoPole.cpp) and of the band-pass (bandPass.cpp),
-// in two forms. Their state and coefficients do not fit the i686 build's eight vector registers in one
-// loop (filterOneLoopFits false): there the one loop kept a value in a stack slot, stored in one pass
-// and loaded in the next. There each runs its parts one after the other instead, each part's state in
-// registers. The builds with sixteen registers keep the one loop: apart, the parts' chains overlap
-// less (1.5 to 4 % of the filter's time). Both forms do the same operations in the same order, so give
-// the same samples and memory bit for bit (tests/modules/filterLoops_test.cpp holds them to each other
-// on every build). Always inlined, as the loops were where they are used.
+// The per-sample loops of "LPF -24dB" and "Notch" (twoPole.cpp), of the band-pass (bandPass.cpp) and
+// of the allpass phaser's pairs of lanes (allpassPhaser.cpp), in two forms. Their state and coefficients do not fit the
+// i686 build's eight vector registers in one loop (filterOneLoopFits false): there the one loop kept a value in a stack
+// slot, stored in one pass and loaded in the next. There each runs its parts one after the other instead, each part's
+// state in registers. The builds with sixteen registers keep the one loop: apart, the parts' chains overlap less (1.5
+// to 4 % of the filter's time). Both forms do the same operations in the same order, so give the same samples and
+// memory bit for bit (tests/modules/filterLoops_test.cpp holds them to each other on every build). Always inlined, as
+// the loops were where they are used.
 #pragma once
 
 #include "engine/engine.h"
@@ -144,4 +144,60 @@ __attribute__((always_inline)) inline void filterBandPassRun(float* x, int N, Fi
   }
   u1 = hu[N + 1];
   u2 = hu[N];
+}
+
+// Two lanes side by side in one 128-bit vector of doubles.
+typedef double FilterPair __attribute__((vector_size(16)));
+
+// The allpass phaser's N stages over two lanes side by side, lane0 and lane1 in place: y[k], w[k] stage
+// k's last output and input; a the allpass coefficient and g the output gain, stepped per sample by da
+// and dg; fb the feedback. Apart, the two ramps of a run of 16 samples are laid out first, then the
+// stages run over the run: over runs this short the processor lays out the next run while the stages'
+// chain still works on this one.
+template <int N, bool oneLoop>
+__attribute__((always_inline)) inline void filterPhaserPairRun(float* lane0, float* lane1, int frames, FilterPair* y,
+                                                               FilterPair* w, FilterPair a, FilterPair da, FilterPair g,
+                                                               FilterPair dg, FilterPair fb) {
+  if constexpr (oneLoop) {
+    for (int i = 0; i < frames; ++i) {
+      const FilterPair x = {lane0[i], lane1[i]};
+      FilterPair v = x + fb * y[N - 1];
+      for (int k = 0; k < N; ++k) {
+        const FilterPair out = a * (v - y[k]) + w[k];
+        w[k] = v;
+        y[k] = out;
+        v = out;
+      }
+      const FilterPair result = (x + y[N - 1]) * g;
+      lane0[i] = static_cast<float>(result[0]);
+      lane1[i] = static_cast<float>(result[1]);
+      a += da;
+      g += dg;
+    }
+    return;
+  }
+  const int run = 16;
+  for (int i0 = 0; i0 < frames; i0 += run) {
+    const int end = frames - i0 < run ? frames : i0 + run;
+    FilterPair as[run], gs[run];
+    for (int i = i0; i < end; ++i) {
+      as[i - i0] = a;
+      gs[i - i0] = g;
+      a += da;
+      g += dg;
+    }
+    for (int i = i0; i < end; ++i) {
+      const FilterPair x = {lane0[i], lane1[i]};
+      FilterPair v = x + fb * y[N - 1];
+      for (int k = 0; k < N; ++k) {
+        const FilterPair out = as[i - i0] * (v - y[k]) + w[k];
+        w[k] = v;
+        y[k] = out;
+        v = out;
+      }
+      const FilterPair result = (x + y[N - 1]) * gs[i - i0];
+      lane0[i] = static_cast<float>(result[0]);
+      lane1[i] = static_cast<float>(result[1]);
+    }
+  }
 }

@@ -1,6 +1,7 @@
 // The filter loops with their parts run apart (the i686 build's form, modules/filterLoops.h) against
 // the one loop, bit for bit on every build: "LPF -24dB" and "Notch" over every segment length, the
-// band-pass over every block length, from random memory, input and coefficients of the tables' range.
+// band-pass and the phaser's pairs of lanes over every block length, from random memory, input and
+// coefficients of the kernels' ranges.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -120,4 +121,35 @@ TEST(FilterLoops, BandPassInputApartMatchesTheOneLoop) {
     ASSERT_TRUE(sameBits(x, xWant)) << "samples, block of " << n;
     ASSERT_TRUE(sameBits(memory, want)) << "memory, block of " << n;
   }
+}
+
+template <int N>
+void expectPhaserFormsMatch(std::mt19937& rng) {
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  for (int n = 1; n <= engineBlockMax; ++n) {
+    FilterPair y[N], w[N];
+    for (int k = 0; k < N; ++k) y[k] = FilterPair{u(rng), u(rng)}, w[k] = FilterPair{u(rng), u(rng)};
+    // The allpass coefficient within (-1, 1) gliding over the block, the gain and feedback of the
+    // kernel's range.
+    const FilterPair a = {0.99 * u(rng), 0.99 * u(rng)}, g = {0.5 + 0.5 * u(rng), 0.5 + 0.5 * u(rng)};
+    const FilterPair da = FilterPair{0.99 * u(rng), 0.99 * u(rng)} - a, dg = {0.01 * u(rng), 0.01 * u(rng)};
+    const FilterPair fb = {0.999 * u(rng), 0.999 * u(rng)};
+    std::vector<float> lane0 = randomBlock(rng, n), lane1 = randomBlock(rng, n);
+    std::vector<float> want0 = lane0, want1 = lane1;
+    FilterPair yWant[N], wWant[N];
+    for (int k = 0; k < N; ++k) yWant[k] = y[k], wWant[k] = w[k];
+    filterPhaserPairRun<N, true>(want0.data(), want1.data(), n, yWant, wWant, a, da / n, g, dg, fb);
+    filterPhaserPairRun<N, false>(lane0.data(), lane1.data(), n, y, w, a, da / n, g, dg, fb);
+    ASSERT_TRUE(sameBits(lane0, want0)) << "lane 0, " << N << " stages, block of " << n;
+    ASSERT_TRUE(sameBits(lane1, want1)) << "lane 1, " << N << " stages, block of " << n;
+    ASSERT_EQ(std::memcmp(y, yWant, sizeof y), 0) << "stages' outputs, " << N << " stages, block of " << n;
+    ASSERT_EQ(std::memcmp(w, wWant, sizeof w), 0) << "stages' inputs, " << N << " stages, block of " << n;
+  }
+}
+
+TEST(FilterLoops, PhaserPairRampsApartMatchTheOneLoop) {
+  std::mt19937 rng(8);
+  expectPhaserFormsMatch<2>(rng);
+  expectPhaserFormsMatch<4>(rng);
+  expectPhaserFormsMatch<8>(rng);
 }
