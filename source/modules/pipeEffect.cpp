@@ -123,28 +123,24 @@ void effectPipeRoutine(Engine* engine, std::int16_t frames) {
   const double c1 = onePoleLowTable[k];
   const double c2 = onePoleFeedbackTable[k];
 
-  std::uint32_t w0 = st.w0 & effectLineMask, w1 = st.w1 & effectLineMask;
+  const std::uint32_t w0At0 = st.w0 & effectLineMask, w1At0 = st.w1 & effectLineMask;
   double y = st.y;
   const double reflect = 32768.0 - length;  // line 1 read offset of the reflection
   float* out0 = rt->block1;
   float* out1 = rt->block2;
+  // The lines' loop holds only what it must: with the block's glides (the wet gain, the pickups' read
+  // offsets, the tube's length) and the pickups' sums it held more values than the registers (x86_64's
+  // sixteen as the 32-bit build's eight), and kept some in stack slots, changed every pass. So the
+  // glides are laid out first, and the pickups' reads summed and scaled after the loop.
+  double gAt[effectBlockFrames], r0At[effectBlockFrames], r0bAt[effectBlockFrames];
+  double r1At[effectBlockFrames], r1bAt[effectBlockFrames], oAt[effectBlockFrames];
   for (int j = 0; j < n; ++j) {
-    const double x = input[j];
-    // Reflection from the end of line 1 into the start of line 0, inverted by negative feedback.
-    const double v = line1[static_cast<std::int32_t>(reflect + w1) & effectLineMask] + tiny;  // 0 .. 65,535
-    line0[w0] = static_cast<float>(upright ? v : -v);
-    // The end of line 0 through the loop filter into line 1.
-    const double s = pipeInterp(line0, w0 + o) + tiny;
-    y = (s * -fb) * c1 + y * c2 + tiny;
-    line1[w1] = static_cast<float>(y);
-    // The input enters both lines at its point along the tube.
-    line0[(w0 + 32768 - a) & effectLineMask] += static_cast<float>(x);
-    float& into1 = line1[(w1 + 32768 - b) & effectLineMask];
-    into1 = static_cast<float>(upright ? into1 + x : into1 - x);
-    out0[j] = static_cast<float>((pipeInterp(line0, w0 + r0) + pipeInterp(line1, w1 + r0b) + tiny) * g);
-    out1[j] = static_cast<float>((pipeInterp(line0, w0 + r1) + pipeInterp(line1, w1 + r1b) + tiny) * g);
-    w0 = (w0 + 1) & effectLineMask;
-    w1 = (w1 + 1) & effectLineMask;
+    gAt[j] = g;
+    r0At[j] = r0;
+    r0bAt[j] = r0b;
+    r1At[j] = r1;
+    r1bAt[j] = r1b;
+    oAt[j] = o;
     g += h;
     r0 -= d0;
     r0b += d0;
@@ -152,11 +148,37 @@ void effectPipeRoutine(Engine* engine, std::int16_t frames) {
     r1b += d1;
     o -= e;
   }
+  double pick0a[effectBlockFrames], pick0b[effectBlockFrames], pick1a[effectBlockFrames], pick1b[effectBlockFrames];
+  for (int j = 0; j < n; ++j) {
+    // The write positions from the sample's index: one counter for the three.
+    const std::uint32_t w0 = (w0At0 + j) & effectLineMask, w1 = (w1At0 + j) & effectLineMask;
+    // Reflection from the end of line 1 into the start of line 0, inverted by negative feedback.
+    const double v = line1[static_cast<std::int32_t>(reflect + w1) & effectLineMask] + tiny;  // 0 .. 65,535
+    line0[w0] = static_cast<float>(upright ? v : -v);
+    // The end of line 0 through the loop filter into line 1.
+    const double s = pipeInterp(line0, w0 + oAt[j]) + tiny;
+    y = (s * -fb) * c1 + y * c2 + tiny;
+    line1[w1] = static_cast<float>(y);
+    // The input enters both lines at its point along the tube (read here, where it is used, so that it
+    // does not hold a register across the filter).
+    const double x = input[j];
+    line0[(w0 + 32768 - a) & effectLineMask] += static_cast<float>(x);
+    float& into1 = line1[(w1 + 32768 - b) & effectLineMask];
+    into1 = static_cast<float>(upright ? into1 + x : into1 - x);
+    pick0a[j] = pipeInterp(line0, w0 + r0At[j]);
+    pick0b[j] = pipeInterp(line1, w1 + r0bAt[j]);
+    pick1a[j] = pipeInterp(line0, w0 + r1At[j]);
+    pick1b[j] = pipeInterp(line1, w1 + r1bAt[j]);
+  }
+  for (int j = 0; j < n; ++j) {
+    out0[j] = static_cast<float>((pick0a[j] + pick0b[j] + tiny) * gAt[j]);
+    out1[j] = static_cast<float>((pick1a[j] + pick1b[j] + tiny) * gAt[j]);
+  }
   st.q0 = static_cast<float>(32768.0 - r0);
   st.q1 = static_cast<float>(32768.0 - r1);
   st.length = static_cast<float>(32768.0 - o);
-  st.w0 = w0;
-  st.w1 = w1;
+  st.w0 = (w0At0 + n) & effectLineMask;
+  st.w1 = (w1At0 + n) & effectLineMask;
   st.y = static_cast<float>(y);
 
   // Pickup 0 hard left, pickup 1 hard right, both scaled by the wet multiplier once more.
