@@ -91,7 +91,7 @@ void phaserRunPair(const PhaserJob* jobs, int frames) {
   const FilterPair a = {jobs[0].a, jobs[1].a}, da = {jobs[0].da, jobs[1].da};
   const FilterPair g = {jobs[0].g, jobs[1].g}, dg = {jobs[0].dg, jobs[1].dg};
   const FilterPair fb = {jobs[0].fb, jobs[1].fb};
-  filterPhaserPairRun<N, filterOneLoopFits>(jobs[0].lane, jobs[1].lane, frames, y, w, a, da, g, dg, fb);
+  filterPhaserPairRun<N, moduleWholeLoopFits>(jobs[0].lane, jobs[1].lane, frames, y, w, a, da, g, dg, fb);
   // Each lane's stage memory read in place, lane h of stage k at 2k + h: picking the lanes apart
   // left a dead store behind.
   double ys[2 * N], ws[2 * N];

@@ -77,7 +77,7 @@ void bandPassProcess(Engine* engine, FilterRecord* record, FilterVoiceState* sta
   float* m = state->memA;
   // Memory left by another type's kernel is brought within the guard first.
   float y1 = settle(m[0]) + 1e-24f, y2 = settle(m[1]) + 1e-24f, u1 = settle(m[2]) + 1e-24f, u2 = settle(m[3]) + 1e-24f;
-  filterBandPassRun<filterOneLoopFits>(x, N, ramps, y1, y2, u1, u2);
+  filterBandPassRun<moduleWholeLoopFits>(x, N, ramps, y1, y2, u1, u2);
   m[0] = settle(y1);
   m[1] = settle(y2);
   m[2] = settle(u1);

@@ -1,20 +1,15 @@
 // The per-sample loops of "LPF -24dB" and "Notch" (twoPole.cpp), of the band-pass (bandPass.cpp) and
-// of the allpass phaser's pairs of lanes (allpassPhaser.cpp), in two forms. Their state and coefficients do not fit the
-// i686 build's eight vector registers in one loop (filterOneLoopFits false): there the one loop kept a value in a stack
-// slot, stored in one pass and loaded in the next. There each runs its parts one after the other instead, each part's
-// state in registers. The builds with sixteen registers keep the one loop: apart, the parts' chains overlap less (1.5
-// to 4 % of the filter's time). Both forms do the same operations in the same order, so give the same samples and
-// memory bit for bit (tests/modules/filterLoops_test.cpp holds them to each other on every build). Always inlined, as
-// the loops were where they are used.
+// of the allpass phaser's pairs of lanes (allpassPhaser.cpp), in two forms. Their state and
+// coefficients do not fit the i686 build's eight vector registers in one loop (moduleWholeLoopFits
+// false): there each runs its parts one after the other, each part's state in registers. The builds
+// with sixteen registers keep the one loop: apart, the parts' chains overlap less (1.5 to 4 % of the
+// filter's time). Both forms do the same operations in the same order, so give the same samples and
+// memory bit for bit (tests/modules/filterLoops_test.cpp holds them to each other on every build).
+// Always inlined, as the loops were where they are used.
 #pragma once
 
 #include "engine/engine.h"
-
-#if defined(__i386__)
-const bool filterOneLoopFits = false;
-#else
-const bool filterOneLoopFits = true;
-#endif
+#include "modules/moduleLoopForm.h"
 
 // "LPF -24dB" over samples n .. end - 1 of one segment (at most 8 samples): two sections, the first fed
 // back from the second's output 8 samples before. hz[i] = z[i-8], hz[i+7] = z[i-1]; y1, y2 the first

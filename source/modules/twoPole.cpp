@@ -143,7 +143,7 @@ void twoPoleProcessLpf24dB(Engine* engine, FilterRecord* record, FilterVoiceStat
     // The sections may run one after the other over a segment: the first reads the second's output 8
     // samples back, from before the segment.
     static_assert(engineBlockMax / segmentsMax <= 8, "a segment ends before the feedback's delay");
-    filterLpf24Run<filterOneLoopFits>(x, hz, n, n + len, g0, a1, a2, k, gain, y1, y2);
+    filterLpf24Run<moduleWholeLoopFits>(x, hz, n, n + len, g0, a1, a2, k, gain, y1, y2);
     n += len;
     cur = numClamp<double>(cur + curStep, 80.0, 479.5);
   }
@@ -231,7 +231,7 @@ void twoPoleProcessNotch(Engine* engine, FilterRecord* record, FilterVoiceState*
     coefs.ha2 = twoPoleLerp(T.a2, ph);
     coefs.kHigh = kHigh;
     coefs.outFactor = outFactor;
-    filterNotchRun<filterOneLoopFits>(x, ha, n, n + len, coefs, b1, b2, w1, w2);
+    filterNotchRun<moduleWholeLoopFits>(x, ha, n, n + len, coefs, b1, b2, w1, w2);
     n += len;
     cur += curStep;
   }
