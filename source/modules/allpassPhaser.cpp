@@ -1,10 +1,12 @@
 #include "modules/allpassPhaser.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/engine.h"
 #include "engine/freqTable.h"
 #include "engine/numeric.h"
+#include "modules/filterLoops.h"
 #include "modules/filterModule.h"
 
 namespace {
@@ -37,14 +39,15 @@ PhaserJob phaserPrepare(FilterVoiceState* state, float* lane, int frames, double
   return job;
 }
 
-// Stage memory back into the lane state (cleared when a non-finite input poisoned it).
+// Stage memory back into the lane state (cleared when a non-finite input poisoned it); stage k's
+// values at y[k * stride] and w[k * stride].
 template <int N>
-void phaserStore(FilterVoiceState* state, const double* y, const double* w) {
+void phaserStore(FilterVoiceState* state, const double* y, const double* w, int stride = 1) {
   bool finite = true;
-  for (int k = 0; k < N; ++k) finite = finite && std::isfinite(y[k]) && std::isfinite(w[k]);
+  for (int k = 0; k < N; ++k) finite = finite && std::isfinite(y[k * stride]) && std::isfinite(w[k * stride]);
   for (int k = 0; k < N; ++k) {
-    state->memA[k] = finite ? static_cast<float>(y[k]) : 0.0f;
-    state->memA[N + k] = finite ? static_cast<float>(w[k]) : 0.0f;
+    state->memA[k] = finite ? static_cast<float>(y[k * stride]) : 0.0f;
+    state->memA[N + k] = finite ? static_cast<float>(w[k * stride]) : 0.0f;
   }
 }
 
@@ -75,45 +78,27 @@ void phaserRun(const PhaserJob& job, int frames) {
   phaserStore<N>(job.state, y, w);
 }
 
-// The same loop for two lanes side by side in one 128-bit vector of doubles: the stages of a lane form
-// a long chain of dependent operations, two independent chains overlap. Same operations in the same
-// order as phaserRun, so each lane's results are identical to the lane run alone.
-typedef double Pair __attribute__((vector_size(16)));
-
+// The same loop for two lanes side by side in one 128-bit vector of doubles (filterPhaserPairRun): the
+// stages of a lane form a long chain of dependent operations, two independent chains overlap. Same
+// operations in the same order as phaserRun, so each lane's results are identical to the lane run alone.
 template <int N>
 void phaserRunPair(const PhaserJob* jobs, int frames) {
-  Pair y[N], w[N];
+  FilterPair y[N], w[N];
   for (int k = 0; k < N; ++k) {
-    y[k] = Pair{jobs[0].state->memA[k], jobs[1].state->memA[k]};
-    w[k] = Pair{jobs[0].state->memA[N + k], jobs[1].state->memA[N + k]};
+    y[k] = FilterPair{jobs[0].state->memA[k], jobs[1].state->memA[k]};
+    w[k] = FilterPair{jobs[0].state->memA[N + k], jobs[1].state->memA[N + k]};
   }
-  Pair a = {jobs[0].a, jobs[1].a}, g = {jobs[0].g, jobs[1].g};
-  const Pair da = {jobs[0].da, jobs[1].da}, dg = {jobs[0].dg, jobs[1].dg}, fb = {jobs[0].fb, jobs[1].fb};
-  float* lane0 = jobs[0].lane;
-  float* lane1 = jobs[1].lane;
-  for (int i = 0; i < frames; ++i) {
-    const Pair x = {lane0[i], lane1[i]};
-    Pair v = x + fb * y[N - 1];
-    for (int k = 0; k < N; ++k) {
-      const Pair out = a * (v - y[k]) + w[k];
-      w[k] = v;
-      y[k] = out;
-      v = out;
-    }
-    const Pair result = (x + y[N - 1]) * g;
-    lane0[i] = static_cast<float>(result[0]);
-    lane1[i] = static_cast<float>(result[1]);
-    a += da;
-    g += dg;
-  }
-  for (int h = 0; h < 2; ++h) {
-    double ys[N], ws[N];
-    for (int k = 0; k < N; ++k) {
-      ys[k] = y[k][h];
-      ws[k] = w[k][h];
-    }
-    phaserStore<N>(jobs[h].state, ys, ws);
-  }
+  const FilterPair a = {jobs[0].a, jobs[1].a}, da = {jobs[0].da, jobs[1].da};
+  const FilterPair g = {jobs[0].g, jobs[1].g}, dg = {jobs[0].dg, jobs[1].dg};
+  const FilterPair fb = {jobs[0].fb, jobs[1].fb};
+  filterPhaserPairRun<N, moduleWholeLoopFits>(jobs[0].lane, jobs[1].lane, frames, y, w, a, da, g, dg, fb);
+  // Each lane's stage memory read in place, lane h of stage k at 2k + h: picking the lanes apart
+  // left a dead store behind.
+  double ys[2 * N], ws[2 * N];
+  std::memcpy(ys, y, sizeof ys);
+  std::memcpy(ws, w, sizeof ws);
+  phaserStore<N>(jobs[0].state, ys, ws, 2);
+  phaserStore<N>(jobs[1].state, ys + 1, ws + 1, 2);
 }
 
 template <int N>

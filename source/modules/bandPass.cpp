@@ -4,6 +4,7 @@
 
 #include "engine/engine.h"
 #include "engine/numeric.h"
+#include "modules/filterLoops.h"
 
 // Memory A of a lane: y[n-1], y[n-2], u[n-1], u[n-2] (u the scaled input) in 0..3.
 
@@ -64,27 +65,19 @@ void bandPassProcess(Engine* engine, FilterRecord* record, FilterVoiceState* sta
 
   const double inputGain = record->gain * std::pow(Q, 0.65);
   const Coefs from = coefsAt(p0, bw, inputGain), to = coefsAt(p, bw, inputGain);
-  float a1 = static_cast<float>(from.a1), a2 = static_cast<float>(from.a2), g = static_cast<float>(from.g);
-  const float da1 = static_cast<float>((to.a1 - from.a1) / N);
-  const float da2 = static_cast<float>((to.a2 - from.a2) / N);
-  const float dg = static_cast<float>((to.g - from.g) / N);
+  FilterBandPassRamps ramps;
+  ramps.a1 = static_cast<float>(from.a1);
+  ramps.a2 = static_cast<float>(from.a2);
+  ramps.g = static_cast<float>(from.g);
+  ramps.da1 = static_cast<float>((to.a1 - from.a1) / N);
+  ramps.da2 = static_cast<float>((to.a2 - from.a2) / N);
+  ramps.dg = static_cast<float>((to.g - from.g) / N);
 
   for (int i = 0; i < N; i += 20) x[i] += 1e-10f;
   float* m = state->memA;
   // Memory left by another type's kernel is brought within the guard first.
   float y1 = settle(m[0]) + 1e-24f, y2 = settle(m[1]) + 1e-24f, u1 = settle(m[2]) + 1e-24f, u2 = settle(m[3]) + 1e-24f;
-  for (int n = 0; n < N; ++n) {
-    const float u = g * x[n] + 1e-24f;
-    const float y = a1 * y1 + a2 * y2 + u - u2 + 2e-24f;
-    x[n] = y;
-    y2 = y1;
-    y1 = y;
-    u2 = u1;
-    u1 = u;
-    a1 += da1;
-    a2 += da2;
-    g += dg;
-  }
+  filterBandPassRun<moduleWholeLoopFits>(x, N, ramps, y1, y2, u1, u2);
   m[0] = settle(y1);
   m[1] = settle(y2);
   m[2] = settle(u1);

@@ -7,22 +7,10 @@
 #include "modules/effectFrame.h"
 #include "modules/effectShared.h"
 #include "modules/onePoleTables.h"
+#include "modules/pipeLoop.h"
 #include "modules/pitchIndex.h"
 #include "preset/editBlock.h"
 #include "preset/fieldTables.h"
-
-static const double tiny = 1e-24;
-
-// Line read at a position with linear interpolation; indexes wrap on the 32,768-sample line.
-// Positions stay within a few turns of the line. The read position is the position on the grid of
-// 1/65,536 that adding 2^36 gives it (exact to take back off), and its floor the sample read first.
-static inline double pipeInterp(const float* line, double x) {
-  const std::int32_t i = numFloorToI32((x + 68719476736.0) - 68719476736.0);
-  const double t = x - static_cast<double>(i);
-  const double a = line[i & effectLineMask];
-  const double b = line[(i + 1) & effectLineMask];
-  return a + (b - a) * t;
-}
 
 static inline bool isFiniteValue(double v) { return std::isfinite(v); }
 
@@ -96,18 +84,18 @@ void effectPipeRoutine(Engine* engine, std::int16_t frames) {
   const double p0 = length * r.pickupPos[0] * m1;
   const double p1 = length * r.pickupPos[1] * m2;
   const double q0 = st.q0, q1 = st.q1;
-  double r0 = 32768.0 - q0, r0b = 32768.0 - (length - q0);
-  double r1 = 32768.0 - q1, r1b = 32768.0 - (length - q1);
+  const double r0 = 32768.0 - q0, r0b = 32768.0 - (length - q0);
+  const double r1 = 32768.0 - q1, r1b = 32768.0 - (length - q1);
   const double d0 = (p0 - q0) / n, d1 = (p1 - q1) / n;
 
   const double m0 = pipeModFactor(engine, r.lengthMod, r.lengthModInvert, seconds);
   st.display[2] = static_cast<float>(m0);
-  double o = 32768.0 - st.length;
+  const double o = 32768.0 - st.length;
   const double e = (length * m0 - st.length) / n;
 
-  double g = static_cast<double>(rt->prevWet) * r.levelA;
+  const double g = static_cast<double>(rt->prevWet) * r.levelA;
   double h = (static_cast<double>(r.levelA) * mod[effectModWet] - g) / n;
-  if (numAbsBelow(h, tiny)) h = 0.0;
+  if (numAbsBelow(h, pipeTiny)) h = 0.0;
   rt->prevWet = mod[effectModWet];
 
   effectScaleDry(engine, r.levelB * mod[effectModDry], n);
@@ -123,41 +111,39 @@ void effectPipeRoutine(Engine* engine, std::int16_t frames) {
   const double c1 = onePoleLowTable[k];
   const double c2 = onePoleFeedbackTable[k];
 
-  std::uint32_t w0 = st.w0 & effectLineMask, w1 = st.w1 & effectLineMask;
-  double y = st.y;
-  const double reflect = 32768.0 - length;  // line 1 read offset of the reflection
+  PipeBlock block;
+  block.line0 = line0;
+  block.line1 = line1;
+  block.input = input;
+  block.a = a;
+  block.b = b;
+  block.upright = upright;
+  block.fb = fb;
+  block.c1 = c1;
+  block.c2 = c2;
+  block.reflect = 32768.0 - length;
+  block.w0 = st.w0 & effectLineMask;
+  block.w1 = st.w1 & effectLineMask;
+  block.y = st.y;
+  block.g = g;
+  block.h = h;
+  block.r0 = r0;
+  block.r0b = r0b;
+  block.d0 = d0;
+  block.r1 = r1;
+  block.r1b = r1b;
+  block.d1 = d1;
+  block.o = o;
+  block.e = e;
   float* out0 = rt->block1;
   float* out1 = rt->block2;
-  for (int j = 0; j < n; ++j) {
-    const double x = input[j];
-    // Reflection from the end of line 1 into the start of line 0, inverted by negative feedback.
-    const double v = line1[static_cast<std::int32_t>(reflect + w1) & effectLineMask] + tiny;  // 0 .. 65,535
-    line0[w0] = static_cast<float>(upright ? v : -v);
-    // The end of line 0 through the loop filter into line 1.
-    const double s = pipeInterp(line0, w0 + o) + tiny;
-    y = (s * -fb) * c1 + y * c2 + tiny;
-    line1[w1] = static_cast<float>(y);
-    // The input enters both lines at its point along the tube.
-    line0[(w0 + 32768 - a) & effectLineMask] += static_cast<float>(x);
-    float& into1 = line1[(w1 + 32768 - b) & effectLineMask];
-    into1 = static_cast<float>(upright ? into1 + x : into1 - x);
-    out0[j] = static_cast<float>((pipeInterp(line0, w0 + r0) + pipeInterp(line1, w1 + r0b) + tiny) * g);
-    out1[j] = static_cast<float>((pipeInterp(line0, w0 + r1) + pipeInterp(line1, w1 + r1b) + tiny) * g);
-    w0 = (w0 + 1) & effectLineMask;
-    w1 = (w1 + 1) & effectLineMask;
-    g += h;
-    r0 -= d0;
-    r0b += d0;
-    r1 -= d1;
-    r1b += d1;
-    o -= e;
-  }
-  st.q0 = static_cast<float>(32768.0 - r0);
-  st.q1 = static_cast<float>(32768.0 - r1);
-  st.length = static_cast<float>(32768.0 - o);
-  st.w0 = w0;
-  st.w1 = w1;
-  st.y = static_cast<float>(y);
+  pipeRun<moduleWholeLoopFits>(block, n, out0, out1);
+  st.q0 = static_cast<float>(32768.0 - block.r0);
+  st.q1 = static_cast<float>(32768.0 - block.r1);
+  st.length = static_cast<float>(32768.0 - block.o);
+  st.w0 = block.w0;
+  st.w1 = block.w1;
+  st.y = static_cast<float>(block.y);
 
   // Pickup 0 hard left, pickup 1 hard right, both scaled by the wet multiplier once more.
   const float w = mod[effectModWet];

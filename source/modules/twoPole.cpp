@@ -4,6 +4,7 @@
 
 #include "engine/engine.h"
 #include "engine/numeric.h"
+#include "modules/filterLoops.h"
 #include "modules/pitchIndex.h"
 #include "modules/twoPoleTables.h"
 
@@ -43,8 +44,10 @@ struct Segments {
   int count;   // segments made
 };
 
+const int segmentsMax = 16;
+
 inline Segments segmentsOf(int frames) {
-  const int nseg = frames < 16 ? frames : 16;
+  const int nseg = frames < segmentsMax ? frames : segmentsMax;
   const int L = frames / nseg;
   return {L, (frames + L - 1) / L};
 }
@@ -137,14 +140,11 @@ void twoPoleProcessLpf24dB(Engine* engine, FilterRecord* record, FilterVoiceStat
     const int len = N - n < seg.length ? N - n : seg.length;
     const float g0 = twoPoleLerp(T.g0, cur), a1 = twoPoleLerp(T.a1, cur), a2 = twoPoleLerp(T.a2, cur);
     const float k = kRes * twoPoleAt(T.r24, cur);
-    for (const int end = n + len; n < end; ++n) {
-      const float y = g0 * ((x[n] + 1e-24f) - k * hz[n]) + a1 * y1 + a2 * y2 + 1e-24f;
-      const float z = g0 * y + a1 * hz[n + 7] + a2 * hz[n + 6] + 1e-24f;
-      y2 = y1;
-      y1 = y;
-      hz[n + 8] = z;
-      x[n] = gain * z;
-    }
+    // The sections may run one after the other over a segment: the first reads the second's output 8
+    // samples back, from before the segment.
+    static_assert(engineBlockMax / segmentsMax <= 8, "a segment ends before the feedback's delay");
+    filterLpf24Run<moduleWholeLoopFits>(x, hz, n, n + len, g0, a1, a2, k, gain, y1, y2);
+    n += len;
     cur = numClamp<double>(cur + curStep, 80.0, 479.5);
   }
 
@@ -221,22 +221,18 @@ void twoPoleProcessNotch(Engine* engine, FilterRecord* record, FilterVoiceState*
     const int len = N - n < seg.length ? N - n : seg.length;
     const double pl = numClamp<double>(cur - s, 20.0, 479.5);
     const double ph = numClamp<double>(cur + s, 40.0, 475.0);
-    const float g0 = twoPoleLerp(T.g0, pl), la1 = twoPoleLerp(T.a1, pl), la2 = twoPoleLerp(T.a2, pl);
-    const float kLow = kRes * twoPoleAt(T.r12, pl);
-    const float h0 = twoPoleLerp(T.h0, ph), ha1 = twoPoleLerp(T.a1, ph), ha2 = twoPoleLerp(T.a2, ph);
-    for (const int end = n + len; n < end; ++n) {
-      const float in = x[n];
-      // The sum of the previous sample's two section outputs: the output lags by one sample.
-      x[n] = ha[n + 8] + outFactor * b1 + 2e-24f;
-      const float a = g0 * (in - kLow * ha[n]) + la1 * ha[n + 8] + la2 * ha[n + 7] + 2e-24f;
-      const float w = h0 * (in + kHigh * b2) + 1e-24f;
-      const float b = w - 2.0f * w1 + w2 + ha1 * b1 + ha2 * b2 + 1e-24f;
-      ha[n + 9] = a;
-      w2 = w1;
-      w1 = w;
-      b2 = b1;
-      b1 = b;
-    }
+    FilterNotchCoefs coefs;
+    coefs.g0 = twoPoleLerp(T.g0, pl);
+    coefs.la1 = twoPoleLerp(T.a1, pl);
+    coefs.la2 = twoPoleLerp(T.a2, pl);
+    coefs.kLow = kRes * twoPoleAt(T.r12, pl);
+    coefs.h0 = twoPoleLerp(T.h0, ph);
+    coefs.ha1 = twoPoleLerp(T.a1, ph);
+    coefs.ha2 = twoPoleLerp(T.a2, ph);
+    coefs.kHigh = kHigh;
+    coefs.outFactor = outFactor;
+    filterNotchRun<moduleWholeLoopFits>(x, ha, n, n + len, coefs, b1, b2, w1, w2);
+    n += len;
     cur += curStep;
   }
 
