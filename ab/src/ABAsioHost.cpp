@@ -274,27 +274,35 @@ void AsioHost::serve(int half, const AsioTime* time) {
   }
 }
 
+int AsioHost::listEnabled(Direction d, void** half0, void** half1, int32_t* channels) const {
+  const AsioBufferInfo* infos = bufferInfos_.get();
+  const int buffers = bufferCount_;
+  const int limit = d == INPUT ? inputs_ : outputs_;
+  const uint8_t* flags = flags_[d].get();
+  int count = 0;
+  for (int i = 0; i < buffers; ++i) {
+    const AsioBufferInfo& b = infos[i];
+    if ((b.isInput ? INPUT : OUTPUT) != d || b.channel < 0 || b.channel >= limit || !(flags[b.channel] & ENABLED) ||
+        count >= limit)
+      continue;
+    half0[count] = b.buffers[0];
+    half1[count] = b.buffers[1];
+    channels[count++] = b.channel;
+  }
+  return count;
+}
+
 void AsioHost::setupHandler(int half, const AsioTime* time) {
-  int in = 0, out = 0;
+  // One direction at a time, then the clearing: a loop that calls nothing and counts one list keeps
+  // its count in a register.
+  inCount_ = listEnabled(INPUT, inBuffers_[0].get(), inBuffers_[1].get(), inChannels_.get());
+  outCount_ = listEnabled(OUTPUT, outBuffers_[0].get(), outBuffers_[1].get(), outChannels_.get());
   for (int i = 0; i < bufferCount_; ++i) {
     const AsioBufferInfo& b = bufferInfos_[i];
-    if (b.isInput) {
-      if (b.channel >= 0 && b.channel < inputs_ && (flags_[INPUT][b.channel] & ENABLED) && in < inputs_) {
-        inBuffers_[0][in] = b.buffers[0];
-        inBuffers_[1][in] = b.buffers[1];
-        inChannels_[in++] = b.channel;
-      }
-    } else if (b.channel >= 0 && b.channel < outputs_ && (flags_[OUTPUT][b.channel] & ENABLED) && out < outputs_) {
-      outBuffers_[0][out] = b.buffers[0];
-      outBuffers_[1][out] = b.buffers[1];
-      outChannels_[out++] = b.channel;
-    }
     const int bytes = b.isInput ? inBytes_ : outBytes_;
     std::memset(b.buffers[0], 0, static_cast<size_t>(bytes));
     std::memset(b.buffers[1], 0, static_cast<size_t>(bytes));
   }
-  inCount_ = in;
-  outCount_ = out;
   process(inBuffers_[half].get(), inCount_, inChannels_.get(), outBuffers_[half].get(), outCount_, outChannels_.get(),
           time && time->flags ? time->systemTime : 0);
   IAsioDriver* d = AsioDriverList::driver();

@@ -97,6 +97,9 @@ class AsioHost {
 
   void serve(int half, const AsioTime* time);
   void setupHandler(int half, const AsioTime* time);
+  // Lists the enabled channels of a direction, in the buffers' order: each one's two halves and its
+  // number; returns how many.
+  int listEnabled(Direction d, void** half0, void** half1, int32_t* channels) const;
   void steadyHandler(int half, const AsioTime* time);
   void clearEnabledOutputs(int half);
   int stop();

@@ -39,12 +39,13 @@ struct I24 {
                     : (uint32_t(p[2]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[0]) << 8);
     return static_cast<int32_t>(u);
   }
-  // The upper three bytes of the value.
+  // The upper three bytes of the value: a pair and the last one, written from one register (byte by
+  // byte the 32-bit build ran out of registers in the stereo layouts' loops).
   static void store(uint8_t* p, int32_t v) {
     uint32_t u = static_cast<uint32_t>(v);
-    p[BE ? 2 : 0] = static_cast<uint8_t>(u >> 8);
-    p[1] = static_cast<uint8_t>(u >> 16);
-    p[BE ? 0 : 2] = static_cast<uint8_t>(u >> 24);
+    uint16_t pair = static_cast<uint16_t>(BE ? __builtin_bswap32(u) : u >> 8);
+    std::memcpy(p, &pair, 2);
+    p[2] = static_cast<uint8_t>(BE ? u >> 8 : u >> 24);
   }
 };
 

@@ -32,6 +32,8 @@ struct Ratio12 {
   static void group(const double* x, double* y, float* d) {
     y[0] = c(0.5625f) * (c(d[4]) + c(d[2])) - c(0.0625f) * (c(d[0]) + x[0]);
     y[1] = d[3];
+    // Unrolled: as a loop the compiler makes the shift a call of memmove for every input.
+#pragma GCC unroll 5
     for (int i = 0; i < 5; ++i) d[i] = d[i + 1];
     d[5] = static_cast<float>(x[0]);
   }
@@ -127,33 +129,44 @@ struct Ratio43 {
   }
 };
 
+// One group through the ratio's routine, its outputs written to out or added to it.
+template <class R, bool Write>
+inline void runGroup(const double* x, float* out, float* state) {
+  double y[R::out];
+  R::group(x, y, state);
+  for (int k = 0; k < R::out; ++k) {
+    if (Write)
+      out[k] = static_cast<float>(y[k]);
+    else
+      out[k] = static_cast<float>(static_cast<double>(out[k]) + y[k]);
+  }
+}
+
 template <class R, bool Write>
 void runKernel(const float* in, float* out, int inFrames, float* state) {
   static_assert(R::in == 1 || R::in <= 4, "incomplete groups are kept in three floats");
   double x[R::in];
-  double y[R::out];
   int count = R::in > 1 ? static_cast<int>(state[kCount]) : 0;
   if (count < 0 || count >= R::in) count = 0;  // a state never written by this kernel
   int i = 0;
-  while (i < inFrames) {
-    if (count == 0 && inFrames - i >= R::in) {
-      for (int k = 0; k < R::in; ++k) x[k] = in[i + k];
-      i += R::in;
-    } else {
-      state[kPartial + count] = in[i++];
-      if (++count < R::in) continue;
+  // The group a call left incomplete is completed first, so that the loop over whole groups decides
+  // nothing per group and the 32-bit build keeps its counts and pointers in registers; what is left
+  // over waits for the next call.
+  if (count > 0) {
+    while (count < R::in && i < inFrames) state[kPartial + count++] = in[i++];
+    if (count == R::in) {
       for (int k = 0; k < R::in; ++k) x[k] = state[kPartial + k];
+      runGroup<R, Write>(x, out, state);
+      out += R::out;
       count = 0;
     }
-    R::group(x, y, state);
-    for (int k = 0; k < R::out; ++k) {
-      if (Write)
-        out[k] = static_cast<float>(y[k]);
-      else
-        out[k] = static_cast<float>(static_cast<double>(out[k]) + y[k]);
-    }
+  }
+  for (; inFrames - i >= R::in; i += R::in) {
+    for (int k = 0; k < R::in; ++k) x[k] = in[i + k];
+    runGroup<R, Write>(x, out, state);
     out += R::out;
   }
+  while (i < inFrames) state[kPartial + count++] = in[i++];
   if (R::in > 1) state[kCount] = static_cast<float>(count);
 }
 

@@ -18,6 +18,8 @@ namespace {
 // A scan position as whole frames within the data (one before its start counts as its start).
 std::int32_t scanFrame(double x, double length) { return static_cast<std::int32_t>(numClamp<double>(x, 0.0, length)); }
 
+static_assert(grainLengthMin >= engineBlockMax, "a grain started inside a block lives to its end");
+
 }  // namespace
 
 void oscRenderGranular(Engine* engine, ChannelOscRecord* record, std::int16_t channel, std::int16_t frames) {
@@ -28,6 +30,8 @@ void oscRenderGranular(Engine* engine, ChannelOscRecord* record, std::int16_t ch
     return;
   }
   const int n = frames;
+  const float* data = info->data;
+  const std::uint32_t length = static_cast<std::uint32_t>(info->length);
   const double L = info->length;
   const double st = numClamp<double>(info->startPosition, 0.0, 1.0);
   const bool stereo = sampleDataIsStereo(info);
@@ -68,15 +72,13 @@ void oscRenderGranular(Engine* engine, ChannelOscRecord* record, std::int16_t ch
     for (int k = 0; k < count; ++k) {
       GrainSlot* g = &B->slots[k];
       if (g->stereo != (stereo ? 1 : 0)) g->life = 0;  // started on data of another layout
-      int left = n;
-      // A new grain lives at least 256 samples, so one restart covers the rest of any block.
-      for (int pass = 0; pass < 3; ++pass) {
-        const int r = grainRender(g, info->data, static_cast<std::uint32_t>(info->length), pitch, scratch,
-                                  work + (n - left), static_cast<std::int16_t>(left), static_cast<std::int16_t>(n));
-        if (r <= 0) break;
-        grainStart(engine, G, B, g, scanFrame(p + (n - r) * rate, L), 0);
-        left = r;
-      }
+      const int r = grainRender(g, data, length, pitch, scratch, work, static_cast<std::int16_t>(n),
+                                static_cast<std::int16_t>(n));
+      if (r <= 0) continue;
+      // The new grain outlives the block, so one restart covers the rest of it.
+      grainStart(engine, G, B, g, scanFrame(p + (n - r) * rate, L), 0);
+      grainRender(g, data, length, pitch, scratch, work + (n - r), static_cast<std::int16_t>(r),
+                  static_cast<std::int16_t>(n));
     }
     sampleApplyAmplitudeLanes(engine, record, state, work, frames, lanes, false);
     const int copied = lanes < lanesHeld ? lanes : lanesHeld;

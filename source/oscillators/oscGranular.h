@@ -24,6 +24,8 @@ float grainRandomNext();  // 0..1
 // Grain increments above this many frames per output sample are held (a block stays within the
 // 16-bit frame index of the reader).
 const double grainIncrementMax = 500.0;
+// A grain lives at least this many output samples (its length is held there at its start).
+const int grainLengthMin = 256;
 
 void oscRenderGranular(Engine* engine, ChannelOscRecord* record, std::int16_t channel, std::int16_t frames);
 // Starts the grains of a voice at a fresh note: all at the "Start %" place, their first lengths

@@ -21,7 +21,6 @@ float grainRandomNext() {
 
 namespace {
 
-const int grainLengthMin = 256;
 const int grainLengthMax = 20000;
 const double allpassIndexMin = 20.0;
 const double allpassIndexMax = 479.0;

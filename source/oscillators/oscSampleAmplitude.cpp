@@ -53,26 +53,25 @@ void sampleApplyAmplitudeLanes(Engine* engine, const ChannelOscRecord* record, O
     }
     g += step * n;
   } else {
-    int c = 0;
+    // The segment's end as a sample index (not a count of its samples and its length): one value less
+    // for the loop to carry, which the 32-bit build's registers hold then.
+    int segmentEnd = ramp;
     for (int i = 0; i < n; ++i) {
-      if (c >= ramp) {
+      if (i >= segmentEnd) {
         if (segState == 1 || segState == 3) {
           const double level =
               envGenRenderAlt(engine, slot, inst, static_cast<std::int16_t>(i), static_cast<std::int16_t>(n));
           const double d = level * a - g;
           step = d != 0.0 ? d / (n - i) : 0.0;
           segState = inst->state;
-          ramp = oscWholeRamp(inst->rampLength, n);
-          c = 0;
+          segmentEnd = i + oscWholeRamp(inst->rampLength, n);
         } else if (segState == 2) {  // holding: keep the gain
-          ramp = n;
           step = 0.0;
-          c = 0;
+          segmentEnd = i + n;
         } else {  // ended: silent to the end of the block
           g = 0.0;
           step = 0.0;
-          ramp = n;
-          c = n;
+          segmentEnd = i;
         }
       }
       if (numAbsBelow(g, oscSilentGain)) {
@@ -83,7 +82,6 @@ void sampleApplyAmplitudeLanes(Engine* engine, const ChannelOscRecord* record, O
         if (lane1) lane1[i] = static_cast<float>(limited(lane1[i], limitSamples) * g);
       }
       g += step;
-      ++c;
     }
   }
   state->gain = std::isfinite(g) ? static_cast<float>(g) : 0.0f;

@@ -41,6 +41,8 @@ const Pair kPairs[] = {
     {"int16 interleaved to float separate", {2, true, false, 16, false}, {2, false, true, 32, false}},
     {"float separate to int16 interleaved", {2, false, true, 32, false}, {2, true, false, 16, false}},
     {"int16 stereo to mono int16", {2, false, false, 16, false}, {1, false, false, 16, false}},
+    {"float to int24 separate", F, {2, false, false, 24, false}},
+    {"float separate to int24", {2, false, true, 32, false}, {1, false, false, 24, false}},
     {"int24 to int16", {1, false, false, 24, false}, {1, false, false, 16, false}},
     {"int8 to int16", {1, false, false, 8, false}, {1, false, false, 16, false}},
 };
