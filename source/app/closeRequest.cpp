@@ -9,8 +9,9 @@
 //                                         4 no-progress         answered, "#told WINDOW" names its window;
 //                                         5 leaving-slow        --answered: WINDOW was told, its answer waited for
 //   --unasked                             0, 3, 4, 5            closes without asking (the second Ctrl+C)
-//   --watch [--answered WINDOW] [VIEW]    0 ended, 2 asks       beside Morvane while no close is under way:
-//                                                               tells each message box it shows, as it comes
+//   --watch [--answered WINDOW] [VIEW]    0 ended, 2 asks,      beside Morvane while no close is under way:
+//                                         3 cancelled           tells each message box it shows, as it comes,
+//                                                               and a Cancel given in the window (once)
 //   --stopping                            0 ended               one line: what stopping it at once loses
 //   --answer y|n|c|o                      0; 2 (a line)         presses that button of the question shown
 //   --desktop                             6 (a line): none      brings up Wine's desktop, "#desktop ready", and
@@ -32,8 +33,8 @@
 //                                                                             while input waits in Morvane's
 //                                                                             queue, asks again at its next look
 //   answered Cancel                    3 (the user's answer, said at once:    3: Morvane refuses (only a new
-//                                      the step waiting for it looks every    close, Ask, forgets a Cancel)
-//                                      50 ms and reads the state alone)
+//                                      the step waiting for it looks every    close, Ask, and the watch forget
+//                                      50 ms and reads the state alone)       a Cancel)
 //   leaving (settings saved)           waits for its end: 0; 5 after the      0 or 5; 0 after a request it had
 //                                      limit (alone: a line that it gives up) no answer to: what may be lost said
 //   no end nor moment of its start     4 (--supervised: "#lost LIST" first;   4
@@ -43,7 +44,7 @@
 //   --limit SECONDS     the 40 s a start or a close may pass without progress (run.sh: 40 times the factor)
 //   --counted SECONDS   of them the close's earlier steps counted, from the start's progress mark --mark N;
 //                       "#progress N" (the count starts again: a moment of the start, its end, the user's
-//                       answer) and "#mark N" go to the next step
+//                       answer) and "#mark N" go to the next step; "#answered": the window told was answered
 //   --shown             an earlier step saw window 1 up (the first to see it says "#shown"); no start then
 //   --launched          Morvane was launched: until Wine has made its process it starts, it has not ended
 //   --supervised        run.sh's supervisor acts on the answer (it stops Morvane at 4 and 5): the notes
@@ -406,6 +407,12 @@ void countAgain(const Morvane& m, DWORD& since) {
   if (m.notes) say("#progress " + std::to_string(m.startSeen));
 }
 
+// A window told is answered: said for the supervisor ("#answered": no typed answer is taken for it now).
+void noteAnswered(const Options& o, HWND& told) {
+  told = nullptr;
+  if (o.supervised) say("#answered");
+}
+
 // Whether a Morvane that is not running counts as one that has ended: it does unless it was launched
 // and has not been found yet (a close asked for right after the launch may look before Wine has made
 // its process).
@@ -447,7 +454,7 @@ int closeAsking(const Options& o) {
         since = GetTickCount();  // the user answers: no time limit
         continue;
       }
-      told = nullptr;
+      noteAnswered(o, told);
       countAgain(m, since);  // answered: the count starts from the answer
     }
     unsigned state = 0;  // (none from a window not up yet, or gone: a start before its window, or a slow end)
@@ -569,19 +576,20 @@ int stopping() {
 }
 
 // Beside Morvane while no close is under way (--watch): each message box it shows, the start's among
-// them, is told as it comes; one told before (--answered) is left to its answer first. The time is the
-// user's: no count.
+// them, is told as it comes; one told before (--answered) is left to its answer first. A Cancel given
+// to a close begun in the window is said (status 3) once Morvane has it. The time is the user's: no count.
 int watch(const Options& o) {
   Morvane m;
   HWND told = o.answered;
-  for (;; pause(m)) {
+  for (;; pause(m, told ? kAnswerPauseMs : kPauseMs)) {
     if (!look(m) && hasEnded(m, o)) return give(o, m, exitEnded);
     HWND dialog = inputDialog(m);
     if (dialog != told && dialog && boxText(dialog)) {
       tell(dialog, o);
       return give(o, m, exitAsks);
     }
-    if (dialog != told) told = nullptr;  // (answered: the same window shown again is a new box)
+    if (told && dialog != told) noteAnswered(o, told);  // (the same window shown again is a new box)
+    if ((request(m, closeRequestWatch) & closeStateMask) == closeStateCancelled) return give(o, m, exitCancelled);
   }
 }
 
