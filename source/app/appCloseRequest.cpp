@@ -141,3 +141,5 @@ void appCloseQueryEnded(bool leaving) {
   g_cancelTold = false;
   if (leaving) closeLeavingMarkWrite(closeAnswerKnown | closeStateLeaving | losses());
 }
+
+void appCloseQueryAnswered() { g_state = closeStateIdle; }
