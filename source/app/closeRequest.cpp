@@ -35,8 +35,10 @@
 //   answered Cancel                    3 (the user's answer, said at once:    3: Morvane refuses (only a new
 //                                      the step waiting for it looks every    close, Ask, and the watch forget
 //                                      50 ms and reads the state alone)       a Cancel)
-//   leaving (settings saved)           waits for its end: 0; 5 after the      0 or 5; 0 after a request it had
-//                                      limit (alone: a line that it gives up) no answer to: what may be lost said
+//   leaving (settings saved)           waits for its end: 0; 5 after the      0 or 5, nothing lost said (the
+//                                      limit (alone: a line that it gives up) user's answer); 0 after a request
+//                                                                             it had no answer to, Morvane not
+//                                                                             seen leaving: what may be lost
 //   no end nor moment of its start     4 (--supervised: "#lost LIST" first;   4
 //   for the limit                      alone: a line that this close gives up)
 //
@@ -439,9 +441,9 @@ int closeAsking(const Options& o) {
   Morvane m = seenBefore(o);
   DWORD since = GetTickCount() - o.countedMs;
   bool first = true;
-  bool shown = o.answered != nullptr;  // its main window was seen: one gone is the close's end
-  bool starting = false;               // its last answer, or its start's mark, said that it starts
-  bool saidStarting = false;
+  bool shown = o.answered != nullptr;         // its main window was seen: one gone is the close's end
+  bool starting = false;                      // its last answer, or its start's mark, said that it starts
+  bool saidStarting = o.answered != nullptr;  // (by the step that told the window)
   HWND told = o.answered;
   for (;; pause(m, o.answered ? kAnswerPauseMs : kPauseMs)) {
     if (!look(m) && hasEnded(m, o)) return give(o, m, exitEnded);
@@ -510,15 +512,17 @@ int closeUnasked(const Options& o) {
   Morvane m = seenBefore(o);
   DWORD since = GetTickCount() - o.countedMs;
   bool told = false;     // Morvane took the request
-  bool unheard = false;  // a request had no answer in time (Morvane leaves such a one undone, or took it late)
+  bool unheard = false;  // a request had no answer in time (Morvane leaves such a one undone)
   bool said = false;     // the line on what the close loses
+  bool left = false;     // its close left as answered (its leaving mark seen): nothing is lost unasked
   for (;; pause(m)) {
     if (!look(m) && hasEnded(m, o)) {
-      if (unheard && !told)
+      if (unheard && !told && !left)
         say("Morvane has ended before it answered the close without asking. May not be saved: any edits of "
             "its bank or its sound that it had not saved.");
       return give(o, m, exitEnded);
     }
+    left = left || leftAnswer(m);
     noteUp(m);
     if (progressed(m)) countAgain(m, since);
     if (!said && !m.up && isStarting(m, o)) {
@@ -533,8 +537,9 @@ int closeUnasked(const Options& o) {
       const unsigned answer = request(m, closeRequestUnasked);
       if ((answer & closeStateMask) == closeStateCancelled) return give(o, m, exitCancelled);
       unheard = unheard || !answer;
+      left = left || (answer & closeStateMask) == closeStateLeaving || (!answer && leftAnswer(m));
       told = answer && !(answer & closeInputWaits);
-      if (told && !said) sayLosses(m, answer);
+      if (told && !said && !left) sayLosses(m, answer);
       said = said || told;
     }
     // Once Morvane has the request (it dismisses no question as the user's Cancel then), and during a start
