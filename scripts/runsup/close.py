@@ -323,6 +323,8 @@ class Close:
             self.count_mark = int(value)
         if note == "shown":
             self.window_up = True
+        if note == "answered":  # (the window told was answered there: nothing typed is taken for it)
+            self.end_reader()
 
     def waited(self):
         """The seconds the count has run, as a line says them: "N second(s)"."""
@@ -424,7 +426,7 @@ class Close:
         is, and a line says how to close it."""
         if self.steps.told:
             self.start_reader()
-        if not self.steps.failed() and self.state is not CloseState.NONE:
+        if not self.steps.failed():  # (the watch, no close under way, never gives up)
             self.say("The close step failed %d times (MorvaneClose's status %s): %s"
                      % (STEP_RUNS, code, self.left_running()))
 
