@@ -38,7 +38,8 @@
 //   leaving (settings saved)           waits for its end: 0; 5 after the      0 or 5, nothing lost said (the
 //                                      limit (alone: a line that it gives up) user's answer); 0 after a request
 //                                                                             it had no answer to, Morvane not
-//                                                                             seen leaving: what may be lost
+//                                                                             leaving (its mark held): what may
+//                                                                             be lost
 //   no end nor moment of its start     4 (--supervised: "#lost LIST" first;   4
 //   for the limit                      alone: a line that this close gives up)
 //
@@ -514,15 +515,17 @@ int closeUnasked(const Options& o) {
   bool told = false;     // Morvane took the request
   bool unheard = false;  // a request had no answer in time (Morvane leaves such a one undone)
   bool said = false;     // the line on what the close loses
-  bool left = false;     // its close left as answered (its leaving mark seen): nothing is lost unasked
+  // Its leaving mark, held from the first look: a close that left as the user answered (No discards the
+  // edits) is known so also once Morvane has ended, however soon it ends.
+  const volatile LONG* leaving = nullptr;
   for (;; pause(m)) {
     if (!look(m) && hasEnded(m, o)) {
-      if (unheard && !told && !left)
+      if (unheard && !told && !(leaving && *leaving))
         say("Morvane has ended before it answered the close without asking. May not be saved: any edits of "
             "its bank or its sound that it had not saved.");
       return give(o, m, exitEnded);
     }
-    left = left || leftAnswer(m);
+    if (!leaving) leaving = closeLeavingMarkHold(m.pid);
     noteUp(m);
     if (progressed(m)) countAgain(m, since);
     if (!said && !m.up && isStarting(m, o)) {
@@ -537,9 +540,9 @@ int closeUnasked(const Options& o) {
       const unsigned answer = request(m, closeRequestUnasked);
       if ((answer & closeStateMask) == closeStateCancelled) return give(o, m, exitCancelled);
       unheard = unheard || !answer;
-      left = left || (answer & closeStateMask) == closeStateLeaving || (!answer && leftAnswer(m));
       told = answer && !(answer & closeInputWaits);
-      if (told && !said && !left) sayLosses(m, answer);
+      // (a close that left already, as the user answered, lost nothing unasked)
+      if (told && !said && (answer & closeStateMask) != closeStateLeaving) sayLosses(m, answer);
       said = said || told;
     }
     // Once Morvane has the request (it dismisses no question as the user's Cancel then), and during a start

@@ -137,8 +137,12 @@ TEST_F(CloseRequest, TheWatchSaysEachCancelOnceAndForgetsIt) {
 }
 
 TEST_F(CloseRequest, ALeavingCloseIsMarkedForTheRequesterOnlyOnceItLeaves) {
+  // (held by a requester before it is made, as a close step holds it: written there all the same)
+  const volatile LONG* held = closeLeavingMarkHold(GetCurrentProcessId());
+  ASSERT_TRUE(held);
   appCloseQueryEnded(false);  // a quit query refused (Cancel): no mark
   EXPECT_EQ(leftAnswer(), 0u);
+  EXPECT_EQ(*held, 0);
   EXPECT_EQ(stateOf(appCloseRequestAnswer(nullptr, closeRequestQuery, waiting())), closeStateCancelled);
   appCloseQueryEnded(true);  // the settings saved, the program leaves
   EXPECT_EQ(stateOf(appCloseRequestAnswer(nullptr, closeRequestQuery, waiting())), closeStateLeaving);
@@ -146,6 +150,7 @@ TEST_F(CloseRequest, ALeavingCloseIsMarkedForTheRequesterOnlyOnceItLeaves) {
   EXPECT_TRUE(left & closeAnswerKnown) << left;
   EXPECT_EQ(stateOf(left), closeStateLeaving);
   EXPECT_EQ(left & (closeLosesBank | closeLosesNewBank | closeLosesEdits), 0u);  // (no program: nothing to lose)
+  EXPECT_EQ(static_cast<unsigned>(*held), left) << "not written into the mark its requester held";
 }
 
 }  // namespace
