@@ -334,6 +334,7 @@ cancel_kept() {
   check "not said once that Morvane keeps running" said_once "$1" "^$cancel_line$"
   check "settings not saved" settings_saved
   check "not said once, last, that the settings are saved" settings_said "$1"
+  check "its terminal left as run.sh set it" not_said "$1" 'left with NOFLSH'   # (runPty.py's line)
   case_verdict "$entry" "$1"
 }
 cancel_line='The close was answered Cancel: Morvane keeps running\. Ctrl\+C asks again to close it\.'
@@ -364,6 +365,21 @@ window_close_then_cancel() {   # window_close_then_cancel exit|closebox
 }
 case_FileExitThenCtrlCCancelAndCtrlCAsksAgain() { window_close_then_cancel exit; }
 case_TheCloseBoxThenCtrlCCancelAndCtrlCAsksAgain() { window_close_then_cancel closebox; }
+
+# "c", Enter and Ctrl+C in one write to run.sh's terminal (a terminal of its own, as a user's: runPty.py):
+# the terminal keeps the line at the Ctrl+C (run.sh sets it so), so that the Cancel typed is pressed
+# before the Ctrl+C is taken: the Cancel is kept, and Morvane asks again. Once run.sh has ended, the
+# terminal is as it was.
+case_CancelAndCtrlCInOneWriteToItsTerminalAsksAgain() {
+  local log=$run_dir/run-pty.log why= status= before
+  launcher=(/usr/bin/python3 tests/scripts/runPty.py)
+  question_run "$entry" "$log" "" bank || return
+  before=$(bank_sum)
+  printf '\003' >&7   # (Ctrl+C, as the terminal takes it)
+  check "no store question" said "$log" "$store_question$typed_here"
+  printf 'c\n\003' >&7
+  cancel_kept "$log" "$typed_here" "$before" type_line
+}
 
 # Ctrl+C, then c typed to answer Cancel and Ctrl+C again 0.05 s later: the typed answer reached run.sh
 # first, and is pressed first; the Cancel is kept, and Morvane asks again.
