@@ -366,6 +366,128 @@ window_close_then_cancel() {   # window_close_then_cancel exit|closebox
 case_FileExitThenCtrlCCancelAndCtrlCAsksAgain() { window_close_then_cancel exit; }
 case_TheCloseBoxThenCtrlCCancelAndCtrlCAsksAgain() { window_close_then_cancel closebox; }
 
+# On the virtual display, a close begun in the window with no signal: its question is said as it shows,
+# and the answer clicked in the window is said as soon as Morvane has it. Cancel (File > Exit): Morvane
+# keeps running, said; Ctrl+C then asks again, and No closes it with the edit discarded. Yes (its close
+# box): what follows is said (the bank's question), and once that is answered Yes too the terminal takes
+# no typed answer (a line typed as Morvane closes, held there by its sound, is not pressed); the bank is
+# saved and Morvane closes in its window.
+window_answer() {   # window_answer exit|closebox
+  local log=$run_dir/run-window-$1-alone.log why= status= before sink clicked
+  question_run "$entry" "$log" "" bank || return
+  before=$(bank_sum)
+  if [ "$1" = exit ]; then
+    input command 30002 &   # (File > Exit: the command ends once its question is answered)
+  else
+    check "no click on the close box" input closebox
+  fi
+  check "the question not said as it shows" said "$log" "$store_question$watch_here"
+  if [ "$1" = exit ]; then
+    check "no click on Cancel" input press c
+    clicked=$EPOCHREALTIME
+    check "not said that Morvane keeps running" said "$log" "^$cancel_line$"
+    echo "$entry: the Cancel said within $(( (${EPOCHREALTIME/./} - ${clicked/./}) / 1000 )) ms of the click's end"
+    check "run.sh ended at Cancel" kill -0 "$run_pid"
+    signal_run INT
+    check "not asked again at Ctrl+C" said "$log" "$store_question$typed_here"
+    type_line n
+    check "no end with status 0" ends_with_status 0
+    check "not said once that Morvane keeps running" said_once "$log" "^$cancel_line$"
+    check "the bank file changed" bank_is = "$before"
+  else
+    check "no click on Yes" input press y
+    check "the bank's question not said as it shows" said "$log" "$save_question$watch_here"
+    sink=$(sink_of_run)
+    check "no sound sink found" eval '[ -n "$sink" ] && held_sink=$(hold "$sink")'
+    check "no click on Yes" input press y
+    check "its close did not save the settings and leave" leaving
+    type_line y
+    nap $((5 * scale))   # (ten times what a typed answer takes on a quiet machine)
+    end_recorded "$held_sink" CONT; held_sink=
+    check "no end with status 0" ends_with_status 0
+    check "a line typed after the last answer was pressed" not_said "$log" 'asks nothing'
+    check "the bank file not saved" bank_is != "$before"
+    check "not said last that it closed in its window" last_line_is \
+      '^Morvane was closed in its window; its settings are saved\.$'
+  fi
+  check "settings not saved" settings_saved
+  case_verdict "$entry" "$log"
+}
+watch_here=' Its window is on the virtual display :[0-9]+, which nobody sees: type y \(Yes\), n \(No\) or c \(Cancel\) and Enter to answer here\.$'
+case_FileExitThenCancelInTheWindowIsSaid() { window_answer exit; }
+case_TheCloseBoxThenYesInTheWindowIsSaid() { window_answer closebox; }
+
+# The watch (MorvaneClose --watch) killed as each of its runs appears, three times: it goes on at a
+# slower pace, and a message box Morvane then shows (its first recent file, removed since) is said, and
+# typed OK answers it. Ctrl+C then closes Morvane.
+case_AWatchKilledThreeTimesStillSaysTheNextBox() {
+  local log=$run_dir/run-watch-killed.log why= status= kills=0 watch=
+  write_bank || { verdict "$entry" 0 "no bank file $bank ($bank_written)"; return; }
+  start_run "$log" || { verdict "$entry" 0 "no sound in $run_dir/audio: $(tail_of "$log")"; return; }
+  display=$(display_of "$log")
+  while ((kills < 3)) && [ -z "$why" ]; do
+    check "no watch ran (killed $kills)" waits_while "$run_pid" 60 watch_of_run "$watch"
+    end_recorded "$watch" && kills=$((kills + 1))
+  done
+  rm -f "$bank"
+  open_bank &   # (the command ends once its box is answered)
+  check "the box not said" said "$log" "^$open_box $box_here\\.$"
+  type_line o
+  signal_run INT
+  check "no end with status 0" ends_with_status 0
+  check "the box said more than once" said_once "$log" "^$open_box"
+  check "not said once, last, that the settings are saved" settings_said "$log"
+  case_verdict "$entry" "$log"
+}
+open_box='Morvane says: "Open file failed, error 77315"'
+# watch_of_run [LAST]: a run of the watch (MorvaneClose --watch) of the run's Wine folder other than LAST
+# ("PID START"), in $watch
+watch_of_run() {
+  local pid
+  for pid in $(pgrep -f 'MorvaneClose\.exe .*--watch'); do
+    grep -qsxzF -e "WINEPREFIX=$run_dir/wineprefix" "/proc/$pid/environ" || continue
+    [ "$pid $(proc_started "$pid")" != "${1:-}" ] || continue
+    watch="$pid $(proc_started "$pid")"
+    return 0
+  done
+  return 1
+}
+
+# Cancel typed to a close begun by Ctrl+C, said; then, once the watch has looked at Morvane (it runs
+# only while no close is under way), two Ctrl+C 0.05 s apart, before the new close's first step has asked
+# anything: the earlier close's Cancel is not this close's. Morvane closes without saving, said, and no
+# Cancel is named again.
+case_TwoQuickCtrlCAfterAnEarlierCancelCloseWithoutSaving() {
+  local log=$run_dir/run-cancel-then-two.log why= status= before seen_at
+  wine_step --watch 'export WINEDEBUG=trace+msg; exec 2>>"$MORVANE_TEST_DIR/watch.trace"'
+  with_tools none
+  question_run "$entry" "$log" "" bank || return
+  before=$(bank_sum)
+  signal_run INT
+  check "no store question" said "$log" "$store_question$typed_here"
+  type_line c
+  check "not said that Morvane keeps running" said "$log" "^$cancel_line$"
+  : >"$run_dir/watch.trace"   # (what the watch wrote before the Cancel; it goes on writing at the end)
+  check "the watch did not ask Morvane after the Cancel" waits_while "$run_pid" 60 watch_asked
+  signal_run INT; sleep 0.05; signal_run INT
+  check "no words on what is lost" \
+    said "$log" '^Closing Morvane without saving\. Not saved: the edits of its sound that were not stored into its preset\.$'
+  check "no end with status 0" ends_with_status 0
+  check "named a Cancel again" said_once "$log" "^$cancel_line$"
+  check "the bank file changed" bank_is = "$before"
+  check "settings not saved" settings_saved
+  check "not said once, last, that the settings are saved" settings_said "$log"
+  case_verdict "$entry" "$log"
+}
+# watch_asked: the watch has sent Morvane its request (closeRequestWatch, 4), as Wine's trace of its
+# messages shows; read without a process of its own
+watch_asked() {
+  local line
+  while IFS= read -r line; do [[ $line == *send_inter_thread_message*" wp 4 lp "* ]] && return 0; done \
+    <"$run_dir/watch.trace"
+  return 1
+} 2>/dev/null
+
 # "c", Enter and Ctrl+C in one write to run.sh's terminal (a terminal of its own, as a user's: runPty.py):
 # the terminal keeps the line at the Ctrl+C (run.sh sets it so), so that the Cancel typed is pressed
 # before the Ctrl+C is taken: the Cancel is kept, and Morvane asks again. Once run.sh has ended, the
@@ -463,6 +585,7 @@ END
   check "a process of the run is left" nothing_left
   case_verdict "$entry" "$log"
 }
+box_here='Its window is on the virtual display :[0-9]+, which nobody sees: type o \(OK\) and Enter to answer here'
 memory_box="Morvane says: \"Memory error! Morvane's audio recorder could not allocate the requested buffer size\. Please try a smaller buffer size\.\""
 case_AMessageBoxAtTheStartIsSaidAndAnsweredHere() { box_then plays; }
 case_CtrlCWhileAMessageBoxHoldsTheStartTellsIt() { box_then ctrl_c; }
