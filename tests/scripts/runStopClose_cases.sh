@@ -207,6 +207,7 @@ case_TermTwiceClosesWithoutSaving() {
   check "no words on what is lost" \
     said "$log" '^Closing Morvane without saving\. Not saved: the edits of its sound that were not stored into its preset\.$'
   check "no end with status 0" ends_with_status 0
+  check "said that Morvane ended before it answered" not_said "$log" 'ended before it answered'
   check "settings not saved" settings_saved
   check "not said once, last, that the settings are saved" settings_said "$log"
   case_verdict TermTwiceClosesWithoutSaving "$log"
@@ -536,6 +537,73 @@ case_CtrlCAfterCancelInAHeldMorvaneAsksAgain() {
   end_recorded "$held_morvane" CONT; held_morvane=
   cancel_kept "$log" "$in_its_window" "$before" in_window
 }
+# Morvane held (STOP) while it asks, then Ctrl+C again: the close without asking gets no answer from it.
+# - killed: Morvane is then killed before it answers: the close says what may not be saved (it cannot
+#   know), and the last line what ended Morvane.
+# - third: Ctrl+C a third time: its window answers nothing, and the line names all Morvane may lose.
+# - late: the close without asking is ended once its request is past its time (as a later signal ends
+#   it), and Morvane let go on: the request it then takes does nothing, and Cancel typed afterwards keeps
+#   Morvane running; Ctrl+C then asks again, and No closes it.
+# - no: No was clicked in the window just as Morvane was held (the click waits in its queue) and Morvane
+#   goes on once the request is past its time: it leaves as answered, and ends; nothing is called lost or
+#   unsaved, the edit having been discarded as answered.
+held_unasked() {   # held_unasked killed|third|late|no
+  local log=$run_dir/run-held-$1.log why= status= before closer=
+  wine_step --unasked 'export WINEDEBUG=trace+msg; exec 2>>"$MORVANE_TEST_DIR/unasked.trace"'
+  with_tools none
+  question_run "$entry" "$log" "" bank || return
+  before=$(bank_sum)
+  signal_run INT
+  check "no store question" said "$log" "$store_question$typed_here"
+  held_morvane=$(hold "$(morvanes | head -1)")
+  case $1 in
+    no) check "no click on No" input press n ;&
+    killed) signal_run INT ;;
+    third) signal_run INT; sleep 0.2; signal_run INT ;;
+    late)   # (a close without asking of its own, as a step of run.sh's is started)
+      DISPLAY=$display WINEPREFIX=$run_dir/wineprefix WINEDEBUG=trace+msg WINEDLLOVERRIDES="mscoree,mshtml=" \
+        wine "$build_dir/source/app/MorvaneClose.exe" --unasked </dev/null >/dev/null 2>>"$run_dir/unasked.trace" &
+      record_started helper $!; closer=$recorded ;;
+  esac
+  if [ "$1" != third ]; then
+    check "no request of the close without asking sent" waits_while "$run_pid" 60 unasked_sent
+    [ -z "$closer" ] || end_recorded "$closer"
+    nap $((3 * scale))   # (past the request's time, 1.5 s, and its sender's wait, 2 s)
+  fi
+  case $1 in
+    killed)
+      end_recorded "$held_morvane"; held_morvane=
+      check "not said what may not be saved" said "$log" \
+        '^Morvane has ended before it answered the close without asking\. May not be saved: any edits of its bank or its sound that it had not saved\.$'
+      check "no end with status 1" ends_with_status 1
+      check "not said last that a KILL ended it" last_line_is '^Morvane was ended by the signal KILL' ;;
+    third)
+      check "not said that its settings and any edits may be lost" said "$log" \
+        '^Morvane is stopped at once\. Not saved: its settings, and any edits of its bank or its sound that it had not saved\.$'
+      check "no end with status 1" ends_with_status 1
+      check "a process of the run is left" nothing_left "${held_morvane%% *}" ;;
+    late)
+      end_recorded "$held_morvane" CONT; held_morvane=
+      type_line c
+      check "not said that Morvane keeps running" said "$log" "^$cancel_line$"
+      signal_run INT
+      check "not asked again" said "$log" "$store_question$typed_here" 2
+      type_line n
+      check "no end with status 0" ends_with_status 0
+      check "the bank file changed" bank_is = "$before" ;;
+    no)
+      end_recorded "$held_morvane" CONT; held_morvane=
+      check "no end with status 0" ends_with_status 0
+      check "called something lost" not_said "$log" '^Closing Morvane without saving|May not be saved'
+      check "the bank file changed" bank_is = "$before" ;;
+  esac
+  [ "$1" = killed ] || [ "$1" = third ] || check "settings not saved" settings_saved
+  case_verdict "$entry" "$log"
+}
+case_AMorvaneKilledBeforeItAnswersACloseWithoutAskingMayHaveLostEdits() { held_unasked killed; }
+case_AThirdCtrlCWhileMorvaneHangsNamesAllItMayLose() { held_unasked third; }
+case_ARequestTakenAfterItsSenderGaveUpDoesNothing() { held_unasked late; }
+case_CtrlCAsNoIsClickedInAHeldMorvaneCallsNothingLost() { held_unasked no; }
 # unasked_sent: the close without asking has sent Morvane its request (closeRequestUnasked, 2); read
 # without a process of its own, so that Morvane goes on well within the request's time
 unasked_sent() {
@@ -580,6 +648,11 @@ END
   fi
   check "no end with status 0" ends_with_status 0
   check "called one that asks nothing" not_said "$log" 'nor asked anything'
+  check "the box said more than once as it shows" said_once "$log" "^$memory_box $box_here\\.$"
+  if [ "$1" = ctrl_c ]; then
+    check "the box told more than once at Ctrl+C" said_once "$log" "^$memory_box $box_here, or press Ctrl"
+    check "said more than once that Morvane is still starting" said_once "$log" "^$starting_line$"
+  fi
   check "settings not saved" settings_saved
   check "not said once, last, that the settings are saved" settings_said "$log"
   check "a process of the run is left" nothing_left
@@ -604,6 +677,7 @@ case_SecondCtrlCClosesWithoutSaving() {
   check "no words on what is lost" \
     said "$log" '^Closing Morvane without saving\. Not saved: the changes to its bank since it was last saved\.$'
   check "no end with status 0" ends_with_status 0
+  check "said that Morvane ended before it answered" not_said "$log" 'ended before it answered'
   check "the bank file changed" bank_is = "$before"
   check "settings not saved" settings_saved
   check "not said once, last, that the settings are saved" settings_said "$log"
