@@ -21,7 +21,8 @@ LIST", "#answer NAME" and the count's notes).
             the stop of a Morvane that ends by itself)
 
 While no close is under way (NONE), MorvaneClose --watch VIEW tells each message box Morvane shows, from its
-launch on: its answer 2 is waited for as a question's (--watch --answered WINDOW VIEW).
+launch on, and a Cancel given in its window: its answer 2 is waited for as a question's (--watch --answered
+WINDOW VIEW), its 3 said as a step's.
 
   step's answer   what follows
   0 ended         Morvane has ended (below)
