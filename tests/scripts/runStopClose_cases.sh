@@ -522,7 +522,7 @@ case_CtrlCJustAfterCancelIsTypedAsksAgain() {
 # click: Morvane must not close without asking while the click waits. The Cancel is kept, and Morvane
 # asks again.
 case_CtrlCAfterCancelInAHeldMorvaneAsksAgain() {
-  local log=$run_dir/run-held-cancel.log why= status= before seen
+  local log=$run_dir/run-held-cancel.log why= status= before seen sent_line=
   wine_step --unasked 'export WINEDEBUG=trace+msg; exec 2>>"$MORVANE_TEST_DIR/unasked.trace"'
   with_tools none
   own_display
@@ -541,14 +541,15 @@ case_CtrlCAfterCancelInAHeldMorvaneAsksAgain() {
 # - killed: Morvane is then killed before it answers: the close says what may not be saved (it cannot
 #   know), and the last line what ended Morvane.
 # - third: Ctrl+C a third time: its window answers nothing, and the line names all Morvane may lose.
-# - late: the close without asking is ended once its request is past its time (as a later signal ends
-#   it), and Morvane let go on: the request it then takes does nothing, and Cancel typed afterwards keeps
-#   Morvane running; Ctrl+C then asks again, and No closes it.
+# - late: a close without asking of the test's own, ended once it has sent its request (as a later signal
+#   ends it), and Morvane let go on once the request is past its time but still in its queue (Wine drops
+#   a request its sender's wait has run out on): the request it then takes does nothing, and Cancel typed
+#   afterwards keeps Morvane running; Ctrl+C then asks again, and No closes it.
 # - no: No was clicked in the window just as Morvane was held (the click waits in its queue) and Morvane
 #   goes on once the request is past its time: it leaves as answered, and ends; nothing is called lost or
 #   unsaved, the edit having been discarded as answered.
 held_unasked() {   # held_unasked killed|third|late|no
-  local log=$run_dir/run-held-$1.log why= status= before closer=
+  local log=$run_dir/run-held-$1.log why= status= before closer= sent_line= raw_offset_us=
   wine_step --unasked 'export WINEDEBUG=trace+msg; exec 2>>"$MORVANE_TEST_DIR/unasked.trace"'
   with_tools none
   question_run "$entry" "$log" "" bank || return
@@ -560,15 +561,20 @@ held_unasked() {   # held_unasked killed|third|late|no
     no) check "no click on No" input press n ;&
     killed) signal_run INT ;;
     third) signal_run INT; sleep 0.2; signal_run INT ;;
-    late)   # (a close without asking of its own, as a step of run.sh's is started)
-      DISPLAY=$display WINEPREFIX=$run_dir/wineprefix WINEDEBUG=trace+msg WINEDLLOVERRIDES="mscoree,mshtml=" \
+    late)   # (a close without asking of its own, as a step of run.sh's is started; its trace timed)
+      raw_offset_us=$(/usr/bin/python3 -c 'import time; print(int((time.time() - time.clock_gettime(time.CLOCK_MONOTONIC_RAW)) * 1e6))')
+      DISPLAY=$display WINEPREFIX=$run_dir/wineprefix WINEDEBUG=trace+msg,+timestamp WINEDLLOVERRIDES="mscoree,mshtml=" \
         wine "$build_dir/source/app/MorvaneClose.exe" --unasked </dev/null >/dev/null 2>>"$run_dir/unasked.trace" &
       record_started helper $!; closer=$recorded ;;
   esac
   if [ "$1" != third ]; then
     check "no request of the close without asking sent" waits_while "$run_pid" 60 unasked_sent
-    [ -z "$closer" ] || end_recorded "$closer"
-    nap $((3 * scale))   # (past the request's time, 1.5 s, and its sender's wait, 2 s)
+    if [ -n "$closer" ]; then
+      end_recorded "$closer"
+      let_go_late
+    else
+      nap $((3 * scale))   # (past the request's time, 1.5 s, and its sender's wait, 2 s)
+    fi
   fi
   case $1 in
     killed)
@@ -583,7 +589,6 @@ held_unasked() {   # held_unasked killed|third|late|no
       check "no end with status 1" ends_with_status 1
       check "a process of the run is left" nothing_left "${held_morvane%% *}" ;;
     late)
-      end_recorded "$held_morvane" CONT; held_morvane=
       type_line c
       check "not said that Morvane keeps running" said "$log" "^$cancel_line$"
       signal_run INT
@@ -604,14 +609,30 @@ case_AMorvaneKilledBeforeItAnswersACloseWithoutAskingMayHaveLostEdits() { held_u
 case_AThirdCtrlCWhileMorvaneHangsNamesAllItMayLose() { held_unasked third; }
 case_ARequestTakenAfterItsSenderGaveUpDoesNothing() { held_unasked late; }
 case_CtrlCAsNoIsClickedInAHeldMorvaneCallsNothingLost() { held_unasked no; }
-# unasked_sent: the close without asking has sent Morvane its request (closeRequestUnasked, 2); read
-# without a process of its own, so that Morvane goes on well within the request's time
+# unasked_sent: the close without asking has sent Morvane its request (closeRequestUnasked, 2), as
+# $sent_line; read without a process of its own, so that Morvane goes on well within the request's time
 unasked_sent() {
-  local line
-  while IFS= read -r line; do [[ $line == *send_inter_thread_message*" wp 2 lp "* ]] && return 0; done \
+  while IFS= read -r sent_line; do [[ $sent_line == *send_inter_thread_message*" wp 2 lp "* ]] && return 0; done \
     <"$run_dir/unasked.trace"
   return 1
 } 2>/dev/null
+# let_go_late: Morvane let go on 1.6 s after the request of $sent_line was sent, by its trace's time
+# (Wine's tick count: the raw monotonic clock, $raw_offset_us behind the clock of the day), past the 1.5 s
+# in which Morvane may act on it and before the 2 s its sender waits, after which Wine drops it from
+# Morvane's queue. A fixed time, not one that scales: the request's own times are fixed. Seen too late
+# for that, Morvane goes on at once, and the line says so (nothing late was tried).
+let_go_late() {
+  local sent_us=-1 wait_us
+  [[ $sent_line =~ ^([0-9]+)\.([0-9]{3}): ]] &&
+    sent_us=$(( BASH_REMATCH[1] * 1000000 + 10#${BASH_REMATCH[2]} * 1000 + raw_offset_us ))
+  wait_us=$(( sent_us + 1600000 - ${EPOCHREALTIME/./} ))
+  if ((sent_us > 0 && wait_us > 0)); then
+    nap "$((wait_us / 1000000)).$(printf '%06d' $((wait_us % 1000000)))"
+  else
+    echo "$entry: the request not seen within 1.6 s of its sending: Morvane goes on at once"
+  fi
+  end_recorded "$held_morvane" CONT; held_morvane=
+}
 
 # A message box at the start, on the virtual display: a record time the machine cannot give (10 minutes:
 # its section is 211 MB, and the run's Wine server may make no file larger than 128 MB) holds the start
