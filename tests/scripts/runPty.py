@@ -3,8 +3,10 @@
 pseudo-terminal that is the controlling terminal of COMMAND's session, COMMAND in its foreground, in the
 modes a new terminal has (lines, Ctrl+C as INT) but without echo and without CR before each LF, so that
 what COMMAND writes reaches this program's output as it wrote it. Each chunk read from this program's input
-is written to the terminal in one write (a Ctrl+C is the byte 0x03 there). Once COMMAND has ended, a line
-says when the terminal was left with NOFLSH set; the status is COMMAND's."""
+is written to the terminal in one write (a Ctrl+C is the byte 0x03 there). A line says when a chunk with a
+Ctrl+C was written to the terminal without NOFLSH set (whether the line before it is thrown away then is a
+race with its reader), and, once COMMAND has ended, when the terminal was left with NOFLSH set; the status
+is COMMAND's."""
 import os
 import pty
 import select
@@ -30,6 +32,8 @@ while True:
     if 0 in ready:
         chunk = os.read(0, 4096)
         if chunk:
+            if b"\x03" in chunk and not termios.tcgetattr(master)[3] & termios.NOFLSH:
+                os.write(1, b"runPty.py: a Ctrl+C written to the terminal without NOFLSH set\n")
             os.write(master, chunk)
         else:
             inputs = []

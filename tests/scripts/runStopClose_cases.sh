@@ -335,7 +335,8 @@ cancel_kept() {
   check "not said once that Morvane keeps running" said_once "$1" "^$cancel_line$"
   check "settings not saved" settings_saved
   check "not said once, last, that the settings are saved" settings_said "$1"
-  check "its terminal left as run.sh set it" not_said "$1" 'left with NOFLSH'   # (runPty.py's line)
+  # (runPty.py's lines: NOFLSH not set at a Ctrl+C, or still set once run.sh has ended)
+  check "its terminal not as run.sh sets it, at a Ctrl+C or as it is left" not_said "$1" 'NOFLSH'
   case_verdict "$entry" "$1"
 }
 cancel_line='The close was answered Cancel: Morvane keeps running\. Ctrl\+C asks again to close it\.'
