@@ -1,13 +1,13 @@
-"""The steps of a close, one at a time: each a run of MorvaneClose (source/app/closeRequest.cpp) whose
-lines are said as it writes them, but for those starting with #: the last "#told WINDOW" names the
-window it told the user of, "#lost LIST" what stopping Morvane loses, and "#answer NAME" which answer its
-status is; "#progress N", "#mark N" and "#shown" are its notes on the count of the time without progress,
-and "#answered" on the window it told (answered there), which the close takes. A status counts only with its answer's line (0 ended, 2 asks, 3 cancelled, 4 no-progress, 5
-leaving-slow): any other end (Wine could not run the step, it crashed or was killed) is a failed step,
-which says nothing of Morvane. It runs again after a pause (STEP_PAUSE_S times the machine's time factor),
-STEP_RUNS runs in all, counted afresh after each answer and after the last run; one that told a question
-waits for its answer when it runs again (--answered WINDOW). The watch never gives up: after STEP_RUNS failed
-runs it goes on at STEP_RUNS times the pause. What each answer does is the close's (runsup.close)."""
+"""The steps of a close, one at a time: each a run of MorvaneClose (source/app/closeRequest.cpp) whose lines are
+said as it writes them, but for those starting with #: the last "#told WINDOW" names the window it told the user
+of, "#lost LIST" what stopping Morvane loses, and "#answer NAME" which answer its status is; "#progress N",
+"#mark N" and "#shown" are its notes on the count of the time without progress, and "#answered" that the window it
+told was answered there, which the close takes. A status counts only with its answer's line (0 ended, 2 asks, 3
+cancelled, 4 no-progress, 5 leaving-slow): any other end (Wine could not run the step, it crashed or was killed)
+is a failed step, which says nothing of Morvane. It runs again after a pause (STEP_PAUSE_S times the machine's
+time factor), STEP_RUNS runs in all, counted afresh after each answer and after the last run; one that told a
+question waits for its answer when it runs again (--answered WINDOW). The watch never gives up: after STEP_RUNS
+failed runs it goes on at STEP_RUNS times the pause. What each answer does is the close's (runsup.close)."""
 import enum
 import signal
 import subprocess
