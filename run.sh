@@ -111,6 +111,10 @@ fi
 # of which this script keeps only the reading end: the script waits by reading it (a line, or the end
 # when the supervisor has gone). (bash's wait would not do: waiting for a process substitution, it
 # drops a Ctrl+C that came meanwhile when the child does not die of it, and it can lose its status.)
+# The terminal keeps what was typed but not read yet at a Ctrl+C (NOFLSH): a line typed just before one
+# reaches the supervisor, which takes it first. The terminal's mode is as it was once the script ends.
+tty_mode=$(stty -g 2>/dev/null) && (trap '' TTOU; exec stty noflsh) 2>/dev/null &&
+  trap '(trap "" TTOU; exec stty "$tty_mode") 2>/dev/null' EXIT
 exec 6<> <(:)
 exec 3<&0
 exec 4> >(trap '' INT TERM HUP; exec setsid "$python" scripts/run_supervisor.py --signals 5 --status 6 \

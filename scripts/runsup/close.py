@@ -21,7 +21,8 @@ LIST", "#answer NAME" and the count's notes).
             the stop of a Morvane that ends by itself)
 
 While no close is under way (NONE), MorvaneClose --watch VIEW tells each message box Morvane shows, from its
-launch on: its answer 2 is waited for as a question's (--watch --answered WINDOW VIEW).
+launch on, and a Cancel given in its window: its answer 2 is waited for as a question's (--watch --answered
+WINDOW VIEW), its 3 said as a step's.
 
   step's answer   what follows
   0 ended         Morvane has ended (below)
@@ -62,6 +63,7 @@ import signal
 import subprocess
 import sys
 import time
+from contextlib import suppress
 from dataclasses import dataclass
 from typing import Callable, List, Optional
 
@@ -113,12 +115,10 @@ def wine_crash(line):
 
 def show_errors(data):
     """Morvane's error output, passed on to the run's own (the terminal) as it comes."""
-    try:
+    with suppress(OSError, ValueError):  # (the terminal has gone)
         sys.stderr.flush()
         sys.stderr.buffer.write(data)
         sys.stderr.buffer.flush()
-    except (OSError, ValueError):
-        pass  # (the terminal has gone)
 
 
 class CloseState(enum.Enum):
@@ -228,10 +228,8 @@ class Close:
         # A step begun while run.sh ran reads there, as it tells a question, the supervisor to kill once no
         # terminal reaches run.sh (MorvaneClose's MORVANE_UNREACHED_FILE); none of an earlier close is kept.
         self.unreached_file = os.path.join(os.path.abspath(run_dir), UNREACHED_FILE)
-        try:
+        with suppress(OSError):
             os.unlink(self.unreached_file)
-        except OSError:
-            pass
         tools.unreached_file = self.unreached_file
         self.set_asking(False)
 
@@ -323,6 +321,8 @@ class Close:
             self.count_mark = int(value)
         if note == "shown":
             self.window_up = True
+        if note == "answered":  # (the window told was answered there: nothing typed is taken for it)
+            self.ev.reading = False
 
     def waited(self):
         """The seconds the count has run, as a line says them: "N second(s)"."""
@@ -338,8 +338,7 @@ class Close:
             if not self.unreached:
                 self.write_unreached()
             self.unreached = True
-            if self.ev.reading:
-                self.end_reader()
+            self.ev.reading = False
             if self.state is CloseState.NONE:
                 self.begin()
         elif self.state is CloseState.NONE:
@@ -363,24 +362,20 @@ class Close:
     def write_unreached(self):
         """The supervisor's number, for the steps under way to name (whole or not at all)."""
         part = self.unreached_file + ".part"
-        try:
+        with suppress(OSError):  # (else the steps under way keep their words; the next ones are told)
             with open(part, "w") as f:
                 f.write("%d\n" % os.getpid())
             os.replace(part, self.unreached_file)
-        except OSError:
-            pass  # (the steps under way keep their words; the next ones are told)
 
     def set_asking(self, asking):
         """Whether a question told waits for its answer in Morvane's window, as the run folder shows it to a
         second start (which says so as it is refused)."""
         path = os.path.join(self.run_dir, ASKING_FILE)
-        try:
+        with suppress(OSError):
             if asking:
                 open(path, "w").close()
             else:
                 os.unlink(path)
-        except OSError:
-            pass
 
     def on_step(self, code):
         """A step of the close has ended with status `code`: what it said, then what comes next. A status
@@ -398,7 +393,7 @@ class Close:
         elif answer == StepExit.CANCELLED:
             # (A close without asking that came after the user's Cancel is refused: its signal is a first one.)
             unasked, self.state = self.state is CloseState.UNASKED, CloseState.NONE
-            self.end_reader()
+            self.ev.reading = False
             self.say("The close was answered Cancel: Morvane keeps running. Ctrl+C asks again to close it.")
             if unasked:
                 self.begin(signalled=True)
@@ -424,7 +419,7 @@ class Close:
         is, and a line says how to close it."""
         if self.steps.told:
             self.start_reader()
-        if not self.steps.failed() and self.state is not CloseState.NONE:
+        if not self.steps.failed():  # (the watch, no close under way, never gives up)
             self.say("The close step failed %d times (MorvaneClose's status %s): %s"
                      % (STEP_RUNS, code, self.left_running()))
 
@@ -485,9 +480,6 @@ class Close:
         if "--typed" in self.view:
             self.ev.reading = True
 
-    def end_reader(self):
-        self.ev.reading = False
-
     def press(self, line):
         """A line typed in answer to Morvane's question: pressed in it (MorvaneClose --answer)."""
         self.answer = self.timed(["--answer", line.strip()], "answer.out", self.times.answer)
@@ -499,7 +491,7 @@ class Close:
             answer.child.reap()
         self.say_from(answer.out)
         if self.state is not CloseState.ASKING:
-            self.end_reader()
+            self.ev.reading = False
 
     def end_answer(self):
         """An answer under way is dropped (the question it answered is closed without asking)."""
@@ -528,10 +520,10 @@ class Close:
         what()
 
     def end_steps(self):
-        """The close step, the answer and the reader under way all end (the state has moved on)."""
+        """The close step, the answer and the typed answers under way all end (the state has moved on)."""
         self.steps.end()
         self.end_answer()
-        self.end_reader()
+        self.ev.reading = False
 
     def stop_morvane(self):
         """The step under way and the reader end; Morvane is stopped."""
@@ -632,12 +624,10 @@ class Close:
         registry = os.path.join(self.prefix, "user.reg")
         if self.cut_short:
             return "its end was stopped before Wine had written %s" % registry
-        try:
+        with suppress(OSError):
             info = os.statvfs(self.prefix)
             if info.f_bavail * info.f_frsize < DISK_FULL_BYTES:
                 return "the disk that holds %s is full" % self.prefix
-        except OSError:
-            pass
         return "Wine could not write %s" % registry
 
     def outcome(self, on_disk):

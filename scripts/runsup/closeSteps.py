@@ -1,13 +1,13 @@
-"""The steps of a close, one at a time: each a run of MorvaneClose (source/app/closeRequest.cpp) whose
-lines are said as it writes them, but for those starting with #: the last "#told WINDOW" names the
-window it told the user of, "#lost LIST" what stopping Morvane loses, and "#answer NAME" which answer its
-status is; "#progress N", "#mark N" and "#shown" are its notes on the count of the time without progress,
-which the close takes. A status counts only with its answer's line (0 ended, 2 asks, 3 cancelled, 4 no-progress, 5
-leaving-slow): any other end (Wine could not run the step, it crashed or was killed) is a failed step,
-which says nothing of Morvane. It runs again after a pause (STEP_PAUSE_S times the machine's time factor),
-STEP_RUNS runs in all, counted afresh after each answer and after the last run; one that told a question
-waits for its answer when it runs again (--answered WINDOW). What each answer does is the close's
-(runsup.close)."""
+"""The steps of a close, one at a time: each a run of MorvaneClose (source/app/closeRequest.cpp) whose lines are
+said as it writes them, but for those starting with #: the last "#told WINDOW" names the window it told the user
+of, "#lost LIST" what stopping Morvane loses, and "#answer NAME" which answer its status is; "#progress N",
+"#mark N" and "#shown" are its notes on the count of the time without progress, and "#answered" that the window it
+told was answered there, which the close takes. A status counts only with its answer's line (0 ended, 2 asks, 3
+cancelled, 4 no-progress, 5 leaving-slow): any other end (Wine could not run the step, it crashed or was killed)
+is a failed step, which says nothing of Morvane. It runs again after a pause (STEP_PAUSE_S times the machine's
+time factor), STEP_RUNS runs in all, counted afresh after each answer and after the last run; one that told a
+question waits for its answer when it runs again (--answered WINDOW). The watch never gives up: after STEP_RUNS
+failed runs it goes on at STEP_RUNS times the pause. What each answer does is the close's (runsup.close)."""
 import enum
 import signal
 import subprocess
@@ -86,7 +86,7 @@ class StepRunner:
                 self.answered = text[len("#answer "):]
             elif text.startswith("#lost"):
                 self.lost = text[len("#lost "):]
-            elif text.split(" ")[0] in ("#progress", "#mark", "#shown"):
+            elif text.split(" ")[0] in ("#progress", "#mark", "#shown", "#answered"):
                 note, _, value = text[1:].partition(" ")
                 self.heard(note, value)
             elif text and not text.startswith("#"):
@@ -111,12 +111,14 @@ class StepRunner:
 
     def failed(self):
         """The step ended without its answer: True when it runs again after the pause (one that told a
-        question waits for its answer then); False after its last run, the runs then counted afresh."""
+        question waits for its answer then, the watch after its last run at a slower pace); False after the
+        last run of another, the runs then counted afresh."""
         if self.told:
             self.kind = (self.kind[0], self.told)
-        if self.runs < STEP_RUNS:
+        if self.runs < STEP_RUNS or self.kind[0] == "watch":
             self.runs += 1
-            self.rerun_at = time.monotonic() + self.pause * self.tools.factor()
+            slower = STEP_RUNS if self.runs > STEP_RUNS else 1
+            self.rerun_at = time.monotonic() + self.pause * self.tools.factor() * slower
             return True
         self.runs = 1
         return False

@@ -44,6 +44,11 @@ NO_DRIVER = "could load no display driver"
 # reason for a failure.
 WRAPPER_NOTE = ("it looks like wine32 is missing", "multiarch needs to be enabled",
                 "execute \"dpkg --add-architecture", "apt-get install wine32")
+# Xlib's words on a lost display ("XIO:  fatal IO error ...", indented "after 9 requests ..."), not Wine's.
+XLIB_WORDS = ("XIO:", "X connection to ", "X Error of ")
+# Wine's own programs, which a Wine session starts for the programs it runs: never named as a user's.
+WINE_OWN = {"conhost.exe", "explorer.exe", "plugplay.exe", "rpcss.exe", "services.exe", "start.exe", "svchost.exe",
+            "winedevice.exe", "wineserver", "wineserver64"}
 
 
 def wine_words(errors):
@@ -52,9 +57,9 @@ def wine_words(errors):
     if not errors:
         return ""
     errors.seek(max(0, os.fstat(errors.fileno()).st_size - 65536))
-    lines = [line.strip() for line in errors.read().decode("utf-8", "replace").splitlines()]
-    lines = [line for line in lines if line and not line.startswith(WRAPPER_NOTE)]
-    return ' (Wine said: "%s")' % lines[-1][:200] if lines else ""
+    lines = [line for line in errors.read().decode("utf-8", "replace").splitlines()
+             if line.strip() and not line[0].isspace() and not line.startswith(WRAPPER_NOTE + XLIB_WORDS)]
+    return ' (Wine said: "%s")' % lines[-1].strip()[:200] if lines else ""
 
 
 def folder_processes(prefix):
@@ -167,11 +172,12 @@ class Wine:
         before it was removed and made anew), and what those start as they end, is ended as well. With
         `found_line` (at a start, and as it makes a new Wine server) one line names what no run recorded: a
         program a user ran in the folder (no run started it), found before the server's end, and whatever
-        was out of its reach (unless `recorded`: a run's record names it). True when one was running."""
+        was out of its reach (unless `recorded`: a run's record names it); never Wine's own programs that
+        came with a user's. True when one was running."""
         self.run.server_up = False
         prefix = self.run.prefix
         users = [(process, name) for process, name, run in (folder_processes(prefix) if found_line and prefix else [])
-                 if not run]
+                 if not run and name not in WINE_OWN]
         running = end_server(self.steps.ev, WineCommands(), cut=lambda index: True)
         left = folder_processes(prefix) if prefix else []
         if left:

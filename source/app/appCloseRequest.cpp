@@ -19,7 +19,11 @@
 // (closeInputWaits): the system hands a sent request over before queued input, so the user's answer to
 // the open question may be there, given first; the requester asks again once it is taken. Every request
 // carries the tick count until which its sender waits (lParam): one taken later, whose answer nobody
-// reads, is answered 0 and does nothing. Query and Losses change nothing.
+// reads, is answered 0 and does nothing. Query and Losses change no state.
+//
+// A Cancel refuses only the close it answered: the watch (Watch, asked while no close of run.sh's is
+// under way) forgets it, so that a close begun later is taken. Each Cancel is told once: the watch is
+// answered it only when no request was answered it before (a close begun in the window has no other).
 //
 // The close begins with a message of its own, posted to the main window: the close box's command itself
 // would be dropped by the system if a dialog took the window before it was handled (a window that takes
@@ -49,8 +53,9 @@ WNDPROC g_next = nullptr;  // the main window's procedure before this one
 HWND g_watched = nullptr;
 unsigned g_state = closeStateIdle;
 bool g_asksNothing = false;
-bool g_started = false;  // the start is done
-bool g_posted = false;   // the close's message is on its way
+bool g_cancelTold = false;  // a request was answered the Cancel
+bool g_started = false;     // the start is done
+bool g_posted = false;      // the close's message is on its way
 
 // What a close without asking leaves unsaved.
 unsigned losses() {
@@ -106,8 +111,13 @@ unsigned appCloseRequestAnswer(HWND main, unsigned request, DWORD deadline) {
   const unsigned lost = lists ? losses() : 0;  // (reckoned first: it takes a while)
   if (late(deadline)) return 0;
   const unsigned starting = g_started ? 0u : static_cast<unsigned>(closeStarting);
-  if (request == closeRequestUnasked) {
-    if (g_state == closeStateCancelled) return closeAnswerKnown | g_state | starting | lost;  // refused
+  if (request == closeRequestWatch && g_state == closeStateCancelled) {
+    const unsigned state = g_cancelTold ? closeStateIdle : closeStateCancelled;  // (told once)
+    g_state = closeStateIdle;
+    g_cancelTold = true;
+    return closeAnswerKnown | state | starting;
+  }
+  if (request == closeRequestUnasked && g_state != closeStateCancelled) {  // (refused once cancelled)
     if (!g_asksNothing && g_state == closeStateAsked && inputWaits())
       return closeAnswerKnown | g_state | starting | closeInputWaits;
     g_asksNothing = true;
@@ -117,6 +127,7 @@ unsigned appCloseRequestAnswer(HWND main, unsigned request, DWORD deadline) {
   // During the start, and while a dialog holds the window (a question not of the close), no close
   // begins: the requester asks again once the start is done and the window takes input.
   if (closing && g_started && g_state == closeStateIdle && IsWindowEnabled(main)) postBegin(main);
+  g_cancelTold = g_cancelTold || g_state == closeStateCancelled;
   return closeAnswerKnown | g_state | starting | lost;
 }
 
@@ -128,5 +139,8 @@ bool appCloseAsksNothing() { return g_asksNothing; }
 
 void appCloseQueryEnded(bool leaving) {
   g_state = leaving ? closeStateLeaving : closeStateCancelled;
+  g_cancelTold = false;
   if (leaving) closeLeavingMarkWrite(closeAnswerKnown | closeStateLeaving | losses());
 }
+
+void appCloseQueryAnswered() { g_state = closeStateIdle; }

@@ -14,10 +14,14 @@ void appWatchCloseRequests(HWND main);
 unsigned appCloseRequestAnswer(HWND main, unsigned request, DWORD deadline);
 // The start is done (the end of the application's init): closes asked for from now on begin.
 void appCloseStartDone();
-// The quit query begins its questions, whichever door began it (the close box, File > Exit, a request).
+// The quit query begins its questions, whichever door began it (the close box, File > Exit, a request,
+// the session's end).
 void appCloseQueryBegins();
 // For the quit query: whether a close without asking was taken.
 bool appCloseAsksNothing();
 // The quit query's end: leaving (the settings saved; marked for the requester, closeLeavingFormat), or
 // refused (Cancel, or a save that failed).
 void appCloseQueryEnded(bool leaving);
+// The session end's questions answered yes: no close under way until the session ends (appCloseQueryEnded,
+// its settings saved) or goes on.
+void appCloseQueryAnswered();

@@ -7,6 +7,7 @@
 #include "app/appSession.h"
 #include "GPSystemEntry.h"
 
+#include "app/appCloseRequest.h"
 #include "app/appCommands.h"
 #include "app/appSettings.h"
 #include "app/synthApp.h"
@@ -37,13 +38,22 @@ bool appSessionMayEnd(std::uint32_t how) {
   if (how & ENDSESSION_CRITICAL) return true;
   // During the start, before the settings are read, nothing of the user's is loaded to ask about.
   if (!g_read) return true;
+  // Asked as the quit query asks: the close's state says so (its Cancel is kept as the close box's is).
   SynthApp* app = dynamic_cast<SynthApp*>(uiaApplication());
-  return appAskBeforeLeaving(1, app ? app->engine : nullptr, app ? app->bank : nullptr);
+  appCloseQueryBegins();
+  const bool mayEnd = appAskBeforeLeaving(1, app ? app->engine : nullptr, app ? app->bank : nullptr);
+  if (mayEnd)
+    appCloseQueryAnswered();
+  else
+    appCloseQueryEnded(false);
+  return mayEnd;
 }
 
 void appSessionSettingsRead() { g_read = true; }
 
 void appSessionEnds() {
   // Before the settings are read the values in memory are defaults: the user's stay as they are.
-  if (g_read) appSaveSettings();
+  if (!g_read) return;
+  appSaveSettings();
+  appCloseQueryEnded(true);
 }

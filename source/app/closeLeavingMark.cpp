@@ -22,3 +22,5 @@ unsigned closeLeavingMarkRead(DWORD pid) {
   unsigned answer = 0;
   return processMarkRead(closeLeavingFormat, pid, closeAnswerKnown | closeStateLeaving, &answer) ? answer : 0;
 }
+
+const volatile LONG* closeLeavingMarkHold(DWORD pid) { return processMarkHold(closeLeavingFormat, pid); }

@@ -12,3 +12,6 @@ constexpr char closeLeavingFormat[] = "Morvane leaving %lu";
 bool closeLeavingMarkWrite(unsigned answer);
 // The answer in the mark of process `pid`: 0 when it holds none (it has not left, or does not run).
 unsigned closeLeavingMarkRead(DWORD pid);
+// The mark of process `pid` held by the caller (processMarkHold): its answer readable also once the process
+// has ended (0 until it leaves). Null when it cannot be held.
+const volatile LONG* closeLeavingMarkHold(DWORD pid);

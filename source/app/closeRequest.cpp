@@ -9,8 +9,9 @@
 //                                         4 no-progress         answered, "#told WINDOW" names its window;
 //                                         5 leaving-slow        --answered: WINDOW was told, its answer waited for
 //   --unasked                             0, 3, 4, 5            closes without asking (the second Ctrl+C)
-//   --watch [--answered WINDOW] [VIEW]    0 ended, 2 asks       beside Morvane while no close is under way:
-//                                                               tells each message box it shows, as it comes
+//   --watch [--answered WINDOW] [VIEW]    0 ended, 2 asks,      beside Morvane while no close is under way:
+//                                         3 cancelled           tells each message box it shows, as it comes,
+//                                                               and a Cancel given in the window (once)
 //   --stopping                            0 ended               one line: what stopping it at once loses
 //   --answer y|n|c|o                      0; 2 (a line)         presses that button of the question shown
 //   --desktop                             6 (a line): none      brings up Wine's desktop, "#desktop ready", and
@@ -32,10 +33,13 @@
 //                                                                             while input waits in Morvane's
 //                                                                             queue, asks again at its next look
 //   answered Cancel                    3 (the user's answer, said at once:    3: Morvane refuses (only a new
-//                                      the step waiting for it looks every    close, Ask, forgets a Cancel)
-//                                      50 ms and reads the state alone)
-//   leaving (settings saved)           waits for its end: 0; 5 after the      0 or 5; 0 after a request it had
-//                                      limit (alone: a line that it gives up) no answer to: what may be lost said
+//                                      the step waiting for it looks every    close, Ask, and the watch forget
+//                                      50 ms and reads the state alone)       a Cancel)
+//   leaving (settings saved)           waits for its end: 0; 5 after the      0 or 5, nothing lost said (the
+//                                      limit (alone: a line that it gives up) user's answer); 0 after a request
+//                                                                             it had no answer to, Morvane not
+//                                                                             leaving (its mark held): what may
+//                                                                             be lost
 //   no end nor moment of its start     4 (--supervised: "#lost LIST" first;   4
 //   for the limit                      alone: a line that this close gives up)
 //
@@ -43,7 +47,7 @@
 //   --limit SECONDS     the 40 s a start or a close may pass without progress (run.sh: 40 times the factor)
 //   --counted SECONDS   of them the close's earlier steps counted, from the start's progress mark --mark N;
 //                       "#progress N" (the count starts again: a moment of the start, its end, the user's
-//                       answer) and "#mark N" go to the next step
+//                       answer) and "#mark N" go to the next step; "#answered": the window told was answered
 //   --shown             an earlier step saw window 1 up (the first to see it says "#shown"); no start then
 //   --launched          Morvane was launched: until Wine has made its process it starts, it has not ended
 //   --supervised        run.sh's supervisor acts on the answer (it stops Morvane at 4 and 5): the notes
@@ -407,6 +411,12 @@ void countAgain(const Morvane& m, DWORD& since) {
   if (m.notes) say("#progress " + std::to_string(m.startSeen));
 }
 
+// A window told is answered: said for the supervisor ("#answered": no typed answer is taken for it now).
+void noteAnswered(const Options& o, HWND& told) {
+  told = nullptr;
+  if (o.supervised) say("#answered");
+}
+
 // Whether a Morvane that is not running counts as one that has ended: it does unless it was launched
 // and has not been found yet (a close asked for right after the launch may look before Wine has made
 // its process).
@@ -433,9 +443,9 @@ int closeAsking(const Options& o) {
   Morvane m = seenBefore(o);
   DWORD since = GetTickCount() - o.countedMs;
   bool first = true;
-  bool shown = o.answered != nullptr;  // its main window was seen: one gone is the close's end
-  bool starting = false;               // its last answer, or its start's mark, said that it starts
-  bool saidStarting = false;
+  bool shown = o.answered != nullptr;         // its main window was seen: one gone is the close's end
+  bool starting = false;                      // its last answer, or its start's mark, said that it starts
+  bool saidStarting = o.answered != nullptr;  // (by the step that told the window)
   HWND told = o.answered;
   for (;; pause(m, o.answered ? kAnswerPauseMs : kPauseMs)) {
     if (!look(m) && hasEnded(m, o)) return give(o, m, exitEnded);
@@ -448,7 +458,7 @@ int closeAsking(const Options& o) {
         since = GetTickCount();  // the user answers: no time limit
         continue;
       }
-      told = nullptr;
+      noteAnswered(o, told);
       countAgain(m, since);  // answered: the count starts from the answer
     }
     unsigned state = 0;  // (none from a window not up yet, or gone: a start before its window, or a slow end)
@@ -504,15 +514,19 @@ int closeUnasked(const Options& o) {
   Morvane m = seenBefore(o);
   DWORD since = GetTickCount() - o.countedMs;
   bool told = false;     // Morvane took the request
-  bool unheard = false;  // a request had no answer in time (Morvane leaves such a one undone, or took it late)
+  bool unheard = false;  // a request had no answer in time (Morvane leaves such a one undone)
   bool said = false;     // the line on what the close loses
+  // Its leaving mark, held from the first look: a close that left as the user answered (No discards the
+  // edits) is known so also once Morvane has ended, however soon it ends.
+  const volatile LONG* leaving = nullptr;
   for (;; pause(m)) {
     if (!look(m) && hasEnded(m, o)) {
-      if (unheard && !told)
+      if (unheard && !told && !(leaving && *leaving))
         say("Morvane has ended before it answered the close without asking. May not be saved: any edits of "
             "its bank or its sound that it had not saved.");
       return give(o, m, exitEnded);
     }
+    if (!leaving) leaving = closeLeavingMarkHold(m.pid);
     noteUp(m);
     if (progressed(m)) countAgain(m, since);
     if (!said && !m.up && isStarting(m, o)) {
@@ -528,7 +542,8 @@ int closeUnasked(const Options& o) {
       if ((answer & closeStateMask) == closeStateCancelled) return give(o, m, exitCancelled);
       unheard = unheard || !answer;
       told = answer && !(answer & closeInputWaits);
-      if (told && !said) sayLosses(m, answer);
+      // (a close that left already, as the user answered, lost nothing unasked)
+      if (told && !said && (answer & closeStateMask) != closeStateLeaving) sayLosses(m, answer);
       said = said || told;
     }
     // Once Morvane has the request (it dismisses no question as the user's Cancel then), and during a start
@@ -570,19 +585,20 @@ int stopping() {
 }
 
 // Beside Morvane while no close is under way (--watch): each message box it shows, the start's among
-// them, is told as it comes; one told before (--answered) is left to its answer first. The time is the
-// user's: no count.
+// them, is told as it comes; one told before (--answered) is left to its answer first. A Cancel given
+// to a close begun in the window is said (status 3) once Morvane has it. The time is the user's: no count.
 int watch(const Options& o) {
   Morvane m;
   HWND told = o.answered;
-  for (;; pause(m)) {
+  for (;; pause(m, told ? kAnswerPauseMs : kPauseMs)) {
     if (!look(m) && hasEnded(m, o)) return give(o, m, exitEnded);
     HWND dialog = inputDialog(m);
     if (dialog != told && dialog && boxText(dialog)) {
       tell(dialog, o);
       return give(o, m, exitAsks);
     }
-    if (dialog != told) told = nullptr;  // (answered: the same window shown again is a new box)
+    if (told && dialog != told) noteAnswered(o, told);  // (the same window shown again is a new box)
+    if ((request(m, closeRequestWatch) & closeStateMask) == closeStateCancelled) return give(o, m, exitCancelled);
   }
 }
 

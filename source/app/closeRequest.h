@@ -15,7 +15,9 @@ enum CloseRequest : unsigned {
   closeRequestAsk = 1,      // close as the close box does, asking about what is unsaved (forgets a Cancel)
   closeRequestUnasked = 2,  // close without asking: what is unsaved is lost, the settings are saved;
                             // refused once a quit question was answered Cancel (the user's answer wins)
-  closeRequestLosses = 3    // the state, with what a close without asking would leave unsaved
+  closeRequestLosses = 3,   // the state, with what a close without asking would leave unsaved
+  closeRequestWatch = 4     // the state, asked while no close of run.sh's is under way: a Cancel is forgotten
+                            // (Idle), answered only when no request was answered it before
 };
 
 enum CloseAnswer : unsigned {

@@ -35,3 +35,13 @@ bool processMarkRead(const char* format, DWORD pid, unsigned unreadable, unsigne
   CloseHandle(mark);
   return true;
 }
+
+const volatile LONG* processMarkHold(const char* format, DWORD pid) {
+  if (!pid) return nullptr;
+  char name[64];
+  markName(format, pid, name);
+  // (The section's handle stays open: the caller holds the mark until it ends.)
+  HANDLE mark = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(LONG), name);
+  if (!mark) return nullptr;
+  return static_cast<const volatile LONG*>(MapViewOfFile(mark, FILE_MAP_READ, 0, 0, sizeof(LONG)));
+}

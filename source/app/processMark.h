@@ -12,3 +12,7 @@ bool processMarkMake(const char* format, volatile LONG** view);
 // The value in the mark of `format` that process `pid` holds: false when it holds none (or pid is 0).
 // A mark that exists but cannot be mapped reads as `unreadable`.
 bool processMarkRead(const char* format, DWORD pid, unsigned unreadable, unsigned* value);
+// The mark of `format` of process `pid`, held by the caller until it ends (made, holding 0, when the process
+// has not made it yet: it then writes into this one), so that it can be read also once the process has
+// ended. Null when it cannot be held.
+const volatile LONG* processMarkHold(const char* format, DWORD pid);

@@ -1,8 +1,8 @@
 // The close requests' state as the requester (MorvaneClose.exe) reads it: the quit query sets it
 // whichever door began it, a close without asking is refused once its question was answered Cancel and
-// not taken while the user's input waits, a request taken after its sender gave up does nothing, and a
-// close that leaves has saved the settings and says so also where the main window is gone (a named
-// section of the process holding the answer of that moment).
+// not taken while the user's input waits, a request taken after its sender gave up does nothing, the
+// watch forgets a Cancel and is told it once, and a close that leaves has saved the settings and says so
+// also where the main window is gone (a named section of the process holding the answer of that moment).
 #include <windows.h>
 #include <gtest/gtest.h>
 
@@ -123,9 +123,27 @@ TEST_F(CloseRequest, ACloseWithoutAskingWaitsForTheInputInTheQueue) {
   EXPECT_TRUE(appCloseAsksNothing());
 }
 
+// A Cancel refuses only the close it answered: the watch, which asks while no close of run.sh's is under
+// way, forgets it (a close without asking that comes later is taken), and is told each Cancel once: one
+// given to a close begun in the window, where no request was told it, not one the close's own step read.
+TEST_F(CloseRequest, TheWatchSaysEachCancelOnceAndForgetsIt) {
+  SendMessageA(main, WM_CLOSE, 0, 0);  // a close begun in the window, answered Cancel there
+  EXPECT_EQ(stateOf(request(closeRequestWatch)), closeStateCancelled) << "the window's Cancel not told";
+  EXPECT_EQ(stateOf(request(closeRequestWatch)), closeStateIdle) << "told twice";
+  EXPECT_EQ(stateOf(request(closeRequestQuery)), closeStateIdle) << "not forgotten";
+  SendMessageA(main, WM_CLOSE, 0, 0);
+  ASSERT_EQ(stateOf(request(closeRequestQuery)), closeStateCancelled);  // told to the close's step
+  EXPECT_EQ(stateOf(request(closeRequestWatch)), closeStateIdle) << "told twice";
+  EXPECT_NE(stateOf(request(closeRequestUnasked)), closeStateCancelled) << "a later close refused";
+}
+
 TEST_F(CloseRequest, ALeavingCloseIsMarkedForTheRequesterOnlyOnceItLeaves) {
+  // (held by a requester before it is made, as a close step holds it: written there all the same)
+  const volatile LONG* held = closeLeavingMarkHold(GetCurrentProcessId());
+  ASSERT_TRUE(held);
   appCloseQueryEnded(false);  // a quit query refused (Cancel): no mark
   EXPECT_EQ(leftAnswer(), 0u);
+  EXPECT_EQ(*held, 0);
   EXPECT_EQ(stateOf(appCloseRequestAnswer(nullptr, closeRequestQuery, waiting())), closeStateCancelled);
   appCloseQueryEnded(true);  // the settings saved, the program leaves
   EXPECT_EQ(stateOf(appCloseRequestAnswer(nullptr, closeRequestQuery, waiting())), closeStateLeaving);
@@ -133,6 +151,7 @@ TEST_F(CloseRequest, ALeavingCloseIsMarkedForTheRequesterOnlyOnceItLeaves) {
   EXPECT_TRUE(left & closeAnswerKnown) << left;
   EXPECT_EQ(stateOf(left), closeStateLeaving);
   EXPECT_EQ(left & (closeLosesBank | closeLosesNewBank | closeLosesEdits), 0u);  // (no program: nothing to lose)
+  EXPECT_EQ(static_cast<unsigned>(*held), left) << "not written into the mark its requester held";
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Bank files under bad input inside the real program (one start, the tests in its loop): unsaved bank
-// changes asked about before Exit, New, Open, a recent file or the session's end replace or leave them;
-// banks the system will not let be read, told with its reason; saves that cannot be made, refused with
-// theirs, every file on disk as it was; file names the program cannot use, refused in words.
+// changes asked about before Exit, New, Open, a recent file or the session's end replace or leave them,
+// Exit and the session's end setting the close's state alike; banks the system will not let be read,
+// told with its reason; saves that cannot be made, refused with theirs, every file on disk as it was;
+// file names the program cannot use, refused in words.
 #include <windows.h>
 #include <gtest/gtest.h>
 
@@ -12,8 +13,10 @@
 #include "../preset/bankTestIo.h"
 #include "GPSystemEntry.h"
 #include "about/aboutDialog.h"
+#include "app/appCloseRequest.h"
 #include "app/appCommands.h"
 #include "app/appRegistry.h"
+#include "app/closeRequest.h"
 #include "app/inProgram.h"
 #include "app/mainWindow.h"
 #include "app/pageShell.h"
@@ -49,6 +52,11 @@ bool mayQuit() {
   UiaAllowEvent query = {1};
   app()->handleEvent(UIA_EVENT_MAY_QUIT, &query);
   return query.allow != 0;
+}
+
+// The close's state (closeRequest.h) as run.sh's close steps read it, in the answer to the request `what`.
+unsigned closeState(CloseRequest what = closeRequestQuery) {
+  return appCloseRequestAnswer(mainHandle(), what, GetTickCount() + 60000) & closeStateMask;
 }
 
 std::vector<std::string> boxTexts() {
@@ -438,6 +446,39 @@ TEST_F(BankFilesTest, AYesWhoseSaveFailsKeepsTheBankAndTheProgram) {
   EXPECT_EQ(bank()->slots[5], stored);
 }
 
+// The close's state as its question shows it (run.sh's close step reads it), and the answer given.
+unsigned g_stateAsked = 0;
+int answerNoting(void* answer, int, const char*, int) {
+  g_stateAsked = closeState();
+  return *static_cast<int*>(answer);
+}
+
+// The session end's question sets the close's state as the quit query's does: asked while it asks, its
+// Cancel kept (a close without asking refused), No leaving (Exit) or leaving it to the session's end.
+TEST_F(BankFilesTest, TheSessionEndsQuestionSetsTheClosesStateAsExitsDoes) {
+  for (Way way : {exitQuery, sessionEnd}) {
+    for (int button : {msgAnswerCancel, msgAnswerNo}) {
+      SCOPED_TRACE(std::string(kWayNames[way]) + " answered " + std::to_string(button));
+      bank()->changed = 0;  // (the last round's change left: nothing asked)
+      cmdNew(1, engine(), bank());
+      storeToSlotFive();
+      g_stateAsked = 0;
+      msgBoxSetHook(answerNoting, &button);
+      if (way == exitQuery)
+        mayQuit();
+      else
+        SendMessageA(mainHandle(), WM_QUERYENDSESSION, 0, 0);
+      answer(msgAnswerOk);  // (the fixture's recording hook again)
+      EXPECT_EQ(g_stateAsked, unsigned{closeStateAsked});
+      const unsigned after = closeState();
+      EXPECT_EQ(after, button == msgAnswerCancel ? closeStateCancelled
+                       : way == exitQuery        ? closeStateLeaving
+                                                 : closeStateIdle);
+      if (after == closeStateCancelled) EXPECT_EQ(closeState(closeRequestUnasked), closeStateCancelled) << "not kept";
+    }
+  }
+}
+
 // The session ends (log-off, shutdown): the quit-time settings are saved as the close box saves them.
 TEST_F(BankFilesTest, TheSessionsEndSavesTheQuitTimeSettings) {
   HKEY key = nullptr;
@@ -447,6 +488,7 @@ TEST_F(BankFilesTest, TheSessionsEndSavesTheQuitTimeSettings) {
   cmdEnableProgramChange();  // off
   EXPECT_NE(SendMessageA(mainHandle(), WM_QUERYENDSESSION, 0, 0), FALSE);
   SendMessageA(mainHandle(), WM_ENDSESSION, TRUE, 0);
+  EXPECT_EQ(closeState(), closeStateLeaving) << "its settings saved, the program leaves as a close does";
   DWORD value = 99;
   ASSERT_TRUE(storedInt("enablePgm", &value));
   EXPECT_EQ(value, 0u);

@@ -82,6 +82,7 @@ TYPE_AGAIN = "Type y (Yes), n (No) or c (Cancel), then Enter."
 BOX = ('Morvane says: "Memory error!" Its window is on the virtual display :9, which nobody sees: type o (OK) and '
        'Enter to answer here.')
 ANSWER_WRONG = "echo '%s'; exit 2" % TYPE_AGAIN
+TELLS_BOX = "echo '%s'; echo '#told 0x44'; echo '#answer asks'; exit 2" % BOX
 ANSWER_PRESSES = "(sleep %g; kill -TERM -$MORVANE) & exit 0" % (0.2 * F)  # (Morvane closes once the press is done)
 ANSWER_PRESSES_AND_HANGS = "kill -TERM -$MORVANE; exec sleep 600"
 # The run's mark ($1, into the registry file $2) and the Wine server's end.
@@ -337,14 +338,23 @@ CASES = [
          ask=[ASKS], answered=[WAITS_FOR_END], answer=[WAITS], unasked=[UNASKED]),
 
     # ---- the watch: while no close is under way, each message box Morvane shows is told as it comes, and
-    # answered as a question is (typed here on the virtual display); a watch that fails runs again, three
-    # runs, then says nothing: no close was asked for.
+    # answered as a question is (typed here on the virtual display), until it is answered in its window; a
+    # Cancel given in the window is said; a watch that fails runs again, and after three runs goes on at a
+    # slower pace: it never gives up.
     case("TheWatchTellsAMessageBoxAndItsTypedAnswerIsPressed", ["said " + BOX, "type o", "step answer", "end 0"],
          [BOX, IN_WINDOW], [("--answer", "o")], [("watch", "TERM")], view=VIEW,
          watches=[("--watch",) + VIEW, ("--watch", "--answered", "0x44") + VIEW],
-         watch=["echo '%s'; echo '#told 0x44'; echo '#answer asks'; exit 2" % BOX, WAITS], answer=[QUICK]),
-    case("AWatchThatKeepsFailingSaysNothing", ["step watch 3", "wait 0.5", "end 0"], [IN_WINDOW], [],
-         watches=[("--watch",)] * 3, watch=["exit 5"]),
+         watch=[TELLS_BOX, WAITS], answer=[QUICK]),
+    case("ALineTypedOnceTheBoxWasAnsweredInItsWindowIsNotPressed",
+         ["said " + BOX, "file answered", "type o", "end 0"], [BOX, IN_WINDOW], [], [("watch", "TERM")], view=VIEW,
+         watches=[("--watch",) + VIEW, ("--watch", "--answered", "0x44") + VIEW],
+         watch=[TELLS_BOX, "echo '#answered'; touch \"$GATE/answered\"; " + WAITS]),
+    case("TheWatchSaysACancelGivenInTheWindow", ["said " + CANCEL, "step watch 2", "end 0"], [CANCEL, IN_WINDOW], [],
+         [("watch", "TERM")], watches=[("--watch",)] * 2, watch=[CANCELLED, WAITS]),
+    case("AWatchThatKeepsFailingGoesOnAtASlowerPace", ["step watch 5", "end 0"], [IN_WINDOW], [],
+         watches=[("--watch",)] * 5, watch=["exit 5"],
+         counted=lambda test, world, seconds: test.assertEqual(
+             [round(gap / PAUSE) for gap in world.gaps("watch")], [1, 1, 3, 3], "the pauses between the runs")),
 
     # ---- Morvane ending at each point
     case("EndedInItsWindow", ["end 0"], [IN_WINDOW], []),
@@ -429,6 +439,7 @@ class StandIns(CloseTools):
             self.world.counts.append(tuple(count))
             self.world.step_times.append(time.monotonic())
         self.world.started.append(kind)
+        self.world.started_at.append(time.monotonic())
         # (what the step is told of the count: its seconds in LIMIT, what was counted of them in COUNTED)
         counted = dict(zip(count[::2], count[1::2])).get("--counted", "")
         env = dict(os.environ, MORVANE=str(self.world.morvane.pid), GATE=self.world.folder,
@@ -464,6 +475,7 @@ class World:
         self.counts = []  # what each step was told of the count (--counted SECONDS --mark N --shown)
         self.step_times = []
         self.started = []
+        self.started_at = []  # (when each was started)
         self.notes = []
         self.history = ""
         self.fault = None
@@ -484,6 +496,11 @@ class World:
         end = time.monotonic() + LIMIT
         while not os.path.exists(ready) and time.monotonic() < end:
             time.sleep(0.01)
+
+    def gaps(self, kind):
+        """The seconds between the starts of the steps of one kind."""
+        times = [at for started, at in zip(self.started, self.started_at) if started == kind]
+        return [b - a for a, b in zip(times, times[1:])]
 
     def say(self, line="", err=False):
         self.lines.append(line)

@@ -485,6 +485,8 @@ class LaterStart(unittest.TestCase):
         stand_in(bin_dir, "Xvfb", 'echo "$$ Xvfb" >>"$LOG"; eval "echo 99 >&$2"; exec cat "$SHOWN"\n')
         stand_in(bin_dir, "wineserver", 'echo "$$ wineserver $*" >>"$LOG"; [ "$1" != -k ]\n')
         stand_in(bin_dir, "wine", wine)
+        # (no display: a virtual one is made; no run's mark: the start sets it)
+        environ = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", start.RUN_MARK[0])}
         with open(out, "w") as lines:
             supervisor = subprocess.Popen(
                 [sys.executable, "-c", "import os, sys; sys.path.insert(0, %r); from runsup import start; "
@@ -492,8 +494,7 @@ class LaterStart(unittest.TestCase):
                  "start.Start.decide_machine = lambda self: setattr(self.run, 'build_name', 'win64'); "
                  "run = start.Start(Options(run_pid=os.getpid(), audio_file=True)); "
                  "run.start()" % (SCRIPTS, source)],
-                env=dict({k: v for k, v in os.environ.items() if k != "DISPLAY"},  # (a virtual display is made)
-                         PATH=bin_dir + os.pathsep + os.environ["PATH"], HELD=os.path.join(source, "release"),
+                env=dict(environ, PATH=bin_dir + os.pathsep + os.environ["PATH"], HELD=os.path.join(source, "release"),
                          SHOWN=shown.fifo, LOG=log, MORVANE_RUN_DIR=run_dir),
                 stdout=lines, stderr=subprocess.STDOUT, start_new_session=True)
         return supervisor, log, out
@@ -515,20 +516,22 @@ class LaterStart(unittest.TestCase):
     def test_TheDisplayAndTheWineServerComeUpBesideTheBuild(self):
         """While the build runs (held here), the virtual display has been started, and so have the Wine
         server and the folder's first Wine command (which starts its services), on that display: a service
-        that brings up Wine's desktop makes it on the display it started with."""
+        that brings up Wine's desktop makes it on the display it started with. The command carries the
+        run's mark (MORVANE_RUN=1), as all the run starts does: what it starts is the run's, not a user's."""
         with tempfile.TemporaryDirectory(prefix="run-start-") as source:
             Held(source)  # (the build's)
             supervisor, log, _ = self.later_start(
                 source, 'case " $* " in *" --build "*) echo "$$ build" >>"$LOG"; exec cat "$HELD" ;; esac\n',
-                'echo "$$ wine $* on ${DISPLAY:-no display}" >>"$LOG"\n')
+                'echo "$$ wine $* on ${DISPLAY:-no display}, mark ${MORVANE_RUN:-none}" >>"$LOG"\n')
             try:
                 until("the build", lambda: " build" in events.read_text(log))
                 said = [line.split(" ", 1)[1] for line in events.read_text(log).splitlines()]
                 self.assertIn("Xvfb", said, "the virtual display waits for the build")
                 self.assertIn("wineserver -p", said, "the Wine server waits for the build")
                 first = [line for line in said if line.startswith("wine ")]
-                self.assertEqual(first, [r"wine reg add HKCU\Software\Wine\Drivers /v Audio /d alsa /f on :99"],
-                                 "the folder's first Wine command waits for the build, or runs without the display")
+                self.assertEqual(first, [r"wine reg add HKCU\Software\Wine\Drivers /v Audio /d alsa /f on :99, mark 1"],
+                                 "the folder's first Wine command waits for the build, runs without the display, "
+                                 "or without the run's mark")
             finally:
                 self.end(supervisor, log)
 

@@ -207,6 +207,7 @@ case_TermTwiceClosesWithoutSaving() {
   check "no words on what is lost" \
     said "$log" '^Closing Morvane without saving\. Not saved: the edits of its sound that were not stored into its preset\.$'
   check "no end with status 0" ends_with_status 0
+  check "said that Morvane ended before it answered" not_said "$log" 'ended before it answered'
   check "settings not saved" settings_saved
   check "not said once, last, that the settings are saved" settings_said "$log"
   case_verdict TermTwiceClosesWithoutSaving "$log"
@@ -334,6 +335,8 @@ cancel_kept() {
   check "not said once that Morvane keeps running" said_once "$1" "^$cancel_line$"
   check "settings not saved" settings_saved
   check "not said once, last, that the settings are saved" settings_said "$1"
+  # (runPty.py's lines: NOFLSH not set at a Ctrl+C, or still set once run.sh has ended)
+  check "its terminal not as run.sh sets it, at a Ctrl+C or as it is left" not_said "$1" 'NOFLSH'
   case_verdict "$entry" "$1"
 }
 cancel_line='The close was answered Cancel: Morvane keeps running\. Ctrl\+C asks again to close it\.'
@@ -365,6 +368,143 @@ window_close_then_cancel() {   # window_close_then_cancel exit|closebox
 case_FileExitThenCtrlCCancelAndCtrlCAsksAgain() { window_close_then_cancel exit; }
 case_TheCloseBoxThenCtrlCCancelAndCtrlCAsksAgain() { window_close_then_cancel closebox; }
 
+# On the virtual display, a close begun in the window with no signal: its question is said as it shows,
+# and the answer clicked in the window is said as soon as Morvane has it. Cancel (File > Exit): Morvane
+# keeps running, said; Ctrl+C then asks again, and No closes it with the edit discarded. Yes (its close
+# box): what follows is said (the bank's question), and once that is answered Yes too the terminal takes
+# no typed answer (a line typed as Morvane closes, held there by its sound, is not pressed); the bank is
+# saved and Morvane closes in its window.
+window_answer() {   # window_answer exit|closebox
+  local log=$run_dir/run-window-$1-alone.log why= status= before sink clicked
+  question_run "$entry" "$log" "" bank || return
+  before=$(bank_sum)
+  if [ "$1" = exit ]; then
+    input command 30002 &   # (File > Exit: the command ends once its question is answered)
+  else
+    check "no click on the close box" input closebox
+  fi
+  check "the question not said as it shows" said "$log" "$store_question$watch_here"
+  if [ "$1" = exit ]; then
+    check "no click on Cancel" input press c
+    clicked=$EPOCHREALTIME
+    check "not said that Morvane keeps running" said "$log" "^$cancel_line$"
+    echo "$entry: the Cancel said within $(( (${EPOCHREALTIME/./} - ${clicked/./}) / 1000 )) ms of the click's end"
+    check "run.sh ended at Cancel" kill -0 "$run_pid"
+    signal_run INT
+    check "not asked again at Ctrl+C" said "$log" "$store_question$typed_here"
+    type_line n
+    check "no end with status 0" ends_with_status 0
+    check "not said once that Morvane keeps running" said_once "$log" "^$cancel_line$"
+    check "the bank file changed" bank_is = "$before"
+  else
+    check "no click on Yes" input press y
+    check "the bank's question not said as it shows" said "$log" "$save_question$watch_here"
+    sink=$(sink_of_run)
+    check "no sound sink found" eval '[ -n "$sink" ] && held_sink=$(hold "$sink")'
+    check "no click on Yes" input press y
+    check "its close did not save the settings and leave" leaving
+    type_line y
+    nap $((5 * scale))   # (ten times what a typed answer takes on a quiet machine)
+    end_recorded "$held_sink" CONT; held_sink=
+    check "no end with status 0" ends_with_status 0
+    check "a line typed after the last answer was pressed" not_said "$log" 'asks nothing'
+    check "the bank file not saved" bank_is != "$before"
+    check "not said last that it closed in its window" last_line_is \
+      '^Morvane was closed in its window; its settings are saved\.$'
+  fi
+  check "settings not saved" settings_saved
+  case_verdict "$entry" "$log"
+}
+watch_here=' Its window is on the virtual display :[0-9]+, which nobody sees: type y \(Yes\), n \(No\) or c \(Cancel\) and Enter to answer here\.$'
+case_FileExitThenCancelInTheWindowIsSaid() { window_answer exit; }
+case_TheCloseBoxThenYesInTheWindowIsSaid() { window_answer closebox; }
+
+# The watch (MorvaneClose --watch) killed as each of its runs appears, three times: it goes on at a
+# slower pace, and a message box Morvane then shows (its first recent file, removed since) is said, and
+# typed OK answers it. Ctrl+C then closes Morvane.
+case_AWatchKilledThreeTimesStillSaysTheNextBox() {
+  local log=$run_dir/run-watch-killed.log why= status= kills=0 watch=
+  write_bank || { verdict "$entry" 0 "no bank file $bank ($bank_written)"; return; }
+  start_run "$log" || { verdict "$entry" 0 "no sound in $run_dir/audio: $(tail_of "$log")"; return; }
+  display=$(display_of "$log")
+  while ((kills < 3)) && [ -z "$why" ]; do
+    check "no watch ran (killed $kills)" waits_while "$run_pid" 60 watch_of_run "$watch"
+    end_recorded "$watch" && kills=$((kills + 1))
+  done
+  rm -f "$bank"
+  open_bank &   # (the command ends once its box is answered)
+  check "the box not said" said "$log" "^$open_box $box_here\\.$"
+  type_line o
+  signal_run INT
+  check "no end with status 0" ends_with_status 0
+  check "the box said more than once" said_once "$log" "^$open_box"
+  check "not said once, last, that the settings are saved" settings_said "$log"
+  case_verdict "$entry" "$log"
+}
+open_box='Morvane says: "Open file failed, error 77315"'
+# watch_of_run [LAST]: a run of the watch (MorvaneClose --watch) of the run's Wine folder other than LAST
+# ("PID START"), in $watch
+watch_of_run() {
+  local pid
+  for pid in $(pgrep -f 'MorvaneClose\.exe .*--watch'); do
+    grep -qsxzF -e "WINEPREFIX=$run_dir/wineprefix" "/proc/$pid/environ" || continue
+    [ "$pid $(proc_started "$pid")" != "${1:-}" ] || continue
+    watch="$pid $(proc_started "$pid")"
+    return 0
+  done
+  return 1
+}
+
+# Cancel typed to a close begun by Ctrl+C, said; then, once the watch has looked at Morvane (it runs
+# only while no close is under way), two Ctrl+C 0.05 s apart, before the new close's first step has asked
+# anything: the earlier close's Cancel is not this close's. Morvane closes without saving, said, and no
+# Cancel is named again.
+case_TwoQuickCtrlCAfterAnEarlierCancelCloseWithoutSaving() {
+  local log=$run_dir/run-cancel-then-two.log why= status= before seen_at
+  wine_step --watch 'export WINEDEBUG=trace+msg; exec 2>>"$MORVANE_TEST_DIR/watch.trace"'
+  with_tools none
+  question_run "$entry" "$log" "" bank || return
+  before=$(bank_sum)
+  signal_run INT
+  check "no store question" said "$log" "$store_question$typed_here"
+  type_line c
+  check "not said that Morvane keeps running" said "$log" "^$cancel_line$"
+  : >"$run_dir/watch.trace"   # (what the watch wrote before the Cancel; it goes on writing at the end)
+  check "the watch did not ask Morvane after the Cancel" waits_while "$run_pid" 60 watch_asked
+  signal_run INT; sleep 0.05; signal_run INT
+  check "no words on what is lost" \
+    said "$log" '^Closing Morvane without saving\. Not saved: the edits of its sound that were not stored into its preset\.$'
+  check "no end with status 0" ends_with_status 0
+  check "named a Cancel again" said_once "$log" "^$cancel_line$"
+  check "the bank file changed" bank_is = "$before"
+  check "settings not saved" settings_saved
+  check "not said once, last, that the settings are saved" settings_said "$log"
+  case_verdict "$entry" "$log"
+}
+# watch_asked: the watch has sent Morvane its request (closeRequestWatch, 4), as Wine's trace of its
+# messages shows; read without a process of its own
+watch_asked() {
+  local line
+  while IFS= read -r line; do [[ $line == *send_inter_thread_message*" wp 4 lp "* ]] && return 0; done \
+    <"$run_dir/watch.trace"
+  return 1
+} 2>/dev/null
+
+# "c", Enter and Ctrl+C in one write to run.sh's terminal (a terminal of its own, as a user's: runPty.py):
+# the terminal keeps the line at the Ctrl+C (run.sh sets it so), so that the Cancel typed is pressed
+# before the Ctrl+C is taken: the Cancel is kept, and Morvane asks again. Once run.sh has ended, the
+# terminal is as it was.
+case_CancelAndCtrlCInOneWriteToItsTerminalAsksAgain() {
+  local log=$run_dir/run-pty.log why= status= before
+  launcher=(/usr/bin/python3 tests/scripts/runPty.py)
+  question_run "$entry" "$log" "" bank || return
+  before=$(bank_sum)
+  printf '\003' >&7   # (Ctrl+C, as the terminal takes it)
+  check "no store question" said "$log" "$store_question$typed_here"
+  printf 'c\n\003' >&7
+  cancel_kept "$log" "$typed_here" "$before" type_line
+}
+
 # Ctrl+C, then c typed to answer Cancel and Ctrl+C again 0.05 s later: the typed answer reached run.sh
 # first, and is pressed first; the Cancel is kept, and Morvane asks again.
 case_CtrlCJustAfterCancelIsTypedAsksAgain() {
@@ -383,7 +523,7 @@ case_CtrlCJustAfterCancelIsTypedAsksAgain() {
 # click: Morvane must not close without asking while the click waits. The Cancel is kept, and Morvane
 # asks again.
 case_CtrlCAfterCancelInAHeldMorvaneAsksAgain() {
-  local log=$run_dir/run-held-cancel.log why= status= before seen
+  local log=$run_dir/run-held-cancel.log why= status= before seen sent_line=
   wine_step --unasked 'export WINEDEBUG=trace+msg; exec 2>>"$MORVANE_TEST_DIR/unasked.trace"'
   with_tools none
   own_display
@@ -398,14 +538,102 @@ case_CtrlCAfterCancelInAHeldMorvaneAsksAgain() {
   end_recorded "$held_morvane" CONT; held_morvane=
   cancel_kept "$log" "$in_its_window" "$before" in_window
 }
-# unasked_sent: the close without asking has sent Morvane its request (closeRequestUnasked, 2); read
-# without a process of its own, so that Morvane goes on well within the request's time
+# Morvane held (STOP) while it asks, then Ctrl+C again: the close without asking gets no answer from it.
+# - killed: Morvane is then killed before it answers: the close says what may not be saved (it cannot
+#   know), and the last line what ended Morvane.
+# - third: Ctrl+C a third time: its window answers nothing, and the line names all Morvane may lose.
+# - late: a close without asking of the test's own, ended once it has sent its request (as a later signal
+#   ends it), and Morvane let go on once the request is past its time but still in its queue (Wine drops
+#   a request its sender's wait has run out on): the request it then takes does nothing, and Cancel typed
+#   afterwards keeps Morvane running; Ctrl+C then asks again, and No closes it.
+# - no: No was clicked in the window just as Morvane was held (the click waits in its queue) and Morvane
+#   goes on once the request is past its time: it leaves as answered, and ends; nothing is called lost or
+#   unsaved, the edit having been discarded as answered.
+held_unasked() {   # held_unasked killed|third|late|no
+  local log=$run_dir/run-held-$1.log why= status= before closer= sent_line= raw_offset_us=
+  wine_step --unasked 'export WINEDEBUG=trace+msg; exec 2>>"$MORVANE_TEST_DIR/unasked.trace"'
+  with_tools none
+  question_run "$entry" "$log" "" bank || return
+  before=$(bank_sum)
+  signal_run INT
+  check "no store question" said "$log" "$store_question$typed_here"
+  held_morvane=$(hold "$(morvanes | head -1)")
+  case $1 in
+    no) check "no click on No" input press n ;&
+    killed) signal_run INT ;;
+    third) signal_run INT; sleep 0.2; signal_run INT ;;
+    late)   # (a close without asking of its own, as a step of run.sh's is started; its trace timed)
+      raw_offset_us=$(/usr/bin/python3 -c 'import time; print(int((time.time() - time.clock_gettime(time.CLOCK_MONOTONIC_RAW)) * 1e6))')
+      DISPLAY=$display WINEPREFIX=$run_dir/wineprefix WINEDEBUG=trace+msg,+timestamp WINEDLLOVERRIDES="mscoree,mshtml=" \
+        wine "$build_dir/source/app/MorvaneClose.exe" --unasked </dev/null >/dev/null 2>>"$run_dir/unasked.trace" &
+      record_started helper $!; closer=$recorded ;;
+  esac
+  if [ "$1" != third ]; then
+    check "no request of the close without asking sent" waits_while "$run_pid" 60 unasked_sent
+    if [ -n "$closer" ]; then
+      end_recorded "$closer"
+      let_go_late
+    else
+      nap $((3 * scale))   # (past the request's time, 1.5 s, and its sender's wait, 2 s)
+    fi
+  fi
+  case $1 in
+    killed)
+      end_recorded "$held_morvane"; held_morvane=
+      check "not said what may not be saved" said "$log" \
+        '^Morvane has ended before it answered the close without asking\. May not be saved: any edits of its bank or its sound that it had not saved\.$'
+      check "no end with status 1" ends_with_status 1
+      check "not said last that a KILL ended it" last_line_is '^Morvane was ended by the signal KILL' ;;
+    third)
+      check "not said that its settings and any edits may be lost" said "$log" \
+        '^Morvane is stopped at once\. Not saved: its settings, and any edits of its bank or its sound that it had not saved\.$'
+      check "no end with status 1" ends_with_status 1
+      check "a process of the run is left" nothing_left "${held_morvane%% *}" ;;
+    late)
+      type_line c
+      check "not said that Morvane keeps running" said "$log" "^$cancel_line$"
+      signal_run INT
+      check "not asked again" said "$log" "$store_question$typed_here" 2
+      type_line n
+      check "no end with status 0" ends_with_status 0
+      check "the bank file changed" bank_is = "$before" ;;
+    no)
+      end_recorded "$held_morvane" CONT; held_morvane=
+      check "no end with status 0" ends_with_status 0
+      check "called something lost" not_said "$log" '^Closing Morvane without saving|May not be saved'
+      check "the bank file changed" bank_is = "$before" ;;
+  esac
+  [ "$1" = killed ] || [ "$1" = third ] || check "settings not saved" settings_saved
+  case_verdict "$entry" "$log"
+}
+case_AMorvaneKilledBeforeItAnswersACloseWithoutAskingMayHaveLostEdits() { held_unasked killed; }
+case_AThirdCtrlCWhileMorvaneHangsNamesAllItMayLose() { held_unasked third; }
+case_ARequestTakenAfterItsSenderGaveUpDoesNothing() { held_unasked late; }
+case_CtrlCAsNoIsClickedInAHeldMorvaneCallsNothingLost() { held_unasked no; }
+# unasked_sent: the close without asking has sent Morvane its request (closeRequestUnasked, 2), as
+# $sent_line; read without a process of its own, so that Morvane goes on well within the request's time
 unasked_sent() {
-  local line
-  while IFS= read -r line; do [[ $line == *send_inter_thread_message*" wp 2 lp "* ]] && return 0; done \
+  while IFS= read -r sent_line; do [[ $sent_line == *send_inter_thread_message*" wp 2 lp "* ]] && return 0; done \
     <"$run_dir/unasked.trace"
   return 1
 } 2>/dev/null
+# let_go_late: Morvane let go on 1.6 s after the request of $sent_line was sent, by its trace's time
+# (Wine's tick count: the raw monotonic clock, $raw_offset_us behind the clock of the day), past the 1.5 s
+# in which Morvane may act on it and before the 2 s its sender waits, after which Wine drops it from
+# Morvane's queue. A fixed time, not one that scales: the request's own times are fixed. Seen too late
+# for that, Morvane goes on at once, and the line says so (nothing late was tried).
+let_go_late() {
+  local sent_us=-1 wait_us
+  [[ $sent_line =~ ^([0-9]+)\.([0-9]{3}): ]] &&
+    sent_us=$(( BASH_REMATCH[1] * 1000000 + 10#${BASH_REMATCH[2]} * 1000 + raw_offset_us ))
+  wait_us=$(( sent_us + 1600000 - ${EPOCHREALTIME/./} ))
+  if ((sent_us > 0 && wait_us > 0)); then
+    nap "$((wait_us / 1000000)).$(printf '%06d' $((wait_us % 1000000)))"
+  else
+    echo "$entry: the request not seen within 1.6 s of its sending: Morvane goes on at once"
+  fi
+  end_recorded "$held_morvane" CONT; held_morvane=
+}
 
 # A message box at the start, on the virtual display: a record time the machine cannot give (10 minutes:
 # its section is 211 MB, and the run's Wine server may make no file larger than 128 MB) holds the start
@@ -442,11 +670,17 @@ END
   fi
   check "no end with status 0" ends_with_status 0
   check "called one that asks nothing" not_said "$log" 'nor asked anything'
+  check "the box said more than once as it shows" said_once "$log" "^$memory_box $box_here\\.$"
+  if [ "$1" = ctrl_c ]; then
+    check "the box told more than once at Ctrl+C" said_once "$log" "^$memory_box $box_here, or press Ctrl"
+    check "said more than once that Morvane is still starting" said_once "$log" "^$starting_line$"
+  fi
   check "settings not saved" settings_saved
   check "not said once, last, that the settings are saved" settings_said "$log"
   check "a process of the run is left" nothing_left
   case_verdict "$entry" "$log"
 }
+box_here='Its window is on the virtual display :[0-9]+, which nobody sees: type o \(OK\) and Enter to answer here'
 memory_box="Morvane says: \"Memory error! Morvane's audio recorder could not allocate the requested buffer size\. Please try a smaller buffer size\.\""
 case_AMessageBoxAtTheStartIsSaidAndAnsweredHere() { box_then plays; }
 case_CtrlCWhileAMessageBoxHoldsTheStartTellsIt() { box_then ctrl_c; }
@@ -465,6 +699,7 @@ case_SecondCtrlCClosesWithoutSaving() {
   check "no words on what is lost" \
     said "$log" '^Closing Morvane without saving\. Not saved: the changes to its bank since it was last saved\.$'
   check "no end with status 0" ends_with_status 0
+  check "said that Morvane ended before it answered" not_said "$log" 'ended before it answered'
   check "the bank file changed" bank_is = "$before"
   check "settings not saved" settings_saved
   check "not said once, last, that the settings are saved" settings_said "$log"

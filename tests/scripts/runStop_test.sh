@@ -10,9 +10,12 @@
 #   asks and waits for the answer, given in Morvane's window or typed into run.sh's input on the
 #   virtual display: Yes saves the bank file, No and Cancel leave it, Cancel keeps Morvane running and
 #   the next Ctrl+C asks again (also when the close began in the window, the Cancel was typed, or clicked
-#   while Morvane was held), and a second Ctrl+C or TERM closes without saving and says what was not
-#   saved, a third stops it at once and says what is lost. A message box at the start is said at once
-#   and answered here.
+#   while Morvane was held, or typed together with the Ctrl+C in run.sh's own terminal); an answer given
+#   in the window to a close begun there is said, but a Cancel refuses no later close; a second Ctrl+C or
+#   TERM closes without saving and says what was not saved (or may not be, for a Morvane that ends before
+#   it answers; nothing, after the user's own No), a third stops it at once and says what is lost (all it
+#   may lose, when its window hangs); a request taken after its sender gave up does nothing. A message box
+#   is said once as it shows, also after the watch that says it was killed, and answered here.
 # - early: Ctrl+C or TERM before Morvane runs (during the build, while Wine sets up its folder, before
 #   Morvane is started) stops the start and says so in one line; nothing of the start is left.
 # - launch: Ctrl+C or TERM while Morvane starts closes it once it has started.
@@ -109,6 +112,15 @@ FileExitThenCtrlCCancelAndCtrlCAsksAgain 360 folder
 TheCloseBoxThenCtrlCCancelAndCtrlCAsksAgain 360 folder
 CtrlCJustAfterCancelIsTypedAsksAgain 360 folder
 CtrlCAfterCancelInAHeldMorvaneAsksAgain 360 folder
+FileExitThenCancelInTheWindowIsSaid 360 folder
+TheCloseBoxThenYesInTheWindowIsSaid 360 folder
+AWatchKilledThreeTimesStillSaysTheNextBox 360 folder
+TwoQuickCtrlCAfterAnEarlierCancelCloseWithoutSaving 360 folder
+CancelAndCtrlCInOneWriteToItsTerminalAsksAgain 360 folder
+AMorvaneKilledBeforeItAnswersACloseWithoutAskingMayHaveLostEdits 360 folder
+AThirdCtrlCWhileMorvaneHangsNamesAllItMayLose 360 folder
+ARequestTakenAfterItsSenderGaveUpDoesNothing 360 folder
+CtrlCAsNoIsClickedInAHeldMorvaneCallsNothingLost 360 folder
 AMessageBoxAtTheStartIsSaidAndAnsweredHere 240 folder
 CtrlCWhileAMessageBoxHoldsTheStartTellsIt 240 folder
 SecondCtrlCClosesWithoutSaving 360 folder

@@ -3,14 +3,15 @@
 - a Wine folder an earlier start left half set up (no ready mark) is made anew, one marked ready kept;
 - a program a user ran in the folder (one no run started, reached through a link too), which its Wine
   server ends with itself, is named in one line as a start ends it (taking the folder, or making a new
-  Wine server); what a run's Wine session started is not, whatever its name;
+  Wine server); what a run's Wine session started is not, whatever its name, nor Wine's own programs that
+  came with the user's;
 - processes of the folder's Wine server that `wineserver -k` does not reach (its end cut short, a folder
   removed since) are ended, said in one line at a start, and nothing else is; one they start as they
   end is ended too, and one met in the middle of its start found; a signal that cuts `wineserver -k`
   short leaves no wait for the server;
 - Wine's desktop holder is given the supervisor's limit, recorded and ended with the run; one that fails runs once more with a new
-  Wine server, said in its own words or Wine's, unless the run's display was lost: then the start ends,
-  the display named (Xlib's words, or the virtual display's status) before the holder's words;
+  Wine server, said in its own words or Wine's (never Xlib's), unless the run's display was lost: then the
+  start ends, the display named (Xlib's words, or the virtual display's status) before the holder's words;
 - a Wine setting the registry file holds costs no command (the crash debugger off in each view);
 - a Wine command of the start that fails runs once more, said with Wine's words, and a second failure
   ends the start named with them.
@@ -37,6 +38,9 @@ from runsup import display, events, start, wine  # (runStandIns puts scripts/ on
 from runsup.options import Options
 from unittestResults import run_suite
 
+# What Xlib writes as the display it uses is lost (none of Wine's words).
+XLIB_LOST = ('XIO:  fatal IO error 11 (Resource temporarily unavailable) on X server ":99"\\r\\n      after 9 '
+             'requests (9 known processed) with 0 events remaining.\\r\\n')
 
 class WineFolder(unittest.TestCase):
     def test_AHalfSetUpFolderIsMadeAnew(self):
@@ -123,11 +127,13 @@ class LeftServer(unittest.TestCase):
         stand-in `wineserver -k` ends them all, as the real one does), is named in one line as the next
         start takes the folder and as a start makes a new Wine server to run Wine's desktop once more, also
         one that reached the folder through a symbolic link to it; what a run's Wine session started is not
-        named, whatever it is called (Wine 8's rundll32.exe, a program that shows wine64 while it loads).
-        Each is the executable wine64-preloader under its name, its environment naming the folder, a run's
-        own with the run's mark."""
+        named, whatever it is called (Wine 8's rundll32.exe, a program that shows wine64 while it loads), nor
+        are Wine's own programs that came with the user's (its services, without the run's mark). Each is the
+        executable wine64-preloader under its name, its environment naming the folder, a run's own with the
+        run's mark."""
         programs = (("services.exe", "wineprefix", True), ("rundll32.exe", "wineprefix", True),
-                    ("wine64", "wineprefix", True), ("notepad.exe", "wineprefix", False), ("write.exe", "link", False))
+                    ("wine64", "wineprefix", True), ("notepad.exe", "wineprefix", False), ("write.exe", "link", False),
+                    ("plugplay.exe", "wineprefix", False), ("svchost.exe", "link", False))
         for moment in ("start", "again"):
             with self.subTest(moment=moment), tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
                 tools, prefix, folder = (os.path.join(run_dir, name) for name in ("bin", "wineprefix", "programs"))
@@ -336,13 +342,19 @@ class DesktopHolder(unittest.TestCase):
     def test_AFailingHolderRunsOnceMoreWithANewWineServerSaidInItsOwnOrWinesWords(self):
         """A holder that fails runs once more with a new Wine server (the desktop it met stays as it is
         until its session ends), said in one line with its own words or Wine's last ones, but for a desktop
-        made without the display, which opens (Wine's advice to check it is not given); a second failure
-        ends the start, named with the second one's words."""
+        made without the display, which opens (Wine's advice to check it is not given), and never in Xlib's
+        words as Wine's; a second failure ends the start, named with the second one's words."""
         new_server = ["wineserver -k", "wineserver -w", "wineserver -p"]
         for fails, stand_in_script, said, failure in (
                 (1, 'echo "err: no desktop $n" >&2; exit 1',
                  ['Wine\'s desktop (MorvaneClose --desktop) ended with status 1 (Wine said: "err: no desktop 1"); it '
                   'runs once more, with a new Wine server.'], None),
+                # (Xlib's words on a lost display, after Wine's or alone, are none of Wine's)
+                *[(1, '%sprintf \'%s\' >&2; exit 1' % (wine, XLIB_LOST),
+                   ["Wine's desktop (MorvaneClose --desktop) ended with status 1%s; it runs once more, with a new Wine "
+                    "server." % said], None)
+                  for wine, said in (('echo "err: no desktop $n" >&2; ', ' (Wine said: "err: no desktop 1")'),
+                                     ("", ""))],
                 (2, 'echo "Wine\'s desktop takes no window: error $n."; exit 6',
                  ["Wine's desktop takes no window: error 1; it runs once more, with a new Wine server."],
                  "Wine's desktop takes no window: error 2"),

@@ -11,8 +11,9 @@ it runs any of its own code, until this watcher gets USR1 (SECONDS at most), so 
 the desktop its own way meanwhile; MODE "answered" so holds the first close step that waits for the
 answer to a question it told (MorvaneClose.exe --answered), so that the test can answer before that step
 looks; MODE "morvane" so holds the first process that runs Morvane.exe (its image mapped: not the
-launcher, the 32-bit start.exe that starts a 64-bit program) for SECONDS: a process made that is slow to
-run.
+launcher, the 32-bit start.exe that starts a 64-bit program) until SECONDS after it was seen: a process
+made that is slow to run (this watcher's own steps up to the hold, slower on a busy machine, are part of
+them).
 (A Wine program stopped later in its start, as Wine sets it up, can hold up the folder's other programs
 as they start.)
 
@@ -83,6 +84,7 @@ def desktop_shown():
 
 
 def hold(pid):
+    seen = time.monotonic()
     say("seen %d" % pid)
     try:
         # A process Wine starts waits, suspended, until its starter lets it run; kernel32 is the first
@@ -122,7 +124,7 @@ def hold(pid):
         if holder_flag:
             released.wait(seconds)
         else:
-            time.sleep(seconds)
+            time.sleep(max(0.0, seen + seconds - time.monotonic()) if mode == "morvane" else seconds)
         os.kill(pid, signal.SIGCONT)
         say("released %d" % pid)
     except OSError:

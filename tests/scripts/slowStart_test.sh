@@ -9,8 +9,9 @@
 #     hangs: status 4, its line said all the same;
 #   - a close asked for before Wine has made Morvane's process (MorvaneClose --launched looking first, as
 #     run.sh's Ctrl+C right after the launch may) waits for it and closes it once started; its process
-#     made only half the limit into the close, and then slow to run (held for 7 tenths of it), is a
-#     moment passed, not a start that hangs;
+#     made only half the limit into the close, and then slow to run (held until 0.55 of the limit has
+#     passed since it was made: a close counting from its own start gives up first), is a moment passed,
+#     not a start that hangs;
 #   - a direct start while its desktop process is held as it starts (slowDesktop.py, 15 s, longer than
 #     the 10 s Wine waits for a desktop it starts itself), or while the first one is killed before Wine
 #     has started it (Morvane's start of it fails), as it starts or once it has made the desktop (the
@@ -98,8 +99,9 @@ said_whole() {
 # close_case NAME ARGS STEP_MS STATUS LINE SAVED FIRST: Morvane started with every moment of its start
 # STEP_MS longer, MorvaneClose ARGS asked for at once (FIRST closer: before Morvane is launched, which is
 # then launched once the line is said; FIRST late: launched only once half the close's limit has passed,
-# its process held, once Wine has made it, for 7 tenths of the limit, slowDesktop.py); it must say LINE
-# within the limit, end with STATUS, and the settings must be saved (SAVED 1) or not (0). One line:
+# its process held, once Wine has made it, until 0.55 of the limit after that, slowDesktop.py, which leaves
+# 0.45 of it for the rest of the start to pass its first moment); it must say LINE within the limit, end
+# with STATUS, and the settings must be saved (SAVED 1) or not (0). One line:
 # "ok ..." or what went wrong.
 close_case() {
   local args=$2 step_ms=$3 want=$4 line=$5 want_saved=$6 first=$7 mpid cpid t0 t_said= t_end status mstatus=- held=
@@ -108,7 +110,7 @@ close_case() {
   saved && { echo "the settings were not planted"; return; }
   hold_desktop || { echo "Wine's desktop did not come up: $(cat "$work/desktop.out")"; return; }
   if [ "$first" = late ]; then
-    /usr/bin/python3 tests/scripts/slowDesktop.py "$WINEPREFIX" $((limit * 7 / 10)) $((120 * scale)) morvane \
+    /usr/bin/python3 tests/scripts/slowDesktop.py "$WINEPREFIX" $((limit * 11 / 20)) $((120 * scale)) morvane \
       >"$work/held.log" 2>&1 &
     record_started stand-in $!
     held=$recorded
