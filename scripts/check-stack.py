@@ -1144,14 +1144,8 @@ def wrapped(text, indent="  "):
 
 def main(argv):
     args = list(argv)
-    description = x87.DESCRIPTION
-    if "--render" in args:
-        i = args.index("--render")
-        if i + 1 >= len(args):
-            return usage()
-        description = args[i + 1]
-        del args[i:i + 2]
-    if not args or len(args) % 2 or any(a.startswith("-") for a in args):
+    description = x87.render_option(args)
+    if description is None or not args or len(args) % 2 or any(a.startswith("-") for a in args):
         return usage()
     for path in args:
         if not os.path.isfile(path):

@@ -84,6 +84,19 @@ def unreadable(message):
     sys.exit(2)
 
 
+def render_option(args):
+    """Takes "--render DESCRIPTION" out of args: the description named, the tree's by default, None
+    when the option lacks its value."""
+    if "--render" not in args:
+        return DESCRIPTION
+    i = args.index("--render")
+    if i + 1 >= len(args):
+        return None
+    description = args[i + 1]
+    del args[i:i + 2]
+    return description
+
+
 def described(path):
     """The render's description: {"entry": [...], "engine": [...], "calls": {name: (how, names)}, "file": set}."""
     out = {"entry": [], "engine": [], "system": [], "carries": {}, "calls": {}, "file": set()}
@@ -508,14 +521,8 @@ def main(argv):
     args = list(argv)
     listing = "--list" in args
     args = [a for a in args if a != "--list"]
-    description = DESCRIPTION
-    if "--render" in args:
-        i = args.index("--render")
-        if i + 1 >= len(args):
-            return usage()
-        description = args[i + 1]
-        del args[i:i + 2]
-    if not args or any(p.startswith("-") for p in args):
+    description = render_option(args)
+    if description is None or not args or any(p.startswith("-") for p in args):
         return usage()
     render = described(description)
     tree = tree_sources()
