@@ -345,6 +345,16 @@ case_CtrlCBeforeTheCloseSeesCancelInTheWindowAsksAgain() { answered_then_ctrl_c 
 case_CtrlCJustAfterYesInTheWindowKeepsTheStore() { answered_then_ctrl_c "$entry" y 0.1; }
 case_CtrlCJustAfterNoInTheWindowDiscardsAsAnswered() { answered_then_ctrl_c "$entry" n 0.1; }
 
+# close_in_window exit|closebox: File > Exit (the program's command cmdIdExit, which ends once its question
+# is answered, so it runs on behind), or a click on the close box.
+close_in_window() {
+  if [ "$1" = exit ]; then
+    input command 30002 &
+  else
+    check "no click on the close box" input closebox
+  fi
+}
+
 # A close begun in the window (File > Exit, or a click on its close box) asks there; the terminal says
 # so, Ctrl+C tells the question, Cancel is clicked in the window, and Ctrl+C again 0.1 s later: the Cancel
 # is kept however the close began, and Morvane asks again.
@@ -353,11 +363,7 @@ window_close_then_cancel() {   # window_close_then_cancel exit|closebox
   own_display
   question_run "$entry" "$log" "$seen" bank || return
   before=$(bank_sum)
-  if [ "$1" = exit ]; then
-    input command 30002 &   # (File > Exit: the command ends once its question is answered)
-  else
-    check "no click on the close box" input closebox
-  fi
+  close_in_window "$1"
   check "the question not said as it shows" said "$log" "$store_question Answer it in Morvane.s window \(Yes, No or Cancel\)\.$"
   signal_run INT
   check "no store question told at Ctrl+C" said "$log" "$store_question$in_its_window"
@@ -378,11 +384,7 @@ window_answer() {   # window_answer exit|closebox
   local log=$run_dir/run-window-$1-alone.log why= status= before sink clicked
   question_run "$entry" "$log" "" bank || return
   before=$(bank_sum)
-  if [ "$1" = exit ]; then
-    input command 30002 &   # (File > Exit: the command ends once its question is answered)
-  else
-    check "no click on the close box" input closebox
-  fi
+  close_in_window "$1"
   check "the question not said as it shows" said "$log" "$store_question$watch_here"
   if [ "$1" = exit ]; then
     check "no click on Cancel" input press c
