@@ -263,6 +263,29 @@ class Insn:
         return self._width
 
 
+# The instructions that need a 16-byte aligned memory operand: the aligned moves, and the packed SSE
+# instructions without VEX with a 16-byte memory operand (all but the unaligned loads and stores and those
+# that read 4 or 8 bytes).
+ALIGNED_MOVES = re.compile(r"^v?(movaps|movapd|movdqa(32|64)?|movntps|movntpd|movntdqa?)$|^fxsave|^fxrstor")
+UNALIGNED = re.compile(r"^(movups|movupd|movdqu|lddqu|movlp[sd]|movhp[sd]|movq|movd|movs[sd]|movss|cvtps2pd"
+                       r"|cvtdq2pd|cvtpi2p[sd]|pmov[sz]x\w+|insertps|pinsr\w|pextr\w|extractps|movddup|movsh\w+"
+                       r"|maskmov\w+|movnti)$")
+# A jump through a switch table (an indexed slot): within the function.
+SWITCH = re.compile(r"^\*0x[0-9a-f]+\(,%\w+,\d\)$")
+
+
+def needs_alignment(insn):
+    """Whether an instruction needs its memory operand 16-byte aligned (with one)."""
+    m = insn.mnemonic
+    if not insn.mems:
+        return False
+    if ALIGNED_MOVES.match(m):
+        return True
+    if m.startswith(("v", "f")) or UNALIGNED.match(m) or not any(o.startswith("%xmm") for o in insn.operands):
+        return False
+    return insn.width() == 16
+
+
 # ---- A function read
 
 def padding(insn):
@@ -283,12 +306,12 @@ def looping(address, mnemonic, operands):
 class Function:
     """One function's code, its blocks, loops, stack slots and dead stores."""
 
-    def __init__(self, name, lines, bits, pops=lambda symbol: None):
+    def __init__(self, name, lines, bits, pops=lambda symbol: None, whole=False):
         self.name = name
         self.bits = bits
         self.loops, self.dead, self.likely, self.blocks_, self.unsettled = [], [], [], [], False
-        # Without a jump back there is no loop: only a realignment to find.
-        if not any(looping(a, m, o) for a, m, o in lines):
+        # Without a jump back there is no loop: only a realignment to find (but for a whole reading).
+        if not whole and not any(looping(a, m, o) for a, m, o in lines):
             lines = [line for line in lines if line[1].startswith("and")]
         self.insns = [Insn(int(a, 16), m, o) for a, m, o in lines]
         # A 32-bit callee that pops its arguments (stdcall, thiscall): its own "ret $N" says how many bytes,
@@ -365,20 +388,16 @@ class Function:
         landing = [k for k in unreached if not all(padding(i) for i in insns[blocks[k][0]:blocks[k][1]])]
         return blocks, {"succ": succ, "out": out, "landing": landing}
 
-    def analyse(self):
-        if not any(insn.kind in ("jmp", "branch") for insn in self.insns):
-            return self
+    def graph(self):
+        """The blocks (into self.blocks_), what follows each (blocks() says), each block's predecessors and
+        the blocks in reverse post-order from the entry."""
         self.blocks_, cfg = self.blocks()
-        if not self.blocks_:
-            return self
-        insns, blocks, succ, out = self.insns, self.blocks_, cfg["succ"], cfg["out"]
-        n = len(blocks)
-        pred = [[] for _ in range(n)]
+        succ = cfg["succ"]
+        pred = [[] for _ in range(len(self.blocks_))]
         for b, ts in enumerate(succ):
             for t in ts:
                 pred[t].append(b)
-        # Reverse post-order from the entry, and the dominators (Cooper, Harvey and Kennedy).
-        order, seen, stack = [], {0}, [(0, iter(succ[0]))]
+        order, seen, stack = [], {0}, [(0, iter(succ[0]))] if self.blocks_ else []
         while stack:
             b, it = stack[-1]
             for t in it:
@@ -390,6 +409,16 @@ class Function:
                 order.append(b)
                 stack.pop()
         order.reverse()
+        return cfg, pred, order
+
+    def analyse(self):
+        if not any(insn.kind in ("jmp", "branch") for insn in self.insns):
+            return self
+        cfg, pred, order = self.graph()
+        if not self.blocks_:
+            return self
+        insns, blocks, succ, out = self.insns, self.blocks_, cfg["succ"], cfg["out"]
+        # (the dominators: Cooper, Harvey and Kennedy)
         rank = {b: k for k, b in enumerate(order)}
         idom = {0: 0}
         changed = True
@@ -439,6 +468,32 @@ class Function:
         for h in sorted(innermost, key=lambda b: blocks[b][0]):
             self.loops.append(self._loop(h, innermost[h], succ))
         return self
+
+    def stack_needs(self):
+        """What the function needs of the stack it is given (a whole reading): (the instructions that need
+        it 16-byte aligned, before any realignment; the addresses that its calls and jumps out of it reach
+        on that stack; its calls through a pointer made on it)."""
+        if not self.insns:
+            return [], [], []
+        cfg, pred, order = self.graph()
+        self._states(order, pred, cfg["succ"])
+        inside = {insn.address for insn in self.insns}
+        aligned, reached, pointer = [], [], []
+        for insn in self.insns:
+            if needs_alignment(insn) and any(
+                    where in ("exact", "indexed") and space == 0 or where == "unknown" and self.realign is None
+                    for where, _, space, _, _ in insn.memory):
+                aligned.append(insn)
+            if insn.kind not in ("call", "jmp") or insn.target in inside:
+                continue
+            sp = insn.transfer[1] if insn.transfer else None
+            if sp is not None and sp[1] != 0 or sp is None and self.realign is not None:
+                continue   # (on the realigned stack)
+            if insn.target is not None:
+                reached.append(insn.target)
+            elif not (insn.kind == "jmp" and insn.operands and SWITCH.match(insn.operands[0])):
+                pointer.append(insn)
+        return aligned, reached, pointer
 
     @staticmethod
     def _meet(a, b, idom, rank):

@@ -218,6 +218,9 @@ class Program:
         shown = {}
         marks = []
         current = None
+        # (and, for scripts/check-stack.py, each function's file by its address, the import address table's
+        # slots by the routine's name, and the symbols of the data sections and of the C runtime's tables)
+        self.shown_at, self.import_slots, self.data_marks = {}, {}, []
         for m in SYMBOL.finditer(objdump(path, "-t")):
             section, kind, storage, value, name = m.groups()
             name = name.strip()
@@ -227,10 +230,17 @@ class Program:
             section = self.sections.get(int(section))
             if not section:
                 continue
+            if name.startswith("__imp_") and section[0] == ".idata":
+                self.import_slots[section[2] + int(value, 16)] = name[len("__imp_"):]
+                continue
             if kind == "20" and current is not None:
                 shown.setdefault(name, current)
-            elif section[0] in DATA:
+                self.shown_at.setdefault(section[2] + int(value, 16), current)
+                continue
+            if section[0] in DATA:
                 marks.append((section[2] + int(value, 16), name))
+            if section[0] in (*DATA, ".CRT", ".tls"):
+                self.data_marks.append((section[2] + int(value, 16), name))
         marks.sort()
         self.marks = [a for a, _ in marks]
         self.mark_names = [n for _, n in marks]
