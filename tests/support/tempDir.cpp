@@ -6,6 +6,8 @@
 #include <random>
 #include <system_error>
 
+#include "GPSystemEntry.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -28,7 +30,9 @@ struct TempDir {
     }
     path = base;
   }
-  ~TempDir() {
+  // (A static object: the C runtime destroys it at exit, and its path's text is read through the
+  // locale's virtual functions.)
+  GP_EXIT_ENTRY ~TempDir() {
     std::error_code ec;
     if (!path.empty() && path.filename().string().rfind("morvane-test-", 0) == 0) fs::remove_all(path, ec);
   }

@@ -4,6 +4,7 @@
 // to the window. Beside it: the framework's default font and its one shared memory device context.
 #pragma once
 
+#include "GPSystemEntry.h"
 #include "UIAGdiCache.h"
 
 #include <windows.h>
@@ -97,7 +98,8 @@ struct UiaFontSpec {
 class UiaFont {
  public:
   UiaFont() = default;
-  virtual ~UiaFont();
+  // (The default font is a static object: run at exit by the C runtime.)
+  GP_EXIT_ENTRY virtual ~UiaFont();
   UiaFont(const UiaFont&) = delete;
   UiaFont& operator=(const UiaFont&) = delete;
 

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "GPSystemEntry.h"
+
 class DrawContext;
 
 // One drawing context's entry in the user list of a selected pen, brush or font.
@@ -88,9 +90,10 @@ class GdiObjectCache {
   bool allocated_ = false;
 };
 
+// (Each cache is a static object: run at exit by the C runtime.)
 class PenCache : public GdiObjectCache {
  public:
-  ~PenCache() override;
+  GP_EXIT_ENTRY ~PenCache() override;
   // A solid pen of the key's colour and width; the style word picks the raster operation.
   bool create(const GdiCacheKey& key, GdiCacheHolder& holder) override;
   // Each user gets the stock black pen back, then the pen is deleted.
@@ -102,7 +105,7 @@ class PenCache : public GdiObjectCache {
 
 class BrushCache : public GdiObjectCache {
  public:
-  ~BrushCache() override;
+  GP_EXIT_ENTRY ~BrushCache() override;
   bool create(const GdiCacheKey& key, GdiCacheHolder& holder) override;
   void release(GdiCacheHolder& holder) override;
   bool equalKeys(const GdiCacheKey& a, const GdiCacheKey& b) const override;

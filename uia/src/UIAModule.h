@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "GPSystemEntry.h"
+
 class ResourceReader;
 class UiaApplication;
 
@@ -13,8 +15,8 @@ class UiaApplication;
 class UiaModule {
  public:
   UiaModule();
-  // Deletes an attached application.
-  virtual ~UiaModule();
+  // Deletes an attached application. (The module is a static object: run at exit by the C runtime.)
+  GP_EXIT_ENTRY virtual ~UiaModule();
   UiaModule(const UiaModule&) = delete;
   UiaModule& operator=(const UiaModule&) = delete;
 

@@ -4,9 +4,14 @@
 #include <cstring>
 #include <memory>
 
+#include "GPSystemEntry.h"
+
 namespace {
 
+// (A static object: the C runtime destroys it at exit, its entries through their virtual destructors.)
 struct Registry {
+  Registry() = default;
+  GP_EXIT_ENTRY ~Registry();
   std::vector<std::unique_ptr<FileTypeEntry>> types;   // in order of creation
   std::vector<std::unique_ptr<FileTypeGroup>> groups;  // in order of creation (own groups included)
   bool open = false;
@@ -18,6 +23,8 @@ struct Registry {
   FileTypeEntry* standardTypes[kStandardFileTypes] = {};
   FileTypeGroup* standardGroups[kStandardFileTypeGroups] = {};
 };
+
+Registry::~Registry() = default;
 
 Registry& registry() {
   static Registry r;

@@ -2,9 +2,19 @@
 
 #include <cstring>
 
+#include "GPSystemEntry.h"
+
 namespace {
 
-std::unique_ptr<RegistryKey> g_settings;
+// The program's settings. (A static object: the C runtime destroys it at exit, the key through its
+// virtual destructor.)
+struct Settings {
+  Settings() = default;
+  GP_EXIT_ENTRY ~Settings();
+  std::unique_ptr<RegistryKey> key;
+};
+Settings::~Settings() = default;
+Settings g_settings;
 
 // Reads `name` of `key` into `buffer` of `size` bytes; on success `size` is the stored byte count and
 // `type` the stored type.
@@ -176,18 +186,18 @@ void RegistryKey::flush() {
 
 bool gpOpenAppRegistry(const char* name, uint32_t code) {
   (void)code;
-  g_settings.reset();  // a second open replaces the first object
-  g_settings = std::make_unique<RegistryKey>();
-  g_settings->open(name);
+  g_settings.key.reset();  // a second open replaces the first object
+  g_settings.key = std::make_unique<RegistryKey>();
+  g_settings.key->open(name);
   return true;
 }
 
 bool gpCloseAppRegistry() {
-  if (g_settings) {
-    g_settings->flush();
-    g_settings.reset();
+  if (g_settings.key) {
+    g_settings.key->flush();
+    g_settings.key.reset();
   }
   return true;
 }
 
-RegistryKey* gpSettings() { return g_settings.get(); }
+RegistryKey* gpSettings() { return g_settings.key.get(); }

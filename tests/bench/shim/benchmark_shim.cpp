@@ -5,13 +5,23 @@
 #include <memory>
 #include <string>
 
+#include "GPSystemEntry.h"
 #include "benchmark/benchmark.h"
 
 namespace benchmark {
 namespace {
+// The registered benchmarks. (A static object: the C runtime destroys it at exit, each benchmark through
+// its virtual destructor.)
+struct Registry {
+  Registry() = default;
+  GP_EXIT_ENTRY ~Registry();
+  std::vector<std::unique_ptr<internal::Benchmark>> list;
+};
+Registry::~Registry() = default;
+
 std::vector<std::unique_ptr<internal::Benchmark>>& registry() {
-  static std::vector<std::unique_ptr<internal::Benchmark>> r;
-  return r;
+  static Registry r;
+  return r.list;
 }
 const char* filter = nullptr;
 
