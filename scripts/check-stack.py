@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Reads the stack traffic of the render's loops in the i686 programs, beside their x86_64 twins.
+"""Reads the stack traffic of the render's loops in the i686 programs, beside their x86_64 twins, and holds
+every function the system calls in the i686 programs to the 32-bit build's stack rule.
 
-Usage: check-stack.py [--render DESCRIPTION] I686_PROGRAM X86_64_PROGRAM [I686_PROGRAM X86_64_PROGRAM ...]
+Usage: check-stack.py [--render DESCRIPTION] [I686_PROGRAM X86_64_PROGRAM ...] [--entries I686_PROGRAM ...]
 
 The 32-bit build has half the registers of the 64-bit one, and its functions that realign the stack
 keep %ebp as a frame pointer: six general registers are left. What does not fit lives in stack slots,
@@ -23,14 +24,27 @@ of the same name in the x86_64 program:
   are listed, not failed).
 A slot is a base (the stack pointer, a frame pointer or another register copied from it, followed
 through pushes, pops and adjustments), an offset and a width; slots whose bytes overlap are one.
+
+The 32-bit program is compiled on the rule that the stack is 16-byte aligned at every call, which 32-bit
+Windows does not keep where the system calls in. Each i686 program (of each pair, and each one named
+with --entries: a program outside the render, read for this alone) is read for the functions the system
+calls, found from what the program hands the system (scripts/systemEntries.py says how: its entry point,
+exports and TLS callbacks; a function passed to an imported routine or to a call through a pointer, or
+kept in a record, table or object handed to one), and for what each reaches on the stack it is given,
+through the program's direct calls and jumps: the instructions that need it 16-byte aligned (an aligned
+move, a packed SSE instruction with a 16-byte memory operand of the stack) and the calls through a pointer
+in the tree's own code (not followed: the code there relies on an aligned stack). A function that
+realigns its stack (GP_SYSTEM_ENTRY) reaches nothing on it past its realignment.
+
 It fails (one line each) where an i686 function carries more slots from pass to pass than its x86_64
 twin (unless the description says why, "carries NAME: WHY": then it is reported with the reason, and
-such a line for a function that no longer carries more, or is gone from the render, fails), on each dead store in an innermost loop of either build, and on each function the system calls
-that calls on without realigning its stack (the 32-bit program relies on a 16-byte aligned stack at
-every call: those of the tree's sources with the system's calling convention, and those the
-description names "system"); it reports the rest: the realigned
-functions, and per function the figures of both builds. Exits 1 on any fault, 2 on wrong usage or an
-unreadable program.
+such a line for a function that no longer carries more, or is gone from the render, fails), on each
+dead store in an innermost loop of either build, on each function the system calls that reaches, on
+the stack it is given, an instruction that needs it aligned or a call through a pointer in the tree's
+code, and on each function the description names "system" that is not found handed to the system (in a
+program with the render's entries, or one that holds it). It reports the rest: the realigned functions,
+per function the figures of both builds, and each function the system calls, with how the program
+hands it over and how it stands. Exits 1 on any fault, 2 on wrong usage or an unreadable program.
 """
 import collections
 import concurrent.futures
@@ -58,7 +72,13 @@ MISSES = (
     " are listed); the functions check-x87.py does"
     " not read as the render's, a function inlined into its caller (read there, while its twin may keep it"
     " apart) and a twin named otherwise (listed, not compared); a 64-bit value kept as two 4-byte slots"
-    " counts as two (but for an add/adc or sub/sbb pair)."
+    " counts as two (but for an add/adc or sub/sbb pair). Of the functions the system calls: one handed"
+    " over in a way not read (stored through a pointer it does not follow, as into an object other than"
+    " the storing function's own, whose count it says; passed to a C function through a pointer, or to an"
+    " imported C routine other than the C runtime's that take one; read from a table of records at an"
+    " index), a call through a pointer"
+    " in the toolchain's libraries (not followed: counted), and an instruction that needs a 16-byte aligned"
+    " operand through a pointer to a caller's stack (a local passed by its address)."
 )
 
 
@@ -966,7 +986,8 @@ class Build:
 
 
 def i686_build(path, tree, render):
-    """The i686 program, read as scripts/check-x87.py reads it: the render's functions."""
+    """The i686 program, read as scripts/check-x87.py reads it: the render's functions; and the program
+    itself (for its entries)."""
     program = x87.Program(path, tree)
     found = x87.render_functions(program, render)
     if found is None:
@@ -974,17 +995,7 @@ def i686_build(path, tree, render):
                    " function the client's callback calls found (no symbol table?)")
     build = Build(path, 32, program.names, program.instructions,
                   {f: os.path.basename(program.source(f)) for f in program.body})
-    # The functions the system calls: those of the tree's sources with its calling convention (a stdcall
-    # symbol ends in "@N", the bytes of its arguments), and those the description names (a driver's
-    # callbacks, whatever their convention).
-    named = {x87.bare(program.names[f]) for f in program.body}
-    missing = [n for n in render["system"] if n not in named]
-    if missing and found[0]:  # (the benchmark program, without the entries, has no driver)
-        unreadable(f"{path}: {', '.join(missing)}, called by the system as the description says, not in the program")
-    entries = sorted({f for f in program.body if program.own(f) and "[clone" not in program.names[f] and
-                      (re.search(r"@\d+$", f) or x87.bare(program.names[f]) in render["system"])},
-                     key=lambda f: program.names[f])
-    return build, found[1], entries, bool(found[0])
+    return build, found[1], program, bool(found[0])
 
 
 def x86_64_build(path):
@@ -1080,27 +1091,46 @@ def slot_text(insn):
 
 
 def read_pair(i686_path, x86_64_path, tree, render):
-    """check_pair, in a process of its own too: the reading of check-x87.py exits on an unreadable
-    program, once it has said why."""
+    """check_pair (or, without an x86_64 program, check_entries), in a process of its own too: the reading
+    of check-x87.py exits on an unreadable program, once it has said why."""
     try:
+        if x86_64_path is None:
+            return check_entries(i686_path, tree, render)
         return check_pair(i686_path, x86_64_path, tree, render)
     except SystemExit:
         raise Unreadable("") from None
 
 
+def entries_module():
+    """scripts/systemEntries.py (which reads this file's instructions in turn: loaded when first needed)."""
+    if "systemEntries" not in sys.modules:
+        spec = importlib.util.spec_from_file_location("systemEntries", os.path.join(HERE, "systemEntries.py"))
+        module = importlib.util.module_from_spec(spec)
+        sys.modules["systemEntries"] = module
+        spec.loader.exec_module(module)
+    return sys.modules["systemEntries"]
+
+
+def check_entries(path, tree, render):
+    """An i686 program outside the render: its entries alone (as check_pair's results, the rest empty)."""
+    program = x87.Program(path, tree)
+    if not program.body:
+        unreadable(f"{path}: no functions found (no symbol table?)")
+    faults, figures, lines = entries_module().check(program, tree, render, False)
+    return faults, None, None, None, None, None, None, None, (figures, lines)
+
+
 def check_pair(i686_path, x86_64_path, tree, render):
     """The faults, summary, realigned lists and table rows of one pair of programs."""
-    i686, functions, entries, whole = i686_build(i686_path, tree, render)
+    i686, functions, program, whole = i686_build(i686_path, tree, render)
     x86_64 = x86_64_build(x86_64_path)
     twins = pair(i686, functions, x86_64)
     faults, rows = [], []
     # The program relies on a 16-byte aligned stack at every call, which 32-bit Windows does not promise
-    # where the system calls in: each function it calls realigns its stack once (GP_SYSTEM_ENTRY).
-    # (One that calls nothing and keeps nothing aligned on the stack needs none.)
-    for f in entries:
-        if i686.function(f).realign is None and any(m.startswith("call") for _, m, _ in i686.lines(f)):
-            faults.append((-2e9, f"{i686_path}: {i686.names[f]} ({i686.sources.get(f, '?')}): called by the system"
-                                 " and does not realign its stack"))
+    # where the system calls in: each function it calls realigns its stack (GP_SYSTEM_ENTRY), or reaches
+    # nothing that needs it aligned (scripts/systemEntries.py finds them and what they reach).
+    entry_faults, entry_figures, entry_lines = entries_module().check(program, tree, render, whole)
+    faults += [(-2e9, fault) for fault in entry_faults]
     totals = {b: collections.Counter() for b in ("i686", "x86_64")}
     realigned = {"i686": [], "x86_64": [], "alignments": collections.Counter()}
     alone, likely, allowed = [], [], []
@@ -1163,7 +1193,7 @@ def check_pair(i686_path, x86_64_path, tree, render):
                     if twin_key(n) not in i686_keys and c_key(twin_key(n)) not in everywhere})
     # (the dead stores first, then the functions that carry the most beyond their twins)
     faults = [text for _, text in sorted(faults, key=lambda f: f[0])]
-    return faults, totals, realigned, alone, extra, rows, likely, allowed
+    return faults, totals, realigned, alone, extra, rows, likely, allowed, (entry_figures, entry_lines)
 
 
 COLUMNS = ("R", "loops", "stored", "loaded", "carried", "in place")
@@ -1197,40 +1227,58 @@ def wrapped(text, indent="  "):
     return textwrap.fill(text, 116, initial_indent=indent, subsequent_indent=indent)
 
 
+def entries_option(args):
+    """Takes each "--entries PROGRAM" out of args: the programs named (None when one lacks its name)."""
+    alone = []
+    while "--entries" in args:
+        i = args.index("--entries")
+        if i + 1 >= len(args):
+            return None
+        alone.append(args[i + 1])
+        del args[i:i + 2]
+    return alone
+
+
 def main(argv):
     args = list(argv)
     description = x87.render_option(args)
-    if description is None or not args or len(args) % 2 or any(a.startswith("-") for a in args):
+    alone = entries_option(args)
+    if description is None or alone is None or not args and not alone or len(args) % 2 or \
+            any(a.startswith("-") for a in args + alone):
         return usage()
-    for path in args:
+    for path in args + alone:
         if not os.path.isfile(path):
             print(f"check-stack: {path}: no such program", file=sys.stderr)
             return 2
     render = x87.described(description)
     tree = x87.tree_sources()
-    pairs = [(args[k], args[k + 1], tree, render) for k in range(0, len(args), 2)]
+    jobs = [(args[k], args[k + 1], tree, render) for k in range(0, len(args), 2)]
+    jobs += [(path, None, tree, render) for path in alone]
     try:
-        if len(pairs) > 1:   # (each pair read in a process of its own: the pairs side by side)
-            with concurrent.futures.ProcessPoolExecutor(min(len(pairs), os.cpu_count() or 1)) as pool:
-                read = list(pool.map(read_pair, *zip(*pairs)))
+        if len(jobs) > 1:   # (each program or pair read in a process of its own, side by side)
+            with concurrent.futures.ProcessPoolExecutor(min(len(jobs), os.cpu_count() or 1)) as pool:
+                read = list(pool.map(read_pair, *zip(*jobs)))
         else:
-            read = [read_pair(*pairs[0])]
+            read = [read_pair(*jobs[0])]
     except Unreadable as error:
         if str(error):
             print(error, file=sys.stderr)
         return 2
-    results = [(p[0], p[1], *r) for p, r in zip(pairs, read)]
-    print("check-stack: the stack traffic of the render's innermost loops, i686 against x86_64;")
+    results = [(p[0], p[1], *r) for p, r in zip(jobs, read)]
+    pairs = [r for r in results if r[1] is not None]
+    print("check-stack: the stack traffic of the render's innermost loops, i686 against x86_64, and the"
+          " functions the system calls in the i686 programs;")
     print(wrapped(MISSES))
     every = []
-    for i686_path, x86_64_path, faults, totals, realigned, alone, extra, rows, likely, allowed in results:
+    for i686_path, x86_64_path, faults, totals, realigned, alone_, extra, rows, likely, allowed, _ in pairs:
         a, b = totals["i686"], totals["x86_64"]
         carrying = sum(1 for f in faults if ": carries " in f)
         dead = sum(1 for f in faults if ": a dead store " in f)
         entry = sum(1 for f in faults if ": called by the system " in f)
-        entry = f", {entry} system entr{'ies' if entry != 1 else 'y'} without a realigned stack" if entry else ""
+        entry = f", {entry} function{'s' * (entry != 1)} the system calls failing the stack rule" if entry else ""
         verdict = (f"FAILED: {carrying} function{'s carry' if carrying != 1 else ' carries'} more slots from pass"
-                   f" to pass in i686 than in x86_64, {dead} dead store{'s' * (dead != 1)}{entry}") if faults else "passed"
+                   f" to pass in i686 than in x86_64, {dead} dead store{'s' * (dead != 1)}{entry}"
+                   if faults else "passed")
         unsettled = a["u"] + b["u"]
         unsettled = f"; not read whole (their blocks did not settle): {unsettled} functions" if unsettled else ""
         alignments = ", ".join(f"{n} to {k} bytes" for k, n in sorted(realigned["alignments"].items(),
@@ -1243,20 +1291,25 @@ def main(argv):
               f" functions (changed in place: {a['inplace']} | {b['inplace']} instructions);"
               f" dead stores {a['dead']} | {b['dead']} (and {a['likely']} | {b['likely']} if no indexed load reads"
               f" below its displacement){unsettled}")
-        every += faults
+    for result in results:   # (each i686 program's entries)
+        path, faults, (figures, _) = result[0], result[2], result[-1]
+        failed = sum(1 for f in faults if ": called by the system " in f or ": called by the system as " in f)
+        print(f"{path}: {'FAILED' if failed else 'passed'}: {entries_module().said(figures, failed)}")
+        every += faults if result[1] is None else []
+    every = [f for r in pairs for f in r[2]] + every
     if every:
         print(f"faults ({len(every)}):")
         for fault in every:
             print(fault)
     shown = set()
-    for i686_path, x86_64_path, faults, totals, realigned, alone, extra, rows, likely, allowed in results:
+    for i686_path, x86_64_path, faults, totals, realigned, alone_, extra, rows, likely, allowed, _ in pairs:
         print(f"{i686_path} | {x86_64_path}:")
         for build in ("i686", "x86_64"):
             names = realigned[build]
             print(wrapped(f"realign the stack in {build} ({len(names)}){': ' if names else ''}{', '.join(names)}"))
-        if alone:
-            print(wrapped(f"in the i686 render without an x86_64 twin of that name ({len(alone)}): " + ", ".join(
-                f"{w} (carried {fig['carried']})" for w, fig in alone)))
+        if alone_:
+            print(wrapped(f"in the i686 render without an x86_64 twin of that name ({len(alone_)}): " + ", ".join(
+                f"{w} (carried {fig['carried']})" for w, fig in alone_)))
         if extra:
             print(wrapped(f"called by the x86_64 twins, not named in the i686 program ({len(extra)}): "
                           + ", ".join(extra)))
@@ -1279,6 +1332,19 @@ def main(argv):
             print(line)
         if skipped:
             print(f"  (and {skipped} functions as above)")
+    for result in results:
+        path, (figures, lines) = result[0], result[-1]
+        print(f"{path}: the functions the system calls, how the program hands each over, and how each stands"
+              f" ({len(lines)}):")
+        for line in lines:   # (one line each, whole)
+            print(f"    {line}")
+        stdcall = figures[5]
+        if stdcall:
+            print(wrapped(f"with the system's calling convention, not found handed to the system (called by the"
+                          f" program itself, or handed over in a way this reading misses) ({len(stdcall)}): "
+                          + ", ".join(stdcall)))
+        print(wrapped(f"functions whose addresses are stored where this reading does not follow them (an object"
+                      f" reached through a pointer it does not follow): {figures[6]}"))
     return 1 if every else 0
 
 

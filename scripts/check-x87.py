@@ -24,8 +24,9 @@ What the program alone cannot tell is in the render's description (tests/render/
 DESCRIPTION), held to the program:
   entry NAME                  each entry of the audio thread
   engine NAME                 each function of the sound core (source/) that the client's callback calls
-  system NAME                 each function of the render that a driver calls without the system's
-                              calling convention (scripts/check-stack.py holds each to realign its stack)
+  system NAME                 each function of the render that a driver calls (scripts/check-stack.py,
+                              which finds the functions the system calls from the program, holds that
+                              each is among them)
   carries NAME: WHY           a function of the render whose i686 loops carry more values through the
                               stack than its x86_64 twin's, and why that is the faster form
                               (scripts/check-stack.py reports it with the reason; NAME without its
