@@ -7,10 +7,15 @@
 # with, between them, a load of part of one, a call that takes it as its arguments, a call given its
 # address, a string move that copies it (PLANT_DEAD takes each of those away, in both builds); a store
 # only an indexed load of a stack array might read, reported; a function that realigns the stack; a
-# function of one build alone; functions the system calls that realign their stack before they call on
-# (PLANT_ENTRY, else not) or call nothing. Each plant must be named (function, address, instruction or slot) and
-# fail; with the plants taken away the programs pass and their figures and the realigned function are
-# reported. Writes Google Test style results to $1 when given.
+# function of one build alone. And, linked against the system's import libraries, functions the program
+# hands the system, each realigning its stack but where its plant takes that away: qsort's comparison
+# with a vector on its stack (PLANT_CDECL), an enumeration callback that calls nothing with one
+# (PLANT_LEAF), a window procedure that calls through a pointer (PLANT_ENTRY), a driver callback kept in
+# a record of its class's object, which the driver's method is handed (PLANT_STORED), and a static
+# object's destructor that the C runtime's atexit hands on to _onexit, whose destructor reaches a function
+# needing an aligned stack (PLANT_EXIT). Each plant must be named (function, address, instruction or slot)
+# and fail; with the plants taken away the programs pass and their figures, the realigned function and the
+# functions the system calls are reported. Writes Google Test style results to $1 when given.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 source tests/scripts/testLib.sh
@@ -200,34 +205,131 @@ FUNC(_realigned)
         movaps  (%esp),%xmm1
         leave
         ret
-// Functions the system calls (none of the render's): one with the system's calling convention and one
-// the description names, each realigning its stack before it calls on (PLANT_ENTRY takes that away);
-// one that calls nothing needs no realignment.
-FUNC(_windowProc@16)
-#ifndef PLANT_ENTRY
-        push    %ebp
-        mov     %esp,%ebp
-        and     $0xfffffff0,%esp
+// Functions the system calls (none of the render's), found from what the program hands it: each either
+// realigns its stack or reaches nothing that needs it aligned, but where its plant takes the realignment
+// away. A function that needs its stack 16-byte aligned (a vector kept on it and read by a packed add),
+// which the entries reach.
+FUNC(_needsAligned)
+        sub     $0x2c,%esp
+        movups  %xmm0,0x10(%esp)
+        addps   0x10(%esp),%xmm1
+        add     $0x2c,%esp
+        ret
+#define REALIGN push %ebp; mov %esp,%ebp; and $0xfffffff0,%esp
+#define RETURN leave; ret
+FUNC(_install)                           # hands the system its functions
+        push    %ebx
+        sub     $0x18,%esp
+        movl    $_sortOrder,0xc(%esp)    # qsort's comparison (the C runtime's, of its own convention)
+        movl    $4,0x8(%esp)
+        movl    $2,0x4(%esp)
+        movl    $0,(%esp)
+        call    _qsort
+        movl    $0,0x4(%esp)
+        movl    $_leafProc@8,(%esp)      # an enumeration callback
+        call    *__imp__EnumWindows@8
+        sub     $0x8,%esp
+        movl    $_windowProc@16,0x8(%esp)  # a window procedure put in place
+        movl    $-4,0x4(%esp)
+        movl    $0,(%esp)
+        call    _SetWindowLongA@12
+        sub     $0xc,%esp
+        movl    $___tcf_0,(%esp)         # a static object's destructor, through the C runtime's atexit
+        call    _atexit
+        add     $0x18,%esp
+        pop     %ebx
+        ret
+FUNC(_atexit)                            # the C runtime's: hands its routine on to _onexit
+        sub     $0x1c,%esp
+        mov     0x20(%esp),%eax
+        mov     %eax,(%esp)
+        call    __onexit
+        add     $0x1c,%esp
+        ret
+FUNC(_sortOrder)                         # keeps a vector on its stack (PLANT_CDECL: without realigning)
+#ifndef PLANT_CDECL
+        REALIGN
 #endif
-        call    _helper
+        sub     $0x2c,%esp
+        movups  %xmm0,0x10(%esp)
+        addps   0x10(%esp),%xmm1
+        xor     %eax,%eax
+#ifndef PLANT_CDECL
+        RETURN
+#else
+        add     $0x2c,%esp
+        ret
+#endif
+FUNC(_leafProc@8)                        # calls nothing, keeps a vector on its stack (PLANT_LEAF: no realignment)
+#ifndef PLANT_LEAF
+        REALIGN
+#endif
+        sub     $0x2c,%esp
+        movups  %xmm0,0x10(%esp)
+        addps   0x10(%esp),%xmm1
+        mov     $1,%eax
+#ifndef PLANT_LEAF
+        leave
+#else
+        add     $0x2c,%esp
+#endif
+        ret     $8
+FUNC(_windowProc@16)                     # calls through a pointer (PLANT_ENTRY: without realigning first)
+#ifndef PLANT_ENTRY
+        REALIGN
+#endif
+        mov     0x8(%esp),%eax
+        call    *0x8(%eax)
 #ifndef PLANT_ENTRY
         leave
 #endif
         ret     $0x10
-FUNC(_driverCallback)
-#ifndef PLANT_ENTRY
-        push    %ebp
-        mov     %esp,%ebp
-        and     $0xfffffff0,%esp
-#endif
-        call    _helper
-#ifndef PLANT_ENTRY
-        leave
-#endif
+FUNC(__ZN6DriverC2Ev)                    # Driver::Driver(): keeps its callback in its object's record
+        movl    $_driverCallback,0x10(%ecx)
         ret
-FUNC(_leafProc@4)
-        mov     4(%esp),%eax
-        ret     $4
+FUNC(__ZN6Driver5startEv)                # Driver::start(): hands the record to the driver's method
+        push    %ebx
+        sub     $0x18,%esp
+        mov     %ecx,%ebx
+        mov     0x4(%ecx),%edx           # (the driver)
+        lea     0x10(%ebx),%eax
+        mov     %eax,0x4(%esp)
+        mov     %edx,(%esp)
+        mov     (%edx),%eax
+        call    *0xc(%eax)
+        sub     $0x8,%esp
+        add     $0x18,%esp
+        pop     %ebx
+        ret
+FUNC(_driverCallback)                    # reached only through the record (PLANT_STORED: no realignment)
+#ifndef PLANT_STORED
+        REALIGN
+#endif
+        sub     $0xc,%esp
+        call    _needsAligned
+#ifndef PLANT_STORED
+        RETURN
+#else
+        add     $0xc,%esp
+        ret
+#endif
+FUNC(___tcf_0)                           # destroys a static object at exit: calls its destructor
+        sub     $0xc,%esp
+        call    __ZN5CacheD1Ev
+        add     $0xc,%esp
+        ret
+FUNC(__ZN5CacheD1Ev)                     # Cache::~Cache() (PLANT_EXIT: without realigning)
+#ifndef PLANT_EXIT
+        REALIGN
+#endif
+        sub     $0xc,%esp
+        call    _needsAligned
+#ifndef PLANT_EXIT
+        RETURN
+#else
+        add     $0xc,%esp
+        ret
+#endif
 END
 # Their twins, as the x86_64 build's compiler would write them (a count and a phase in registers).
 cat >stack64.S <<'END'
@@ -377,10 +479,11 @@ END
 
 # The programs: clean (no plant), and one for each plant, in both builds.
 built=1
-for variant in clean in_place late dead entry; do
+for variant in clean in_place late dead entry cdecl leaf stored exit; do
   flags=()
   [ "$variant" = clean ] || flags=("-DPLANT_${variant^^}")
-  i686-w64-mingw32-gcc -nostdlib -Wl,--entry=_engineRender "${flags[@]}" stack32.S -o "${variant}32.exe" &&
+  i686-w64-mingw32-gcc -nostdlib -Wl,--entry=_engineRender "${flags[@]}" stack32.S -o "${variant}32.exe" \
+    -lmsvcrt -luser32 -lkernel32 &&
     x86_64-w64-mingw32-gcc -nostdlib -Wl,--entry=engineRender "${flags[@]}" stack64.S -o "${variant}64.exe" ||
     built=0
 done
@@ -470,15 +573,48 @@ run AFunctionTheDescriptionGivesAReasonForIsReportedNotFailed 0 --render render-
 run AReasonForAFunctionThatCarriesNoMoreFails 1 --render render-carries.txt clean32.exe clean64.exe -- \
   '^clean32\.exe: inPlaceCount: the description gives why it carries more slots from pass to pass than its' \
   '!carrying more slots from pass to pass than their'
-run ASystemEntryThatCallsOnWithoutRealigningFails 1 --render render.txt entry32.exe entry64.exe -- \
-  "^entry32\.exe: windowProc \(oscSample\.cpp\): called by the system and does not realign its stack$" \
-  "^entry32\.exe: driverCallback \(oscSample\.cpp\): called by the system and does not realign its stack$" \
-  "^entry32\.exe \| entry64\.exe: FAILED: 0 functions carry $more, 0 dead stores, 2 system entries without a" \
-  '!leafProc'
-run ASystemEntryThatRealignsOrCallsNothingPasses 0 "${clean[@]}" -- '!called by the system'
+# The functions the system calls, found from what the program hands it: each realigns its stack or
+# reaches nothing that needs it aligned, and is listed with how it is handed over; each plant (one that
+# no longer realigns) is named with the instruction that needs the alignment (or the call through a
+# pointer it makes, which is not followed) and fails.
+system=': called by the system'
+unaligned='on a stack it does not realign, and [0-9a-f]+: addps 0x10\(%esp\),%xmm1'
+run TheFunctionsTheSystemCallsAreFoundAndListed 0 "${clean[@]}" -- \
+  '^clean32\.exe: passed: 6 functions the system calls \(EnumWindows 1, SetWindowLongA 1, _onexit 1, a call through a' \
+  'a pointer, in a record 1, qsort 1, the program.s entry point 1\): 4 realign their stack, 2 do not and reach nothing' \
+  '^    sortOrder \(oscSample\.cpp\): passed to qsort by install: realigns its stack$' \
+  '^    leafProc \(oscSample\.cpp\): passed to EnumWindows by install: realigns its stack$' \
+  '^    windowProc \(oscSample\.cpp\): passed to SetWindowLongA by install: realigns its stack$' \
+  "^    driverCallback \(oscSample\.cpp\): in a record of Driver's object \(\+0\) passed through a pointer by Driver::start: realigns" \
+  '^    __tcf_0 \(oscSample\.cpp\): passed to _onexit by atexit, from install: reaches nothing that needs its stack aligned' \
+  '^    engineRender \(oscSample\.cpp\): the program.s entry point: reaches nothing that needs its stack aligned' \
+  "!$system"
+run ACFunctionGivenToTheCRuntimeWithAVectorOnItsStackFails 1 --render render.txt cdecl32.exe cdecl64.exe -- \
+  "^cdecl32\.exe: sortOrder \(oscSample\.cpp\)$system \(passed to qsort by install\) $unaligned needs it 16-byte aligned$" \
+  '^cdecl32\.exe: FAILED: 6 functions the system calls .*, 1 fail$' "!(leafProc|windowProc|driverCallback|__tcf_0).*$system"
+run AnEntryThatCallsNothingWithAVectorOnItsStackFails 1 --render render.txt leaf32.exe leaf64.exe -- \
+  "^leaf32\.exe: leafProc \(oscSample\.cpp\)$system \(passed to EnumWindows by install\) $unaligned needs it 16-byte aligned$" \
+  "!(sortOrder|windowProc|driverCallback|__tcf_0).*$system"
+run AnEntryThatCallsThroughAPointerWithoutRealigningFails 1 --render render.txt entry32.exe entry64.exe -- \
+  "^entry32\.exe: windowProc \(oscSample\.cpp\)$system \(passed to SetWindowLongA by install\) on a stack it does not realign, and [0-9a-f]+: call \*0x8\(%eax\) calls through a pointer, which this reading does not follow" \
+  "^entry32\.exe \| entry64\.exe: FAILED: 0 functions carry $more, 0 dead stores, 1 function the system calls failing the stack rule: "
+run AnEntryReachedOnlyThroughARecordItIsStoredInFails 1 --render render.txt stored32.exe stored64.exe -- \
+  "^stored32\.exe: driverCallback \(oscSample\.cpp\)$system \(in a record of Driver's object \(\+0\) passed through a pointer by Driver::start\) on a stack it does not realign, and [0-9a-f]+: addps 0x10\(%esp\),%xmm1 in needsAligned \(oscSample\.cpp\) needs it 16-byte aligned$"
+run AStaticDestructorReachingAlignedCodeFails 1 --render render.txt exit32.exe exit64.exe -- \
+  "^exit32\.exe: __tcf_0 \(oscSample\.cpp\)$system \(passed to _onexit by atexit, from install\) on a stack it does not realign, and [0-9a-f]+: addps 0x10\(%esp\),%xmm1 in needsAligned \(oscSample\.cpp\), through Cache::~Cache needs it 16-byte aligned$"
+# The description's "system" names are held to what is found; a program outside the render is read for
+# its entries alone.
+{ sed '/^system/d' render.txt; echo 'system needsAligned'; } >render-system.txt
+run AFunctionTheDescriptionSaysTheSystemCallsMustBeFoundHandedOver 1 --render render-system.txt clean32.exe \
+  clean64.exe -- "^clean32\.exe: needsAligned$system as the description says, and not found handed to it$"
+run AProgramOutsideTheRenderIsReadForItsEntriesAlone 1 --render render.txt --entries leaf32.exe -- \
+  "^leaf32\.exe: leafProc \(oscSample\.cpp\)$system \(passed to EnumWindows by install\) $unaligned" \
+  '^leaf32\.exe: FAILED: 6 functions the system calls ' '!render functions'
 
 # Wrong usage and unreadable programs.
 run AnUnpairedProgramIsAUsageError 2 --render render.txt clean32.exe -- 'Usage: check-stack.py'
+run AnEntriesOptionWithoutItsProgramIsAUsageError 2 --render render.txt clean32.exe clean64.exe --entries -- \
+  'Usage: check-stack.py'
 run AMissingProgramIsAUsageError 2 --render render.txt clean32.exe missing.exe -- 'missing\.exe: no such program'
 run AnI686ProgramInTheX86_64PlaceIsRefused 2 --render render.txt clean32.exe clean32.exe -- \
   'clean32\.exe: not an x86_64 program'
