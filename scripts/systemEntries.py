@@ -196,9 +196,6 @@ class Program:
                                       default=0)
         return self._pops[address]
 
-    def insns(self, address):
-        return [stack.Insn(int(a, 16), m, o) for a, m, o in self.lines(address)]
-
     # -- data
 
     def in_data(self, address):
@@ -243,7 +240,6 @@ class Program:
         """The functions whose addresses a data object's words hold."""
         start, end = found
         return [w for w in self.pe.words(start, max(0, min(end - start, 65536)) // 4) if w in self.spans]
-
 
 
 # ---- Where the addresses go in one function
