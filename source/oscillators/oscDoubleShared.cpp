@@ -17,10 +17,10 @@ double limitRamp(double inc) { return numClamp(inc, 0.0, rampMax); }
 
 }  // namespace
 
-double oscDoubleDetune(const OscVoiceState* state, int k, double t, double depth) {
+double oscDoubleDetune(const OscVoiceState* state, int k, double spread, double depth) {
   const double r = state->unisonRandom[k];
   const double e = (2.0 * r - 1.0) * depth / 12.0;
-  const double f = oscUnisonSpread(k, t) * (e == 0.0 ? 1.0 : std::pow(2.0, e));
+  const double f = spread * (e == 0.0 ? 1.0 : std::pow(2.0, e));
   return std::isfinite(f) ? f : 1.0;
 }
 

@@ -317,8 +317,9 @@ void oscRenderFractalize(Engine* engine, ChannelOscRecord* record, std::int16_t 
   if (!engine || !record || channel < 0 || channel >= engineChannels || frames < 1 || frames > engineBlockMax) return;
   const int unit = oscRecordUnit(record, channel);
   const bool bandLimited = record->bandLimited != 0;
-  const double t = oscSpreadRatio(record);
   const int layers = numClamp<std::int32_t>(record->iterations, 0, oscFractalLevels);
+  double spread[oscFractalLevels];
+  oscUnisonSpreads(record, layers, spread);
   LayerContext c;
   c.engine = engine;
   c.record = record;
@@ -371,7 +372,7 @@ void oscRenderFractalize(Engine* engine, ChannelOscRecord* record, std::int16_t 
       c.segments = level.segments;
       c.count = 1 << k;
       first += c.count;
-      c.rho = numFiniteOr<double>(oscUnisonSpread(k, t) * fractDetuneRatio(state->unisonRandom[k], depth), 1.0);
+      c.rho = numFiniteOr<double>(spread[k] * fractDetuneRatio(state->unisonRandom[k], depth), 1.0);
       c.cycleInc = c.inc * c.rho;
       c.cycleStep = c.step * c.rho;
       c.gain = g;

@@ -83,6 +83,11 @@ double oscUnisonSpread(int k, double t) {
   return j == 0 || base == 1.0 ? 1.0 : std::pow(base, j);  // x^0 and 1^j are exactly 1
 }
 
+void oscUnisonSpreads(const ChannelOscRecord* record, int count, double* spreads) {
+  const double t = oscSpreadRatio(record);
+  for (int k = 0; k < count; ++k) spreads[k] = oscUnisonSpread(k, t);
+}
+
 // ---- voice start ----
 
 void oscVoiceStart(Engine* engine, std::int16_t channel, std::int16_t voice, std::int16_t note, std::uint8_t legato) {
