@@ -21,7 +21,7 @@ double oscDoubleDetune(const OscVoiceState* state, int k, double spread, double 
   const double r = state->unisonRandom[k];
   const double e = (2.0 * r - 1.0) * depth / 12.0;
   const double f = spread * (e == 0.0 ? 1.0 : std::pow(2.0, e));
-  return std::isfinite(f) ? f : 1.0;
+  return numFiniteOr(f, 1.0);
 }
 
 OscWaveRamp oscDoubleRamp(float* stored, double target, int count, double phase, int half) {
