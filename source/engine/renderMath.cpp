@@ -54,6 +54,9 @@ NumPair twoProd(double a, double b) {
   return NumPair{p, ((x.hi * y.hi - p) + x.hi * y.lo + x.lo * y.hi) + x.lo * y.lo};
 }
 
+// The cores below are inlined where they are used: in the 32-bit build a double returned by a call
+// passes through the x87 unit's st(0).
+
 // Adding it rounds a double below 2^51 in magnitude to an integer, which its low word then holds.
 const double roundShift = 0x1.8p52;
 std::int32_t lowWord(double x) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(bitsOf(x))); }
@@ -61,7 +64,7 @@ std::int32_t lowWord(double x) { return static_cast<std::int32_t>(static_cast<st
 // ln x as hi + lo for a finite x > 0 (subnormals too), within about 2^-79 of ln x.
 // x = 2^k z; z * invc = 1 + r1 (table 1); (1 + r1)(1 - c) = 1 + r2 with c = j / 2^13 (table 2);
 // ln x = k ln 2 - ln(invc) - ln(1 - c) + ln(1 + r2), |r2| below 2^-13.4, ln(1 + r2) by its series.
-NumPair logCore(double x) {
+__attribute__((always_inline)) inline NumPair logCore(double x) {
   std::uint64_t ix = bitsOf(x);
   int k = 0;
   if (ix < 0x0010000000000000u) {  // subnormal: scaled into the normal range
@@ -105,7 +108,7 @@ NumPair logCore(double x) {
 
 // 2^(n / 128) e^r for r = rh + rl, |rh| at most about ln 2 / 256 and |rl| at most half its ulp,
 // rounded once (through the subnormals too): |n / 128| is below 1100.
-double expFinish(double rh, double rl, std::int32_t n) {
+__attribute__((always_inline)) inline double expFinish(double rh, double rl, std::int32_t n) {
   const NumPair& t = numExpTable[n & (numExpSize - 1)];
   const int k = n >> numExpBits;  // floor(n / 128)
   // e^r - 1 = r + r^2 / 2 + r^3 (1/6 + r/24 + r^2/120 + r^3/720 + r^4/5040), the square exact.
@@ -134,7 +137,7 @@ double expFinish(double rh, double rl, std::int32_t n) {
 
 // e^(th + tl), |tl| at most about an ulp of th, th within [-746, 710]: overflow and underflow as the
 // rounding gives them.
-double expPair(double th, double tl) {
+__attribute__((always_inline)) inline double expPair(double th, double tl) {
   const double nd = th * num128ByLn2 + roundShift;
   const std::int32_t n = lowWord(nd);
   const double kd = nd - roundShift;
@@ -145,7 +148,7 @@ double expPair(double th, double tl) {
 }
 
 // 2^x for |x| below 1100, NaN excluded.
-double exp2Finite(double x) {
+__attribute__((always_inline)) inline double exp2Finite(double x) {
   const double nd = x * 128.0 + roundShift;
   const std::int32_t n = lowWord(nd);
   const double r = x - (nd - roundShift) * 0x1p-7;  // exact, |r| <= 2^-8
