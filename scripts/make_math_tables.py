@@ -11,9 +11,9 @@ constants (the offset and sizes) this script repeats and checks:
 - the logarithm's first reduction: the significand z of x (in [0x1.6bp-1, 0x1.6bp0)) falls in one of
   128 intervals, numbered by 7 bits of its high word above LOG_OFFSET; each has invc, close to the
   inverse of the interval's middle with 20 significant bits (1 exactly for the interval holding 1), and
-  -ln(invc) as hi + lo; z * invc - 1 then lies within LOG_R1_MAX of 0;
-- the second reduction: the rest r1 picks c = j / 8192 (j from -LOG2_HALF to LOG2_HALF), and the
-  table holds -ln(1 - c) as hi + lo;
+  -ln(invc) as hi + lo, hi a multiple of 2^-43; z * invc - 1 then lies within the bound the output states;
+- the second reduction: the rest r1 picks c = j / 8192 (|j| up to numLog2Half), and the
+  table holds -ln(1 - c) as hi + lo, hi a multiple of 2^-43;
 - the exponential's: 2^(j / 128) for j in 0..127 as hi + lo.
 """
 import sys
@@ -41,6 +41,13 @@ def pair(v):
     hi = float(v)
     lo = float(v - dec(hi))
     return hi, lo
+
+
+def grid_pair(v):
+    """v as hi + lo with hi a multiple of 2^-43 (so that k ln 2's head and the logarithm tables' heads add
+    up exactly while below 2^10), lo the nearest double to what is left."""
+    hi = float((v * (1 << 43)).to_integral_value()) / (1 << 43)
+    return hi, float(v - dec(hi))
 
 
 def round_bits(v, bits):
@@ -77,12 +84,12 @@ def log_tables():
         d = dec(invc)
         for z in (zlo, zhi):
             r1max = max(r1max, abs(z * d - 1))
-        hi, lo = pair(-ln(d)) if invc != 1.0 else (0.0, 0.0)
+        hi, lo = grid_pair(-ln(d)) if invc != 1.0 else (0.0, 0.0)
         first.append((invc, hi, lo))
     half = int(r1max * (1 << LOG2_STEP_BITS) + 2)
     for j in range(-half, half + 1):
         c = Decimal(j) / (1 << LOG2_STEP_BITS)
-        second.append(pair(-ln(1 - c)) if j else (0.0, 0.0))
+        second.append(grid_pair(-ln(1 - c)) if j else (0.0, 0.0))
     return first, second, half, r1max
 
 

@@ -10,6 +10,11 @@
 
 namespace {
 
+// The exact sums and products and the cores below are inlined where they are used: they are a few
+// operations each, and in the 32-bit build a double returned by a call passes through the x87 unit's
+// st(0).
+#define Inline __attribute__((always_inline)) inline
+
 std::uint64_t bitsOf(double x) {
   std::uint64_t u;
   std::memcpy(&u, &x, sizeof u);
@@ -32,39 +37,42 @@ float fromBits(std::uint32_t u) {
 }
 
 // a + b = hi + lo exactly (Knuth), whatever their sizes.
-NumPair twoSum(double a, double b) {
+Inline NumPair twoSum(double a, double b) {
   const double s = a + b, bb = s - a;
   return NumPair{s, (a - (s - bb)) + (b - bb)};
 }
 // a + b = hi + lo exactly, for |a| >= |b| or a = 0 (Dekker).
-NumPair fastTwoSum(double a, double b) {
+Inline NumPair fastTwoSum(double a, double b) {
   const double s = a + b;
   return NumPair{s, b - (s - a)};
 }
 // x = hi + lo, each of at most 26 significant bits (Veltkamp), for |x| below 2^995.
-NumPair split(double x) {
+Inline NumPair split(double x) {
   const double c = 134217729.0 * x;  // 2^27 + 1
   const double hi = c - (c - x);
   return NumPair{hi, x - hi};
 }
+// a * a = hi + lo exactly (Dekker), barring underflow.
+Inline NumPair square(double a) {
+  const double p = a * a;
+  const NumPair x = split(a);
+  return NumPair{p, ((x.hi * x.hi - p) + 2.0 * (x.hi * x.lo)) + x.lo * x.lo};
+}
 // a * b = hi + lo exactly (Dekker), barring underflow.
-NumPair twoProd(double a, double b) {
+Inline NumPair twoProd(double a, double b) {
   const double p = a * b;
   const NumPair x = split(a), y = split(b);
   return NumPair{p, ((x.hi * y.hi - p) + x.hi * y.lo + x.lo * y.hi) + x.lo * y.lo};
 }
-
-// The cores below are inlined where they are used: in the 32-bit build a double returned by a call
-// passes through the x87 unit's st(0).
 
 // Adding it rounds a double below 2^51 in magnitude to an integer, which its low word then holds.
 const double roundShift = 0x1.8p52;
 std::int32_t lowWord(double x) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(bitsOf(x))); }
 
 // ln x as hi + lo for a finite x > 0 (subnormals too), within about 2^-79 of ln x.
-// x = 2^k z; z * invc = 1 + r1 (table 1); (1 + r1)(1 - c) = 1 + r2 with c = j / 2^13 (table 2);
-// ln x = k ln 2 - ln(invc) - ln(1 - c) + ln(1 + r2), |r2| below 2^-13.4, ln(1 + r2) by its series.
-__attribute__((always_inline)) inline NumPair logCore(double x) {
+// x = 2^k z; z * invc = 1 + r1 (table 1); (1 + r1)(1 - c) = 1 + r with c = j / 2^13 (table 2);
+// ln x = k ln 2 - ln(invc) - ln(1 - c) + ln(1 + r), |r| about 2^-14 at most, ln(1 + r) by its series.
+Inline NumPair logCore(double x) {
   std::uint64_t ix = bitsOf(x);
   int k = 0;
   if (ix < 0x0010000000000000u) {  // subnormal: scaled into the normal range
@@ -75,44 +83,46 @@ __attribute__((always_inline)) inline NumPair logCore(double x) {
   const NumLogEntry& first = numLogTable[(tmp >> (20 - numLogBits)) & (numLogSize - 1)];
   k += static_cast<std::int32_t>(tmp) >> 20;
   const double z = fromBits(ix - (static_cast<std::uint64_t>(tmp & 0xFFF00000u) << 32));
-  // z = zh + zl, zh of 26 significant bits: both products with invc (20 bits) are exact, and so is
-  // zh * invc - 1, near 0.
+  // z = zh + zl, zh of 26 significant bits: a = zh * invc - 1 (a multiple of 2^-45 below 2^-7.9) and
+  // b = zl * invc (47 bits) are exact, and z * invc - 1 = a + b.
   const double zh = fromBits(bitsOf(z) & 0xFFFFFFFFF8000000u), zl = z - zh;
-  const NumPair r1 = twoSum(zh * first.invc - 1.0, zl * first.invc);
-  // j nearest 2^13 r1 / (1 + r1); c has at most 7 bits, r1.hi - c is exact, and so are the products
-  // of c with r1.hi's halves.
-  const double jd = (r1.hi - r1.hi * r1.hi) * 0x1p13 + roundShift;
+  const double a = zh * first.invc - 1.0, b = zl * first.invc;
+  // j nearest 2^13 r1 / (1 + r1), r1 = a + b; c has at most 6 bits, so a - c, a c, b c and
+  // a - c - a c (a multiple of 2^-58 below 2^-13) are exact, and
+  // r = (1 + a + b)(1 - c) - 1 = (a - c - a c) + b - b c.
+  const double r1 = a + b;
+  const double jd = (r1 - r1 * r1) * 0x1p13 + roundShift;
   const int j = lowWord(jd);
   const double c = (jd - roundShift) * 0x1p-13;
-  const NumPair second = numLog2Table[j + numLog2Half];
-  const NumPair h = split(r1.hi);
-  const NumPair d = twoSum(r1.hi - c, -(h.hi * c));
-  const NumPair r = twoSum(d.hi, d.lo + ((r1.lo - h.lo * c) - r1.lo * c));
+  const NumPair& second = numLog2Table[j + numLog2Half];
+  const NumPair s = twoSum((a - c) - a * c, b);
+  const NumPair r = twoSum(s.hi, s.lo - b * c);
   // ln(1 + r) = r - r^2 / 2 + r^3 (1/3 - r/4 + r^2/5 - r^3/6 + r^4/7): the square exact, the rest in
   // doubles (r^3 / 3 is below 2^-28 of r).
-  const NumPair sq = twoProd(r.hi, r.hi);
   const double rh = r.hi;
+  const NumPair sq = square(rh);
   const double tail =
       sq.hi * rh *
       (0x1.5555555555555p-2 +
        rh * (-0.25 + rh * (0x1.999999999999ap-3 + rh * (-0x1.5555555555555p-3 + rh * 0x1.2492492492492p-3))));
+  // k ln 2's head and the tables' heads are multiples of 2^-43 and their sum is below 2^10: exact. It is
+  // 0 (x near 1) or larger than r.
   const double kd = k;
-  const NumPair s1 = twoSum(kd * numLn2Hi, first.hi);
-  const NumPair s2 = twoSum(s1.hi, second.hi);
-  const NumPair s3 = twoSum(s2.hi, rh);
-  const NumPair s4 = twoSum(s3.hi, -0.5 * sq.hi);
-  const double lo = ((s1.lo + s2.lo) + (s3.lo + s4.lo)) +
-                    ((kd * numLn2Lo + first.lo) + (second.lo + r.lo) + ((-0.5 * sq.lo - rh * r.lo) + tail));
+  const double head = (kd * numLn2Hi + first.hi) + second.hi;
+  const NumPair s3 = fastTwoSum(head, rh);
+  const NumPair s4 = fastTwoSum(s3.hi, -0.5 * sq.hi);
+  const double lo =
+      (s3.lo + s4.lo) + ((kd * numLn2Lo + first.lo) + (second.lo + r.lo) + ((-0.5 * sq.lo - rh * r.lo) + tail));
   return fastTwoSum(s4.hi, lo);
 }
 
 // 2^(n / 128) e^r for r = rh + rl, |rh| at most about ln 2 / 256 and |rl| at most half its ulp,
 // rounded once (through the subnormals too): |n / 128| is below 1100.
-__attribute__((always_inline)) inline double expFinish(double rh, double rl, std::int32_t n) {
+Inline double expFinish(double rh, double rl, std::int32_t n) {
   const NumPair& t = numExpTable[n & (numExpSize - 1)];
   const int k = n >> numExpBits;  // floor(n / 128)
   // e^r - 1 = r + r^2 / 2 + r^3 (1/6 + r/24 + r^2/120 + r^3/720 + r^4/5040), the square exact.
-  const NumPair sq = twoProd(rh, rh);
+  const NumPair sq = square(rh);
   const NumPair p = fastTwoSum(rh, 0.5 * sq.hi);
   const double tail = sq.hi * rh *
                       (0x1.5555555555555p-3 +
@@ -137,7 +147,7 @@ __attribute__((always_inline)) inline double expFinish(double rh, double rl, std
 
 // e^(th + tl), |tl| at most about an ulp of th, th within [-746, 710]: overflow and underflow as the
 // rounding gives them.
-__attribute__((always_inline)) inline double expPair(double th, double tl) {
+Inline double expPair(double th, double tl) {
   const double nd = th * num128ByLn2 + roundShift;
   const std::int32_t n = lowWord(nd);
   const double kd = nd - roundShift;
@@ -148,7 +158,7 @@ __attribute__((always_inline)) inline double expPair(double th, double tl) {
 }
 
 // 2^x for |x| below 1100, NaN excluded.
-__attribute__((always_inline)) inline double exp2Finite(double x) {
+Inline double exp2Finite(double x) {
   const double nd = x * 128.0 + roundShift;
   const std::int32_t n = lowWord(nd);
   const double r = x - (nd - roundShift) * 0x1p-7;  // exact, |r| <= 2^-8
