@@ -272,29 +272,41 @@ TEST(RenderMath, FmodIsExact) {
 // (a NaN gives the other value); numSqrt is sqrt.
 TEST(RenderMath, LroundFminAndSqrtAreTheLibrarys) {
   const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
-  const std::vector<double> rounds = {0.0,
-                                      -0.0,
-                                      0.5,
-                                      -0.5,
-                                      1.5,
-                                      -1.5,
-                                      2.5,
-                                      -2.5,
-                                      0.49999999999999994,
-                                      -0.49999999999999994,
-                                      1e-300,
-                                      2147483646.5,
-                                      -2147483647.5,
-                                      2147483647.0,
-                                      1e9 + 0.5};
-  for (double x : rounds) EXPECT_EQ(numLround(x), static_cast<std::int32_t>(std::lround(x))) << std::hexfloat << x;
+  // (mingw-w64's lround, as the x86_64 build runs it, gives 1 for the double just below 0.5, as if it
+  // added 0.5 first: the values are written out; natively the C library's are compared too)
+  const struct {
+    double x;
+    std::int32_t want;
+  } rounds[] = {{0.0, 0},
+                {-0.0, 0},
+                {0.5, 1},
+                {-0.5, -1},
+                {1.5, 2},
+                {-1.5, -2},
+                {2.5, 3},
+                {-2.5, -3},
+                {0.49999999999999994, 0},
+                {-0.49999999999999994, 0},
+                {1e-300, 0},
+                {2147483646.5, 2147483647},
+                {-2147483647.5, -2147483647 - 1},
+                {2147483647.0, 2147483647},
+                {1e9 + 0.5, 1000000001}};
+  for (const auto& c : rounds) {
+    EXPECT_EQ(numLround(c.x), c.want) << std::hexfloat << c.x;
+#ifndef _WIN32
+    EXPECT_EQ(numLround(c.x), static_cast<std::int32_t>(std::lround(c.x))) << std::hexfloat << c.x;
+#endif
+  }
   Sequence s{99};
+#ifndef _WIN32
   for (int i = 0; i < 20000; ++i) {
     const double x = s.in(-2147483647.0, 2147483647.0) / (i % 3 ? 1.0 : 1e6);
     const double half = std::floor(x) + 0.5;
     ASSERT_EQ(numLround(x), static_cast<std::int32_t>(std::lround(x))) << std::hexfloat << x;
     ASSERT_EQ(numLround(half), static_cast<std::int32_t>(std::lround(half))) << std::hexfloat << half;
   }
+#endif
   const std::vector<double> mins = {nan, -inf, -1.0, -0.0, 0.0, 1e-310, 2.0, inf};
   for (double a : mins)
     for (double b : mins) {
