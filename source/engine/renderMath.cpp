@@ -203,29 +203,32 @@ double numExp2(double x) {
 double numPow(double x, double y) {
   const std::uint64_t ix = bitsOf(x), iy = bitsOf(y);
   if ((iy << 1) == 0 || ix == 0x3FF0000000000000u) return 1.0;
-  if (x != x || y != y) return x + y;
-  const int kind = integerKind(iy);
   const double inf = std::numeric_limits<double>::infinity();
-  double sign = 1.0;
-  const double ax = fromBits(ix & 0x7FFFFFFFFFFFFFFFu);
-  if (ix >> 63) {
-    if (kind == 0 && ax != 0.0 && ax != inf) return std::numeric_limits<double>::quiet_NaN();
-    if (kind == 1) sign = -1.0;
-  }
+  double sign = 1.0, ax = x;
+  // Past this test x is finite and above 0, and |y| below 2^63: the render's cases come straight through.
   // (each choice a branch: a choice between doubles by a test would be an x87 move in the 32-bit build)
-  if (ax == 0.0) {
-    if (y < 0.0) return sign * inf;
-    return sign * 0.0;
-  }
-  if (ax == inf) {
-    if (y < 0.0) return sign * 0.0;
-    return sign * inf;
-  }
-  if (ax == 1.0) return sign;  // -1 to an integer power (infinities are even)
-  // From |y| = 2^63 on, |y ln x| exceeds 1024 for every x but 1.
-  if ((iy & 0x7FFFFFFFFFFFFFFFu) >= 0x43E0000000000000u) {
-    if ((ax < 1.0) == (y < 0.0)) return inf;
-    return 0.0;
+  if (ix - 1 >= 0x7FEFFFFFFFFFFFFFu || (iy & 0x7FFFFFFFFFFFFFFFu) >= 0x43E0000000000000u) {
+    if (x != x || y != y) return x + y;
+    ax = fromBits(ix & 0x7FFFFFFFFFFFFFFFu);
+    if (ix >> 63) {
+      const int kind = integerKind(iy);
+      if (kind == 0 && ax != 0.0 && ax != inf) return std::numeric_limits<double>::quiet_NaN();
+      if (kind == 1) sign = -1.0;
+    }
+    if (ax == 0.0) {
+      if (y < 0.0) return sign * inf;
+      return sign * 0.0;
+    }
+    if (ax == inf) {
+      if (y < 0.0) return sign * 0.0;
+      return sign * inf;
+    }
+    if (ax == 1.0) return sign;  // -1 to an integer power (infinities are even)
+    // From |y| = 2^63 on, |y ln x| exceeds 1024 for every x but 1.
+    if ((iy & 0x7FFFFFFFFFFFFFFFu) >= 0x43E0000000000000u) {
+      if ((ax < 1.0) == (y < 0.0)) return inf;
+      return 0.0;
+    }
   }
   if (ax == 2.0) {
     if (y >= 1024.0) return sign * inf;
