@@ -71,6 +71,7 @@ double ulpError(double got, long double ref) {
 // Over one range: every result within 1 ulp, and misrounded (beyond half an ulp by more than the
 // reference's own uncertainty) in at most a millionth of the arguments.
 struct Accuracy {
+  explicit Accuracy(const char* what) : name(what) {}
   const char* name;
   long n = 0, misrounded = 0;
   double worst = 0.0;
