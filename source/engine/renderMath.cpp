@@ -13,7 +13,7 @@ namespace {
 // The exact sums and products and the cores below are inlined where they are used: they are a few
 // operations each, and in the 32-bit build a double returned by a call passes through the x87 unit's
 // st(0).
-#define Inline __attribute__((always_inline)) inline
+#define RENDER_MATH_INLINE __attribute__((always_inline)) inline
 
 std::uint64_t bitsOf(double x) {
   std::uint64_t u;
@@ -37,29 +37,29 @@ float fromBits(std::uint32_t u) {
 }
 
 // a + b = hi + lo exactly (Knuth), whatever their sizes.
-Inline NumPair twoSum(double a, double b) {
+RENDER_MATH_INLINE NumPair twoSum(double a, double b) {
   const double s = a + b, bb = s - a;
   return NumPair{s, (a - (s - bb)) + (b - bb)};
 }
 // a + b = hi + lo exactly, for |a| >= |b| or a = 0 (Dekker).
-Inline NumPair fastTwoSum(double a, double b) {
+RENDER_MATH_INLINE NumPair fastTwoSum(double a, double b) {
   const double s = a + b;
   return NumPair{s, b - (s - a)};
 }
 // x = hi + lo, each of at most 26 significant bits (Veltkamp), for |x| below 2^995.
-Inline NumPair split(double x) {
+RENDER_MATH_INLINE NumPair split(double x) {
   const double c = 134217729.0 * x;  // 2^27 + 1
   const double hi = c - (c - x);
   return NumPair{hi, x - hi};
 }
 // a * a = hi + lo exactly (Dekker), barring underflow.
-Inline NumPair square(double a) {
+RENDER_MATH_INLINE NumPair square(double a) {
   const double p = a * a;
   const NumPair x = split(a);
   return NumPair{p, ((x.hi * x.hi - p) + 2.0 * (x.hi * x.lo)) + x.lo * x.lo};
 }
 // a * b = hi + lo exactly (Dekker), barring underflow.
-Inline NumPair twoProd(double a, double b) {
+RENDER_MATH_INLINE NumPair twoProd(double a, double b) {
   const double p = a * b;
   const NumPair x = split(a), y = split(b);
   return NumPair{p, ((x.hi * y.hi - p) + x.hi * y.lo + x.lo * y.hi) + x.lo * y.lo};
@@ -72,7 +72,7 @@ std::int32_t lowWord(double x) { return static_cast<std::int32_t>(static_cast<st
 // ln x as hi + lo for a finite x > 0 (subnormals too), within about 2^-79 of ln x.
 // x = 2^k z; z * invc = 1 + r1 (table 1); (1 + r1)(1 - c) = 1 + r with c = j / 2^13 (table 2);
 // ln x = k ln 2 - ln(invc) - ln(1 - c) + ln(1 + r), |r| about 2^-14 at most, ln(1 + r) by its series.
-Inline NumPair logCore(double x) {
+RENDER_MATH_INLINE NumPair logCore(double x) {
   std::uint64_t ix = bitsOf(x);
   int k = 0;
   if (ix < 0x0010000000000000u) {  // subnormal: scaled into the normal range
@@ -118,7 +118,7 @@ Inline NumPair logCore(double x) {
 
 // 2^(n / 128) e^r for r = rh + rl, |rh| at most about ln 2 / 256 and |rl| at most half its ulp,
 // rounded once (through the subnormals too): |n / 128| is below 1100.
-Inline double expFinish(double rh, double rl, std::int32_t n) {
+RENDER_MATH_INLINE double expFinish(double rh, double rl, std::int32_t n) {
   const NumPair& t = numExpTable[n & (numExpSize - 1)];
   const int k = n >> numExpBits;  // floor(n / 128)
   // e^r - 1 = r + r^2 / 2 + r^3 (1/6 + r/24 + r^2/120 + r^3/720 + r^4/5040), the square exact.
@@ -147,7 +147,7 @@ Inline double expFinish(double rh, double rl, std::int32_t n) {
 
 // e^(th + tl), |tl| at most about an ulp of th, th within [-746, 710]: overflow and underflow as the
 // rounding gives them.
-Inline double expPair(double th, double tl) {
+RENDER_MATH_INLINE double expPair(double th, double tl) {
   const double nd = th * num128ByLn2 + roundShift;
   const std::int32_t n = lowWord(nd);
   const double kd = nd - roundShift;
@@ -158,7 +158,7 @@ Inline double expPair(double th, double tl) {
 }
 
 // 2^x for |x| below 1100, NaN excluded.
-Inline double exp2Finite(double x) {
+RENDER_MATH_INLINE double exp2Finite(double x) {
   const double nd = x * 128.0 + roundShift;
   const std::int32_t n = lowWord(nd);
   const double r = x - (nd - roundShift) * 0x1p-7;  // exact, |r| <= 2^-8
