@@ -7,6 +7,7 @@
 #include "engine/engine.h"
 #include "engine/lfoRuntime.h"
 #include "engine/numeric.h"
+#include "engine/renderMath.h"
 #include "engine/surround.h"
 
 namespace {
@@ -16,7 +17,7 @@ struct Gains {
 };
 
 Gains gainsAt(double x, double y, double r2) {
-  return Gains{static_cast<float>(y / r2), static_cast<float>(x / r2), static_cast<float>(0.707 / std::sqrt(r2))};
+  return Gains{static_cast<float>(y / r2), static_cast<float>(x / r2), static_cast<float>(0.707 / numSqrt(r2))};
 }
 
 // Moves a value toward +1 (m > 0) or -1 (m < 0) by the fraction |m| of the remaining way.

@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "engine/lanes.h"
 #include "engine/numeric.h"
+#include "engine/renderMath.h"
 #include "oscillators/oscDouble.h"
 #include "oscillators/oscFrame.h"
 #include "oscillators/oscTableRead.h"
@@ -132,7 +133,7 @@ LANES_INLINE void addCarriers(Carrier* carriers, const float* tableA, float* out
       out[j] = o;
     }
     for (int q = 0; q < P; ++q)
-      for (int l = 0; l < W; ++l) L::set(c[q], l, std::fmod(L::get(c[q], l), 1024.0f));
+      for (int l = 0; l < W; ++l) L::set(c[q], l, numFmodf(L::get(c[q], l), 1024.0f));
   }
   for (int q = 0; q < P; ++q)
     for (int l = 0; l < W; ++l) {

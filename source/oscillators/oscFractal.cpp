@@ -11,6 +11,7 @@
 #include "engine/controllerMap.h"
 #include "engine/engine.h"
 #include "engine/numeric.h"
+#include "engine/renderMath.h"
 #include "oscillators/oscDouble.h"
 #include "oscillators/oscFrame.h"
 #include "oscillators/oscHalfband.h"
@@ -300,7 +301,7 @@ void (*const fractLayerRoutines[2][2][2])(FractalLevel&, const LayerContext&) = 
 
 double fractDetuneRatio(double r, double t) {
   const double e = (2.0 * r - 1.0) * t / 12.0;
-  return e == 0.0 ? 1.0 : numFiniteOr<double>(std::pow(2.0, e), 1.0);
+  return e == 0.0 ? 1.0 : numFiniteOr<double>(numPow(2.0, e), 1.0);
 }
 
 int fractAdvancePhase(FractalLevel* level, double i, double t, int limit) {
@@ -341,7 +342,7 @@ void oscRenderFractalize(Engine* engine, ChannelOscRecord* record, std::int16_t 
     const double inc = oscVoicePitch(engine, record, state);
     double x = inc * record->iterations / 1024.0;
     x = !(x > 0.0) ? 0.0 : (x > 1.0 ? 1.0 : x);
-    const double w = std::pow(x, 0.2);
+    const double w = numPow(x, 0.2);
     double pulled = d + w * (0.5 - d);
     pulled = !(pulled >= 0.0) ? 0.0 : (pulled > 1.0 ? 1.0 : pulled);
     const float split = static_cast<float>(pulled);
