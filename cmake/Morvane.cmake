@@ -48,7 +48,11 @@ elseif(MORVANE_SANITIZE AND NOT MORVANE_FUZZ)
   set(CMAKE_C_FLAGS_RELEASE "-O1 -DNDEBUG")
   set(CMAKE_CXX_FLAGS_RELEASE "-O1 -DNDEBUG")
 endif()
-if(WIN32)
+# The shipped level, in the native benchmark and callgrind build too, so that the budget's figures and
+# its Windows/native ratios describe the code that ships. -O3 would make the 32-bit build's loops carry
+# many more values through the stack (scripts/check-stack.py: 26 functions carried more than their
+# x86_64 twins, 722 slots against 355).
+if(WIN32 OR NOT MORVANE_SANITIZE)
   set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG")
   set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
 endif()

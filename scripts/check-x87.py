@@ -44,9 +44,10 @@ A function is named as the source writes it, without its parameters. In a progra
 every line must hold: an entry or a routine or installer named that is not in the program, a call
 through a pointer not described, a description of a call that is not made, an engine function the
 client's callback does not call or one it calls that is not named, a file the render no longer reaches
-or one not named: each is a fault. The C library's routines the render calls that run x87 arithmetic
-(in themselves or in what they call) are reported by name, caller and call sites, not failed. --list
-prints the functions read.
+or one not named: each is a fault. So is every call the render makes to a routine of the C library that
+runs x87 arithmetic (in itself or in what it calls: the 32-bit runtime's pow, exp2, log, fmod, fmodf,
+fmin, lround, sin and the like), named with its caller and its call sites; the render calls the sound
+core's own (engine/renderMath.h) instead. --list prints the functions read.
 
 A fault is one line "program: function (file): address: instruction", or a line that says what does
 not hold. Exits 1 on any fault, 2 on wrong usage or an unreadable program or description; with none
@@ -468,21 +469,22 @@ def held_faults(program, own, entry, making, render):
     return faults
 
 
-def library_reports(program, own):
-    """The C library's routines the render calls that run x87 arithmetic (in themselves or in what they
-    call): "routine from caller (n calls), ...", the call sites counted in each caller."""
+def library_faults(program, own):
+    """The render's calls to the C library's routines that run x87 arithmetic (in themselves or in what
+    they call): one fault for each routine and caller, "program: caller (file): calls the C library's
+    routine, x87 code (n calls)"."""
     library = collections.defaultdict(dict)
     for function in own:
         for callee, sites in program.parse(function)[0].items():
             if not program.own(callee):
                 library[callee][function] = sites
-    reports = []
+    faults = []
     for routine in sorted(library, key=lambda r: program.names[r]):
         if any(x87_faults(program, f)[0] for f in reached(program, [routine], {}) if not program.own(f)):
-            callers = sorted(library[routine].items(), key=lambda c: program.names[c[0]])
-            by = ", ".join(f"{bare(program.names[c])} ({n} call{'s' if n > 1 else ''})" for c, n in callers)
-            reports.append(f"{bare(program.names[routine])} from {by}")
-    return reports
+            for caller, n in sorted(library[routine].items(), key=lambda c: program.names[c[0]]):
+                faults.append(f"{program.path}: {program.where(caller)}: calls the C library's"
+                              f" {bare(program.names[routine])}, x87 code ({n} call{'s' if n > 1 else ''})")
+    return faults
 
 
 def render_functions(program, render):
@@ -504,8 +506,8 @@ def render_functions(program, render):
 
 
 def check(path, tree, render, listing):
-    """The faults of one program and its figures: (functions, source files, allowed loads and stores,
-    the C library's x87 routines called); no figures when it has neither an entry nor an engine function."""
+    """The faults of one program and its figures: (functions, source files, allowed loads and stores); no
+    figures when it has neither an entry nor an engine function."""
     program = Program(path, tree)
     read = render_functions(program, render)
     if read is None:
@@ -517,6 +519,7 @@ def check(path, tree, render, listing):
         found, n = x87_faults(program, function)
         allowed += n
         faults += [f"{path}: {program.where(function)}: {address}: {insn}" for address, insn in found]
+    faults += library_faults(program, own)
     pointers, making = pointer_faults(program, own, render)
     faults += pointers
     if entry:
@@ -525,7 +528,7 @@ def check(path, tree, render, listing):
         for function in own:
             print(f"  {program.names[function]}")
     files = len({program.source(f) for f in own})
-    return faults, (len(own), files, allowed, library_reports(program, own))
+    return faults, (len(own), files, allowed)
 
 
 def main(argv):
@@ -548,13 +551,10 @@ def main(argv):
         status = 1 if faults else status
         if figures is None:
             continue
-        functions, files, allowed, reports = figures
+        functions, files, allowed = figures
         said = f"{program}: {len(faults)} faults in" if faults else f"{program}: none in"
-        library = "; ".join(reports)
-        library = f"; the C library's x87 routines it calls (reported, not failed): {library}" if reports else ""
         print(f"x87 code on the sound path: {said} {functions} functions from {files} source files"
-              f" ({allowed} loads and stores of float and double return values, as the calling convention wants)"
-              f"{library}")
+              f" ({allowed} loads and stores of float and double return values, as the calling convention wants)")
     return status
 
 

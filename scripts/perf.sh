@@ -4,22 +4,25 @@
 # 64-bit Wine (x86_64) and 32-bit Wine (i686, the shipped build), then the callgrind instruction check
 # (scripts/callgrind-check.sh). Every run uses the widest lanes the processor has.
 # Goals, printed as a verdict per line: the typical voice at 64 voices at most 15 ns per voice per
-# sample natively and 25 ns in the Windows builds; the worst case under half of the block's 2.9025 ms.
-# The i686 lines give their ratio to the x86_64 figures of the same run, and so does a line for each
-# oscillator mode (BM_BudgetMode).
+# sample natively and 25 ns in the Windows builds; the worst case under half of the block's 2.9025 ms;
+# each Windows build as fast as the native one: every budget case of the x86_64 build at most 1.1 times
+# its native figure, and of the i686 build at most 1.1 times its x86_64 figure (each line gives its ratio
+# and that verdict), the oscillator modes (BM_BudgetMode) a line each.
 # Timings depend on the machine's load, so only a failed build, a failed benchmark run or the
-# instruction check make the script fail. So that the figures are those of a quiet machine, each run
-# first waits (a minute at most; after a Wine prefix starts, 20 s, or 3 s where the machine did not
-# settle before) until less than half a core is busy (a test run's own Wine servers,
-# displays and last programs winding down), the two goal cases are run several times and the best
-# figure counts, and each verdict says what else the machine did while its figure was measured.
+# instruction check make the script fail. So that the figures are those of a quiet machine and the
+# builds' ratios those of their code, each build's programs run on one core, the same for all, one
+# build after the other in turn (native, x86_64, i686) PERF_RUNS times, every budget case in each run;
+# the best figure of each case counts. Before the first turn the script waits (a minute at most; after
+# the Wine prefixes start, 20 s, or 3 s where the machine did not settle before) until less than half
+# a core is busy (a test run's own Wine servers, displays and last programs winding down), and each
+# verdict says what else the machine did while its figure was measured.
 # Usage: scripts/perf.sh [--build-only | --no-build]
 #                                   (PERF_BUILD: benchmark build folder, default build/bench;
 #                                    BUILD_JOBS: its compile jobs, nproc's count by default;
 #                                    PERF_WIN64, PERF_WIN32: Windows build folders, default build/win64
 #                                    and build/win32; PERF_MIN_TIME: seconds timed per benchmark case at least
 #                                    (whole iterations of 512 engine blocks), default 0.3;
-#                                    PERF_RUNS: runs of the goal cases, the best counting, default 3;
+#                                    PERF_RUNS: turns of every build, the best figure counting, default 3;
 #                                    PERF_SETTLE: seconds to wait at most for a quiet machine, default 60)
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -96,23 +99,18 @@ settle() {   # settle MAX
   true
 }
 
-# Prints the goal verdicts from benchmark output: runs of the benchmark, each after a "LOAD ..." line
-# from load_end, with key=value counters (Google Benchmark's k/m/u suffixes). The best figure of a
-# case over the runs counts; its verdict line says the lane set its kernels ran (the "lanes" counter),
-# the processor ($cpu) and what the machine did during that run. With a figures file (FIGURES) the
-# goal figures and each oscillator mode's share of the block (BM_BudgetMode) are written there
-# ("typical NS", "worst FRACTION" and "mode M FRACTION" lines); with a reference (REF, the figures file
-# of another build's run, and REF_LABEL) each goal line gives its ratio to that build's, and a line for
-# each mode gives its share of the block and its ratio to the same mode's there.
+# Prints the verdicts from benchmark output: runs of the benchmark, each after a "LOAD ..." line from
+# load_end, with key=value counters (Google Benchmark's k/m/u suffixes). The best figure of a case over
+# the runs counts (ns per voice per sample for the typical voice, the share of the block for the modes
+# and the worst case); the goal lines say the lane set of their best run (the "lanes" counter), the
+# processor ($cpu) and what the machine did during that run. With a figures file (FIGURES) every case's
+# best figure is written there ("CASE FIGURE" lines); with a reference (REF, the figures file of
+# another build's run, and REF_LABEL) each case's line gives its ratio to that build's figure of the
+# same case and the verdict against RATIO_GOAL times it.
 verdict() {   # verdict GOAL [FIGURES [REF REF_LABEL]] < runs
-  local ref_typical= ref_worst= ref_file=
-  if [ -n "${3:-}" ] && [ -f "$3" ]; then
-    ref_file=$3
-    ref_typical=$(awk '$1 == "typical" { print $2 }' "$3")
-    ref_worst=$(awk '$1 == "worst" { print $2 }' "$3")
-  fi
+  local ratio_goal=1.1   # (each Windows build's figures at most this many times its reference's)
   awk -v goal="$1" -v ncpu="$(nproc)" -v cpu="${cpu:-an unknown processor}" -v save="${2:-}" \
-      -v refTypical="$ref_typical" -v refWorst="$ref_worst" -v refLabel="${4:-}" -v refFile="$ref_file" '
+      -v refFile="${3:-}" -v refLabel="${4:-}" -v ratioGoal="$ratio_goal" '
     function num(s) {
       m = 1
       if (s ~ /k$/) m = 1e3; else if (s ~ /M$/) m = 1e6; else if (s ~ /m$/) m = 1e-3; else if (s ~ /u$/) m = 1e-6
@@ -122,13 +120,15 @@ verdict() {   # verdict GOAL [FIGURES [REF REF_LABEL]] < runs
     function ran(key) {   # the lane set and processor of the best run
       return (key in bestLanes ? bestLanes[key] " lanes" : "lanes not said") " on " cpu
     }
-    function against(fig, ref, fmt) {   # its ratio to the reference build figure, where there is one
-      if (ref == "" || ref + 0 <= 0) return ""
-      return sprintf("; %.2f times the %s figure (" fmt ")", fig / ref, refLabel, ref)
+    function against(key, fmt) {   # its ratio to the reference build figure of the same case, and the verdict
+      if (refFile == "") return ""
+      if (!(key in ref) || ref[key] + 0 <= 0) return "; no " refLabel " figure"
+      r = best[key] / ref[key]
+      return sprintf("; %.2f times the %s figure (" fmt "; goal at most %.1f): %s", r, refLabel, ref[key], ratioGoal, (r <= ratioGoal + 0.005 ? "met" : "MISSED"))
     }
     BEGIN {
       split("scalar sse2 avx", laneName, " ")
-      if (refFile != "") while ((getline line < refFile) > 0) { split(line, f, " "); if (f[1] == "mode") refMode[f[2]] = f[3] }
+      if (refFile != "") while ((getline line < refFile) > 0) { split(line, f, " "); if (f[1] ~ /^BM_/) ref[f[1]] = f[2] }
     }
     { sub(/\r$/, "") }   # (a Windows build writes its lines with CR LF)
     /^LOAD / {
@@ -136,123 +136,133 @@ verdict() {   # verdict GOAL [FIGURES [REF REF_LABEL]] < runs
       load = sprintf("%s of %d cores busy (the benchmark about 1), %d other process%s at work%s, load average %s", f[3], ncpu, f[5], (f[5] == 1 ? "" : "es"), (f[7] == "-" ? "" : " (" f[7] ")"), f[9])
       next
     }
-    /^BM_BudgetMode\/[0-9]+ / {   # a mode: its share of the block, the name its label gives after the counters
-      bf = ""; ns = ""; name = ""; last = 1
+    /^BM_Budget(Typical\/[0-9]+|Mode\/[0-9]+|WorstCase) / {
+      ns = ""; bf = ""; lanes = ""; last = 1  # each line its own counters: one it lacks is no figure of the line before
       for (i = 2; i <= NF; ++i) {
         if ($i !~ /=/) continue
         last = i; split($i, kv, "=")
-        if (kv[1] == "budget_fraction") bf = num(kv[2])
-        if (kv[1] == "ns_per_voice_sample") ns = num(kv[2])
-      }
-      for (i = last + 1; i <= NF; ++i) name = name (name == "" ? "" : " ") $i
-      split($1, t, "/"); m = t[2]
-      if (!(m in modeSeen)) { modeOrder[++modes] = m; modeSeen[m] = 1 }
-      if (bf != "" && (!(m in modeBest) || bf < modeBest[m])) { modeBest[m] = bf; modeNs[m] = ns; modeName[m] = name }
-      next
-    }
-    /BM_BudgetTypical\/[0-9]+ |BM_BudgetWorstCase / {
-      ns = ""; bf = ""; lanes = ""  # each line its own counters: one it lacks is no figure of the line before
-      for (i = 1; i <= NF; ++i) {
-        split($i, kv, "=")
         if (kv[1] == "ns_per_voice_sample") ns = num(kv[2])
         if (kv[1] == "budget_fraction") bf = num(kv[2])
         if (kv[1] == "lanes" && (kv[2] + 1) in laneName) lanes = laneName[kv[2] + 1]
       }
       key = $1
-      fig = key ~ /WorstCase/ ? bf : ns
+      name = ""   # a mode: the name its label gives after the counters
+      for (i = last + 1; i <= NF; ++i) name = name (name == "" ? "" : " ") $i
+      fig = key ~ /Typical/ ? ns : bf
       if (!(key in count)) order[++cases] = key
       ++count[key]
       if (fig == "") next
       if (!(key in best) || fig < best[key]) {
-        best[key] = fig; bestNs[key] = ns; bestLoad[key] = load
+        best[key] = fig; bestNs[key] = ns; bestLoad[key] = load; bestName[key] = name
         if (lanes == "") delete bestLanes[key]; else bestLanes[key] = lanes
       }
     }
     END {
       for (c = 1; c <= cases; ++c) {
         key = order[c]; of = count[key] > 1 ? sprintf(", best of %d runs", count[key]) : ""
-        if (!(key in best)) { printf "  %s: no figure in its output: MISSED\n", key; continue }
-        if (key ~ /Typical\/64/) {
-          printf "  typical voice, 64 voices: %.1f ns per voice per sample (goal %d): %s%s%s; %s; the machine: %s\n", best[key], goal, (best[key] <= goal ? "met" : "MISSED"), of, against(best[key], refTypical, "%.1f ns"), ran(key), bestLoad[key]
-          if (save != "") print "typical", best[key] > save
-        } else if (key ~ /Typical/) { split(key, t, "/"); printf "  typical voice, %d voices: %.1f ns per voice per sample\n", t[2], best[key] }
-        else {
-          printf "  worst case: %.3f of the block budget, %s ns per voice per sample (goal under 0.5): %s%s%s; %s; the machine: %s\n", best[key], (bestNs[key] == "" ? "no figure of" : sprintf("%.0f", bestNs[key])), (best[key] < 0.5 ? "met" : "MISSED"), of, against(best[key], refWorst, "%.3f"), ran(key), bestLoad[key]
-          if (save != "") print "worst", best[key] > save
+        split(key, t, "/")
+        if (!(key in best)) {
+          if (key ~ /Mode/) printf "  mode %s: no figure in its output\n", t[2]
+          else printf "  %s: no figure in its output: MISSED\n", key
+          continue
         }
-      }
-      for (c = 1; c <= modes; ++c) {
-        m = modeOrder[c]
-        if (save != "" && m in modeBest) print "mode", m, modeBest[m] > save
-        if (refFile == "") continue
-        if (!(m in modeBest)) { printf "  mode %s: no figure in its output\n", m; continue }
-        printf "  mode %s (%s): %.3f of the block budget, %s ns per voice per sample%s\n", m, (modeName[m] == "" ? "no name" : modeName[m]), modeBest[m], (modeNs[m] == "" ? "no figure of" : sprintf("%.0f", modeNs[m])), (m in refMode ? against(modeBest[m], refMode[m], "%.3f") : "; no " refLabel " figure")
+        if (save != "") print key, best[key] > save
+        nsText = bestNs[key] == "" ? "no figure of" : sprintf("%.0f", bestNs[key])
+        if (key ~ /Typical\/64$/)
+          printf "  typical voice, 64 voices: %.1f ns per voice per sample (goal %d): %s%s%s; %s; the machine: %s\n", best[key], goal, (best[key] <= goal ? "met" : "MISSED"), of, against(key, "%.1f ns"), ran(key), bestLoad[key]
+        else if (key ~ /Typical/)
+          printf "  typical voice, %d voices: %.1f ns per voice per sample%s%s\n", t[2], best[key], of, against(key, "%.1f ns")
+        else if (key ~ /Mode/)
+          printf "  mode %s (%s): %.3f of the block budget, %s ns per voice per sample%s%s\n", t[2], (bestName[key] == "" ? "no name" : bestName[key]), best[key], nsText, of, against(key, "%.3f")
+        else
+          printf "  worst case: %.3f of the block budget, %s ns per voice per sample (goal under 0.5): %s%s%s; %s; the machine: %s\n", best[key], nsText, (best[key] < 0.5 ? "met" : "MISSED"), of, against(key, "%.3f"), ran(key), bestLoad[key]
       }
     }'
 }
 
-# Runs a benchmark command: once over every budget case, then PERF_RUNS - 1 more times over the two
-# goal cases, each run's output after a LOAD line, into $log.
-goal_cases='BM_BudgetTypical/64|BM_BudgetWorstCase'
-bench_runs() {   # bench_runs COMMAND...: the command takes a filter as its last argument
-  local r filter=BM_Budget out
+# One turn of a build: every budget case, its output after a LOAD line, added to LOG; the command
+# runs on the chosen core and takes the case filter as its last argument.
+bench_turn() {   # bench_turn LOG COMMAND...
+  local log=$1 out status
+  shift
   out=$(mktemp)
-  : >"$log"
-  for ((r = 0; r < runs; r++)); do
-    load_start
-    "$@" --benchmark_filter="$filter" >"$out" || { cat "$out"; rm -f "$out"; return 1; }
-    echo "LOAD $(load_end)" >>"$log"
-    cat "$out" >>"$log"
-    filter=$goal_cases
-  done
-  rm -f "$out"
-  grep -v '^LOAD ' "$log" | grep -E 'BM_Budget|ERROR' | grep -vE '_(mean|median|stddev|cv) '
+  load_start
+  taskset -c "$core" "$@" --benchmark_filter=BM_Budget >"$out" 2>"$out.err"
+  status=$?
+  { echo "LOAD $(load_end)"; cat "$out"; } >>"$log"
+  ((status == 0)) || cat "$out" "$out.err"
+  rm -f "$out" "$out.err"
+  return $status
 }
 
-# The processor, as the figure lines name it (the Windows builds run on the same one under Wine).
+# The processor, as the figure lines name it (the Windows builds run on the same one under Wine), and the
+# core every build's benchmark runs on: the last one this script may use.
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo 2>/dev/null | head -n 1)
-echo "== budget benchmark, native"
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
-settle "$settle_max"
-if bench_runs "$build/tests/morvane_bench" --benchmark_min_time="$min_time"; then
-  verdict 15 <"$log"
-  grep -q "ERROR" "$log" && { echo "perf: a native benchmark case reported an error"; status=1; }
-else
-  echo "perf: the native benchmark failed"; status=1
-fi
+core=$(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status | tr ',-' '\n\n' | tail -n 1)
+[[ $core =~ ^[0-9]+$ ]] || core=0
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 
-# The x86_64 build's goal figures of this run, for the i686 build's lines to compare with.
-x86_64_figures=$(mktemp)
-trap 'rm -f "$log" "$x86_64_figures"' EXIT
-wine_bench() {   # wine_bench BUILD_FOLDER LABEL [FIGURES [REF REF_LABEL]]: verdict's arguments after the goal
-  if [ ! -f "$1/tests/morvane_bench.exe" ]; then
-    echo "== (no $1/tests/morvane_bench.exe: the $2 run is left out)"
-    return
-  fi
-  echo "== budget benchmark, $2"
-  BUILD_DIR=$SRC_DIR/$1
-  source scripts/wine-env.sh
-  source scripts/prefix-init.sh
-  # The prefix's services starting (briefly, where others' work kept the machine busy before).
-  settle $((unsettled ? 3 : settle_max < 20 ? settle_max : 20))
-  if MORVANE_BENCH_MIN_TIME=$min_time bench_runs wine "$1/tests/morvane_bench.exe"; then
-    verdict 25 "${@:3}" <"$log"
-    grep -q "ERROR" "$log" && { echo "perf: a benchmark case under Wine reported an error"; status=1; }
-  else
-    echo "perf: the benchmark under Wine ($2) failed"; status=1
-  fi
-  source scripts/prefix-stop.sh
-}
+# The builds of this run: native always; each Windows build that holds the benchmark program and whose
+# programs run here, with its own Wine environment (a subshell per command).
 source scripts/machine-32bit.sh
 morvane_32bit_decide
-wine_bench "$win64" "Windows x86_64 under 64-bit Wine" "$x86_64_figures"
-i686_not_run=$(morvane_i686_not_run)
-if [ -z "$i686_not_run" ]; then
-  wine_bench "$win32" "Windows i686 (shipped build) under 32-bit Wine" "" "$x86_64_figures" x86_64
+labels=(native) folders=("$build") kinds=(native)
+if [ -f "$win64/tests/morvane_bench.exe" ]; then
+  labels+=("Windows x86_64 under 64-bit Wine"); folders+=("$win64"); kinds+=(x86_64)
 else
-  echo "== budget benchmark, Windows i686: NOT RUN, $i686_not_run"
+  echo "== (no $win64/tests/morvane_bench.exe: the x86_64 runs are left out)"
 fi
+i686_not_run=$(morvane_i686_not_run)
+if [ -n "$i686_not_run" ]; then
+  i686_line="== budget benchmark, Windows i686: NOT RUN, $i686_not_run"
+elif [ -f "$win32/tests/morvane_bench.exe" ]; then
+  labels+=("Windows i686 (shipped build) under 32-bit Wine"); folders+=("$win32"); kinds+=(i686)
+else
+  i686_line="== (no $win32/tests/morvane_bench.exe: the i686 runs are left out)"
+fi
+in_wine() {   # in_wine FOLDER COMMAND...: the command in the Windows build folder's Wine environment
+  local folder=$1
+  shift
+  (BUILD_DIR=$SRC_DIR/$folder && source scripts/wine-env.sh >/dev/null && "$@")
+}
+printf -v turn '%s, ' "${kinds[@]}"
+echo "== budget benchmark: ${turn%, } in turn on core $core, $runs turn$( ((runs == 1)) || echo s), every budget case in each"
+settle "$settle_max"
+started=()
+for ((b = 1; b < ${#folders[@]}; b++)); do
+  in_wine "${folders[b]}" source scripts/prefix-init.sh && started+=("${folders[b]}")
+done
+# The prefixes' services starting (briefly, where others' work kept the machine busy before).
+((${#started[@]})) && settle $((unsettled ? 3 : settle_max < 20 ? settle_max : 20))
+failed=()
+for ((r = 0; r < runs; r++)); do
+  for ((b = 0; b < ${#folders[@]}; b++)); do
+    if ((b == 0)); then
+      bench_turn "$work/log.native" "$build/tests/morvane_bench" --benchmark_min_time="$min_time" || failed[b]=1
+    else
+      MORVANE_BENCH_MIN_TIME=$min_time in_wine "${folders[b]}" bench_turn "$work/log.${kinds[b]}" \
+        wine "${folders[b]}/tests/morvane_bench.exe" || failed[b]=1
+    fi
+  done
+done
+for f in "${started[@]}"; do in_wine "$f" source scripts/prefix-stop.sh; done
+# The verdicts: native against the native goal; x86_64 against the Windows goal and the native figures;
+# i686 against the Windows goal and the x86_64 figures.
+for ((b = 0; b < ${#folders[@]}; b++)); do
+  kind=${kinds[b]}
+  echo "== budget benchmark, ${labels[b]}"
+  if [ -n "${failed[b]:-}" ]; then
+    echo "perf: the benchmark (${labels[b]}) failed"; status=1; continue
+  fi
+  case $kind in
+    native) verdict 15 "$work/figures.native" <"$work/log.$kind" ;;
+    x86_64) verdict 25 "$work/figures.x86_64" "$work/figures.native" native <"$work/log.$kind" ;;
+    i686) verdict 25 "" "$work/figures.x86_64" x86_64 <"$work/log.$kind" ;;
+  esac
+  grep -q "ERROR" "$work/log.$kind" && { echo "perf: a benchmark case (${labels[b]}) reported an error"; status=1; }
+done
+[ -n "${i686_line:-}" ] && echo "$i686_line"
 
 echo "== instruction count"
 scripts/callgrind-check.sh "$build" || status=1

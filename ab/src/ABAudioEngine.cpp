@@ -23,6 +23,15 @@ void zeroOutputs(float** out, int nOut, int frames) {
     if (out[i]) std::memset(out[i], 0, sizeof(float) * frames);
 }
 
+// x rounded to the nearest integer, halves away from zero, as lround gives it for |x| below 2^31 - 0.5,
+// without the C runtime's call (an x87 routine in the 32-bit build): the truncation and x less it are
+// exact.
+int roundHalfAway(double x) {
+  const int whole = static_cast<int>(x);
+  const double rest = x - whole;
+  return whole + static_cast<int>(rest >= 0.5) - static_cast<int>(rest <= -0.5);
+}
+
 }  // namespace
 
 AudioEngine::AudioEngine() {
@@ -120,8 +129,8 @@ void AudioEngine::forwardSysEx(MidiEventRecord* event) {
 
 int AudioEngine::deviceToClientFrames(int o) {
   if (clientRate == deviceRate) return o;
-  if (integerRatio) return static_cast<int>(std::lround(static_cast<double>(ratioP) * o / ratioQ));
-  return static_cast<int>(std::lround(o * blockRatio));
+  if (integerRatio) return roundHalfAway(static_cast<double>(ratioP) * o / ratioQ);
+  return roundHalfAway(o * blockRatio);
 }
 
 void AudioEngine::freeBuffers() {

@@ -6,6 +6,7 @@
 
 #include "engine/engine.h"
 #include "engine/numeric.h"
+#include "engine/renderMath.h"
 #include "modules/pitchIndex.h"
 #include "preset/midiSources.h"
 
@@ -134,7 +135,7 @@ float ccMapBendFactor(const ControllerSettings* c, int coarse) {
   int b = numClamp<int>(coarse, 0, 127);
   if (b == 127) b = 128;
   const double semitones = static_cast<double>(c->bendRange) * (b - 64) / 64.0;
-  const double f = std::exp2(semitones / 12.0);
+  const double f = numExp2(semitones / 12.0);
   return std::isfinite(f) ? static_cast<float>(f) : 1.0f;
 }
 
@@ -156,7 +157,7 @@ void ccMapProcessBlock(Engine* engine) {
     const int v = ccMapSourceValue(engine, c.filterSource);
     double depth = c.filterDepth;
     depth = numClamp(depth, 0.0, 1.0);
-    c.filterGainTarget = static_cast<float>(std::pow(depth, 1.0 - tables.lin[v]));
+    c.filterGainTarget = static_cast<float>(numPow(depth, 1.0 - tables.lin[v]));
     c.filterGain = numGate(smooth(c.filterGain, c.filterGainTarget, c.filterSmoothing), 1e-24f, 1.0f);
     c.filterOffset = c.filterGain > 0.0f ? static_cast<float>(dspRatioToIndex(1.0f / c.filterGain)) : 480.0f;
   }

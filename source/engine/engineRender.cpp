@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#ifdef __SSE2__
+#include <xmmintrin.h>
+#endif
 
 #include "engine/controllerMap.h"
 #include "engine/engine.h"
@@ -58,8 +61,14 @@ static void clearBuses(Engine* engine, std::int16_t frames) {
   for (auto& bus : engine->buses) std::memset(bus, 0, sizeof(float) * n);
 }
 
+// Four at a time: at -O2 the plain loop stays scalar (its 39 entries are no multiple of four).
 static void setRow(float* row) {
-  for (int p = 0; p < engineModParams; ++p) row[p] = 1.0f;
+  int p = 0;
+#ifdef __SSE2__
+  const __m128 one = _mm_set1_ps(1.0f);
+  for (; p + 4 <= engineModParams; p += 4) _mm_storeu_ps(row + p, one);
+#endif
+  for (; p < engineModParams; ++p) row[p] = 1.0f;
 }
 
 void engineResetModulation(Engine* engine) {

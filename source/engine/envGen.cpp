@@ -7,6 +7,7 @@
 
 #include "engine/envGenShared.h"
 #include "engine/envNote.h"
+#include "engine/renderMath.h"
 #include "preset/sample.h"
 #include "preset/wave.h"
 
@@ -61,7 +62,7 @@ double lfoFactor(Engine* engine, const EnvelopeSlot* s, EnvelopeInstance* inst, 
     if (1.0 - depth < 0.0039062) d = 0.99609381;
     double base = 1.0 / (1.0 - d);
     if (!(base >= 1.0 / 256.0)) base = 1.0 / 256.0;
-    factor = std::pow(base, sample);
+    factor = numPow(base, sample);
   } else {
     factor = (1.0 - depth) + depth * (0.5 + 0.5 * sample);
   }
@@ -233,7 +234,7 @@ void envStepInstance(Engine* engine, EnvelopeSlot* own, EnvelopeInstance* inst, 
     if (Tn == Ts && !S->lfoOn) {
       out = Ts;  // a flat segment needs no curve
     } else {
-      p = slope == 1.0 ? x : std::pow(x, slope);
+      p = slope == 1.0 ? x : numPow(x, slope);
       out = Ts + (Tn - Ts) * p;
     }
     inst->output = static_cast<float>(out);

@@ -6,6 +6,7 @@
 
 #include "engine/envCompile.h"
 #include "engine/envGenShared.h"
+#include "engine/renderMath.h"
 
 using namespace envgen;
 
@@ -178,7 +179,7 @@ double envGenRenderAlt(Engine* engine, EnvelopeSlot* own, EnvelopeInstance* inst
   if (!bN.step) {
     const double Ln = ampControl(engine, S, bN, vi, bN.level);
     if (st != 1) Ls = ampControl(engine, S, bC, vi, Ls);
-    p = bN.slope == 1.0f ? x : std::pow(x, static_cast<double>(bN.slope));
+    p = bN.slope == 1.0f ? x : numPow(x, static_cast<double>(bN.slope));
     L = Ls + (Ln - Ls) * p;
   } else {
     L = Ls;

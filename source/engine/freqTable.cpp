@@ -2,10 +2,12 @@
 
 #include <cmath>
 
+#include "engine/renderMath.h"
 #include "modules/allpassTable.h"
 
 double dspFreqToTableIndex(double hz) {
-  double y = std::log(hz * 0.05) * 48.0 / std::log(2.0);
+  const double ln2 = 0x1.62e42fefa39efp-1;  // std::log(2.0), which the compiler worked out
+  double y = numLog(hz * 0.05) * 48.0 / ln2;
   if (!(y > 0.0)) return 0.0;  // also 0 Hz and below, and NaN
   return y > 479.0 ? 479.0 : y;
 }

@@ -6,6 +6,7 @@
 #include "engine/engine.h"
 #include "engine/lfoRuntime.h"
 #include "engine/numeric.h"
+#include "engine/renderMath.h"
 #include "modules/pitchIndex.h"
 #include "preset/wave.h"
 
@@ -79,7 +80,7 @@ void lfoRenderVoice(Engine* engine, Lfo* lfo, LfoVoiceState* state, std::int16_t
       return;  // outputs keep their values until the next hold step
     }
     timer -= step;
-    if (timer >= step) timer = std::fmod(timer, step);  // a step shorter than the block
+    if (timer >= step) timer = numFmod(timer, step);  // a step shorter than the block
     state->holdTimer = timer;
   }
 
@@ -99,7 +100,7 @@ void lfoRenderVoice(Engine* engine, Lfo* lfo, LfoVoiceState* state, std::int16_t
   const double pitchDepth = numFiniteOr<double>(lfo->pitchDepth, 0.0);
   double exponent = p * pitchDepth * a;
   exponent = numClamp(exponent, -30.0, 30.0);
-  state->pitchFactor = exponent == 0.0 ? 1.0f : static_cast<float>(1e-24 + std::exp2(exponent));
+  state->pitchFactor = exponent == 0.0 ? 1.0f : static_cast<float>(1e-24 + numExp2(exponent));
 
   const double u = 1.0 + 0.5 * s - 0.5 * a + 1e-24;
   const double n = 2.0 - u - a;
@@ -120,7 +121,7 @@ void lfoRenderVoice(Engine* engine, Lfo* lfo, LfoVoiceState* state, std::int16_t
     return;
   }
   const double t = lfo->filterPolarity ? u : n;
-  const double filterFactor = 1e-24 + std::pow(base, 1.0 - t);
+  const double filterFactor = 1e-24 + numPow(base, 1.0 - t);
   state->filterFactor = static_cast<float>(filterFactor);
   double offset = 480.0;
   if (filterFactor > 1e-20) offset = dspRatioToIndex(static_cast<float>(1.0 / filterFactor));
@@ -138,10 +139,10 @@ void lfoRenderBlock(Engine* engine, std::int16_t i, std::int16_t frames) {
   const double amount = numFiniteOr<double>(lfo->depthAmount, 0.0);
   lfo->depth = static_cast<float>(unit(amount * sourceFraction(engine, lfo->depthController) + (1.0 - amount)));
   lfo->rateFactor =
-      static_cast<float>(std::pow(rangeBase(lfo->rateRange), 1.0 - sourceFraction(engine, lfo->rateController)));
+      static_cast<float>(numPow(rangeBase(lfo->rateRange), 1.0 - sourceFraction(engine, lfo->rateController)));
   if (lfo->sampleHold)
     lfo->holdRateFactor = static_cast<float>(
-        std::pow(rangeBase(lfo->holdRateRange), 1.0 - sourceFraction(engine, lfo->holdRateController)));
+        numPow(rangeBase(lfo->holdRateRange), 1.0 - sourceFraction(engine, lfo->holdRateController)));
   const double beat = tempoGetSecondsPerBeat(engine);
   lfo->period = limitSeconds(lfo->periodSync ? beat * lfo->periodBeats : lfo->periodSeconds, 1.0);
   lfo->holdPeriod = limitSeconds(lfo->holdSync ? beat * lfo->holdBeats : lfo->holdSeconds, 0.125);

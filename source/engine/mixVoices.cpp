@@ -1,5 +1,8 @@
 // Voice and channel mixing onto the three sound-field buses.
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "engine/engine.h"
 #include "engine/mix.h"
@@ -17,6 +20,17 @@ bool anyChannelActive(Engine* engine) {
 }
 
 void clear(float* p, int count) { std::memset(p, 0, sizeof(float) * static_cast<std::size_t>(count)); }
+
+// dst = a + b + c over m samples, m a multiple of 8, four at a time: the -O2 vectorizer leaves the plain
+// loop scalar (the buffers might overlap as far as it knows). The same two sums per sample, in order.
+void sum3(const float* a, const float* b, const float* c, float* dst, int m) {
+#ifdef __SSE2__
+  for (int i = 0; i < m; i += 4)
+    _mm_storeu_ps(dst + i, _mm_add_ps(_mm_add_ps(_mm_loadu_ps(a + i), _mm_loadu_ps(b + i)), _mm_loadu_ps(c + i)));
+#else
+  for (int i = 0; i < m; ++i) dst[i] = a[i] + b[i] + c[i];
+#endif
+}
 
 }  // namespace
 
@@ -100,7 +114,7 @@ void engineSumChannelsToVoices(Engine* engine, std::int16_t n) {
       const float* b = engine->voiceBuffers[channels[1]][v];
       const float* c = engine->voiceBuffers[channels[2]][v];
       if (a && b && c) {
-        for (int i = 0; i < m; ++i) dst[i] = a[i] + b[i] + c[i];
+        sum3(a, b, c, dst, m);
         continue;
       }
     }

@@ -3,10 +3,14 @@
 // quarter of the remaining way each block and the gains ramp linearly over the block; a block whose
 // gains do not change adds at fixed gains.
 #include <cmath>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "engine/engine.h"
 #include "engine/lfoRuntime.h"
 #include "engine/numeric.h"
+#include "engine/renderMath.h"
 #include "engine/surround.h"
 
 namespace {
@@ -16,7 +20,7 @@ struct Gains {
 };
 
 Gains gainsAt(double x, double y, double r2) {
-  return Gains{static_cast<float>(y / r2), static_cast<float>(x / r2), static_cast<float>(0.707 / std::sqrt(r2))};
+  return Gains{static_cast<float>(y / r2), static_cast<float>(x / r2), static_cast<float>(0.707 / numSqrt(r2))};
 }
 
 // Moves a value toward +1 (m > 0) or -1 (m < 0) by the fraction |m| of the remaining way.
@@ -76,13 +80,24 @@ void addRamped3(const float* src, float* lane0, float* lane1, float* lane2, cons
   }
 }
 
+// dst[i] += src[i] x gain, four samples at a time: the -O2 vectorizer leaves the plain loop scalar (its
+// count is any number, and src might overlap dst as far as it knows). The same product and sum per sample.
+void addScaled(const float* src, float* dst, float gain, int n) {
+  int i = 0;
+#ifdef __SSE2__
+  const __m128 g = _mm_set1_ps(gain);
+  for (; i + 4 <= n; i += 4)
+    _mm_storeu_ps(dst + i, _mm_add_ps(_mm_loadu_ps(dst + i), _mm_mul_ps(_mm_loadu_ps(src + i), g)));
+#endif
+  for (; i < n; ++i) dst[i] += src[i] * gain;
+}
+
 // Adds src into three lanes at fixed gains (lane 0 skipped when told): what addRamped3 adds, bit for bit,
 // when both ends hold the same gains.
 void addFixed3(const float* src, float* lane0, float* lane1, float* lane2, const Gains& a, int n, bool skipLane0) {
-  if (!skipLane0)
-    for (int i = 0; i < n; ++i) lane0[i] += src[i] * a.front;
-  for (int i = 0; i < n; ++i) lane1[i] += src[i] * a.side;
-  for (int i = 0; i < n; ++i) lane2[i] += src[i] * a.omni;
+  if (!skipLane0) addScaled(src, lane0, a.front, n);
+  addScaled(src, lane1, a.side, n);
+  addScaled(src, lane2, a.omni, n);
 }
 
 float clampUnit(float v) { return numClampOr(v, -1.0f, 1.0f, 0.0f); }

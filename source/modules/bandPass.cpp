@@ -4,6 +4,7 @@
 
 #include "engine/engine.h"
 #include "engine/numeric.h"
+#include "engine/renderMath.h"
 #include "modules/filterLoops.h"
 
 // Memory A of a lane: y[n-1], y[n-2], u[n-1], u[n-2] (u the scaled input) in 0..3.
@@ -63,7 +64,7 @@ void bandPassProcess(Engine* engine, FilterRecord* record, FilterVoiceState* sta
   const double p = numClamp<double>(std::isfinite(c) ? c : state->currentIndex, 80.0, upper);
   const double p0 = numClamp<double>(state->currentIndex, 25.0, upper);
 
-  const double inputGain = record->gain * std::pow(Q, 0.65);
+  const double inputGain = record->gain * numPow(Q, 0.65);
   const Coefs from = coefsAt(p0, bw, inputGain), to = coefsAt(p, bw, inputGain);
   FilterBandPassRamps ramps;
   ramps.a1 = static_cast<float>(from.a1);

@@ -17,9 +17,9 @@ void oscRenderFm(Engine* engine, ChannelOscRecord* record, std::int16_t channel,
 void oscRenderRingmod(Engine* engine, ChannelOscRecord* record, std::int16_t channel, std::int16_t frames);
 void oscRenderFractalize(Engine* engine, ChannelOscRecord* record, std::int16_t channel, std::int16_t frames);
 
-// Detune factor of unison voice k: spread u_k (ratio t) times 2^((2 r_k - 1) x depth / 12), where
-// depth is "Rand trans" x its modulation (semitones). Non-finite results give 1.0.
-double oscDoubleDetune(const OscVoiceState* state, int k, double t, double depth);
+// Detune factor of unison voice k: its spread u_k (oscUnisonSpreads) times 2^((2 r_k - 1) x depth / 12),
+// where depth is "Rand trans" x its modulation (semitones). Non-finite results give 1.0.
+double oscDoubleDetune(const OscVoiceState* state, int k, double spread, double depth);
 
 // One wave's ramp over a block in 16.16 fixed point (integer part modulo 1024).
 struct OscWaveRamp {

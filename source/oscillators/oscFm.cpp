@@ -3,11 +3,14 @@
 // table samples (1024 / 2 pi per radian). A modulated phase far outside the table (a huge index) is
 // reduced modulo 1024 before its integer part is taken.
 #include <cmath>
+#include <cstddef>
+#include <utility>
 
 #include "engine/controllerMap.h"
 #include "engine/engine.h"
 #include "engine/lanes.h"
 #include "engine/numeric.h"
+#include "engine/renderMath.h"
 #include "oscillators/oscDouble.h"
 #include "oscillators/oscFrame.h"
 #include "oscillators/oscTableRead.h"
@@ -38,11 +41,16 @@ template <class L>
 struct TableGather {
   static LANES_INLINE void pairs(const float* table, const typename L::Ints& i, typename L::Value& a,
                                  typename L::Value& b) {
-    for (int l = 0; l < L::width; ++l) {
-      const std::int32_t k = L::getInt(i, l);
-      L::set(a, l, table[k]);
-      L::set(b, l, table[(k + 1) & 1023]);
-    }
+    pairsOf(table, i, a, b, std::make_index_sequence<L::width>());
+  }
+  // Built in registers. Set lane by lane, the eight-lane vectors were built in memory and read back as
+  // one 32-byte value, which the processor cannot forward from the smaller stores before it: a stall
+  // every sample of every group of eight carriers.
+  template <std::size_t... K>
+  static LANES_INLINE void pairsOf(const float* table, const typename L::Ints& i, typename L::Value& a,
+                                   typename L::Value& b, std::index_sequence<K...>) {
+    a = typename L::Value{table[L::getInt(i, K)]...};
+    b = typename L::Value{table[(L::getInt(i, K) + 1) & 1023]...};
   }
 };
 #ifdef OSC_TABLE_READ_SSE2
@@ -125,7 +133,7 @@ LANES_INLINE void addCarriers(Carrier* carriers, const float* tableA, float* out
       out[j] = o;
     }
     for (int q = 0; q < P; ++q)
-      for (int l = 0; l < W; ++l) L::set(c[q], l, std::fmod(L::get(c[q], l), 1024.0f));
+      for (int l = 0; l < W; ++l) L::set(c[q], l, numFmodf(L::get(c[q], l), 1024.0f));
   }
   for (int q = 0; q < P; ++q)
     for (int l = 0; l < W; ++l) {

@@ -11,6 +11,7 @@
 #include "engine/controllerMap.h"
 #include "engine/engine.h"
 #include "engine/numeric.h"
+#include "engine/renderMath.h"
 #include "oscillators/oscDouble.h"
 #include "oscillators/oscFrame.h"
 #include "oscillators/oscHalfband.h"
@@ -300,7 +301,7 @@ void (*const fractLayerRoutines[2][2][2])(FractalLevel&, const LayerContext&) = 
 
 double fractDetuneRatio(double r, double t) {
   const double e = (2.0 * r - 1.0) * t / 12.0;
-  return e == 0.0 ? 1.0 : numFiniteOr<double>(std::pow(2.0, e), 1.0);
+  return e == 0.0 ? 1.0 : numFiniteOr<double>(numPow(2.0, e), 1.0);
 }
 
 int fractAdvancePhase(FractalLevel* level, double i, double t, int limit) {
@@ -317,8 +318,9 @@ void oscRenderFractalize(Engine* engine, ChannelOscRecord* record, std::int16_t 
   if (!engine || !record || channel < 0 || channel >= engineChannels || frames < 1 || frames > engineBlockMax) return;
   const int unit = oscRecordUnit(record, channel);
   const bool bandLimited = record->bandLimited != 0;
-  const double t = oscSpreadRatio(record);
   const int layers = numClamp<std::int32_t>(record->iterations, 0, oscFractalLevels);
+  double spread[oscFractalLevels];
+  oscUnisonSpreads(record, layers, spread);
   LayerContext c;
   c.engine = engine;
   c.record = record;
@@ -340,7 +342,7 @@ void oscRenderFractalize(Engine* engine, ChannelOscRecord* record, std::int16_t 
     const double inc = oscVoicePitch(engine, record, state);
     double x = inc * record->iterations / 1024.0;
     x = !(x > 0.0) ? 0.0 : (x > 1.0 ? 1.0 : x);
-    const double w = std::pow(x, 0.2);
+    const double w = numPow(x, 0.2);
     double pulled = d + w * (0.5 - d);
     pulled = !(pulled >= 0.0) ? 0.0 : (pulled > 1.0 ? 1.0 : pulled);
     const float split = static_cast<float>(pulled);
@@ -371,7 +373,7 @@ void oscRenderFractalize(Engine* engine, ChannelOscRecord* record, std::int16_t 
       c.segments = level.segments;
       c.count = 1 << k;
       first += c.count;
-      c.rho = numFiniteOr<double>(oscUnisonSpread(k, t) * fractDetuneRatio(state->unisonRandom[k], depth), 1.0);
+      c.rho = numFiniteOr<double>(spread[k] * fractDetuneRatio(state->unisonRandom[k], depth), 1.0);
       c.cycleInc = c.inc * c.rho;
       c.cycleStep = c.step * c.rho;
       c.gain = g;

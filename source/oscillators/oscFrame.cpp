@@ -97,7 +97,7 @@ bool oscUnisonBegin(OscUnisonBlock* block, Engine* engine, ChannelOscRecord* rec
   block->unit = oscRecordUnit(record, channel);
   block->bandLimited = allowBandLimited && record->bandLimited != 0;
   block->count = block->bandLimited ? 2 * frames : frames;
-  block->spread = oscSpreadRatio(record);
+  oscUnisonSpreads(record, unison, block->spread);
   block->waveA = static_cast<std::int16_t>(record->waveA);
   block->waveB = static_cast<std::int16_t>(record->waveB);
   block->plainA = waveGet(engine, block->waveA)->samples;
@@ -141,7 +141,8 @@ bool oscUnisonNextVoice(const OscUnisonBlock* block, OscUnisonVoice* voice) {
     voice->incB = oscVoicePitchB(engine, record, state);
     voice->depth = static_cast<double>(record->randTrans) * voice->mod[modRowUnisonRandTrans];
     voice->shiftA = 2048.0 * voice->mod[modRowOscPhaseA] + record->phaseA - 1024.0;
-    for (int k = 0; k < block->unison; ++k) voice->detune[k] = oscDoubleDetune(state, k, block->spread, voice->depth);
+    for (int k = 0; k < block->unison; ++k)
+      voice->detune[k] = oscDoubleDetune(state, k, block->spread[k], voice->depth);
     return true;
   }
   return false;

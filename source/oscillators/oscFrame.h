@@ -40,6 +40,9 @@ void oscVoiceStart(Engine* engine, std::int16_t channel, std::int16_t voice, std
 double oscSpreadRatio(const ChannelOscRecord* record);
 // Unison detune of unison voice k: 1, 1/t, t, 1/t^2, t^2 ... for spread ratio t.
 double oscUnisonSpread(int k, double t);
+// The unison detune of the record's first `count` unison voices (oscUnisonSpread of its spread ratio):
+// a channel works them out once a block for all its voices, as they depend on the record alone.
+void oscUnisonSpreads(const ChannelOscRecord* record, int count, double* spreads);
 
 // Band-limited table for an increment (caller at twice the rate passes half its increment):
 // the plain wave up to 1.0, then level 0 (up to 2.0) .. level 7 (above 128).
@@ -125,12 +128,12 @@ struct OscUnisonBlock {
   ChannelOscRecord* record;
   std::int16_t channel;
   std::int16_t frames;
-  int unit;          // the record's unit (modulation rows, band-limited tables)
-  int unison;        // unison voices 1..8
-  float scale;       // 2 / (unison + 1): the unison sum's gain
-  double spread;     // spread ratio t of "Trans"
-  bool bandLimited;  // oversampled rendering from the band-limited tables
-  int count;         // samples rendered per voice: frames, or 2 x frames when oversampled
+  int unit;                     // the record's unit (modulation rows, band-limited tables)
+  int unison;                   // unison voices 1..8
+  float scale;                  // 2 / (unison + 1): the unison sum's gain
+  double spread[oscUnisonMax];  // unison detune of each unison voice (oscUnisonSpreads)
+  bool bandLimited;             // oversampled rendering from the band-limited tables
+  int count;                    // samples rendered per voice: frames, or 2 x frames when oversampled
   std::int16_t waveA;
   std::int16_t waveB;
   const float* plainA;  // the plain waves, 1024 samples

@@ -6,6 +6,7 @@
 #include "engine/engine.h"
 #include "engine/freqTable.h"
 #include "engine/numeric.h"
+#include "engine/renderMath.h"
 #include "oscillators/oscFrame.h"
 #include "oscillators/oscGranular.h"
 #include "oscillators/oscSample.h"
@@ -86,7 +87,7 @@ void grainStart(Engine* engine, const OscSubRecord* params, GrainBlock* block, G
   g->lastGain = 0.0f;
 
   g->pitchFactor = static_cast<float>(randomDepth(rf));
-  g->amplitude = static_cast<float>(randomDepth(ra) * std::sqrt(1.0 / grainCount(params)));
+  g->amplitude = static_cast<float>(randomDepth(ra) * numSqrt(1.0 / grainCount(params)));
 
   const double i0 = numClamp<double>(480.0 * randomDepth(diffusion), allpassIndexMin, allpassIndexMax);
   g->diffusionIndex = static_cast<float>(i0);

@@ -14,6 +14,7 @@
 
 #include "engine/engine.h"
 #include "engine/numeric.h"
+#include "engine/renderMath.h"
 #include "oscillators/oscFrame.h"
 #include "preset/oscRecord.h"
 #include "preset/sample.h"
@@ -91,12 +92,12 @@ void renderVoice(Engine* engine, const ChannelOscRecord* record, OscVoiceState* 
     const double first = runInc / 65536.0;
     double limit = L;
     if (looping && loopEnd < L) limit = loopEnd;
-    if (!(base + first < std::fmin(limit, std::floor(base) + runSpanMax))) {
+    if (!(base + first < numFmin(limit, std::floor(base) + runSpanMax))) {
       if (!looping) break;  // the sample has ended: the rest of the block stays silent
       base = loopStart;
     }
     const double whole = std::floor(base);
-    limit = std::fmin(limit, whole + runSpanMax);
+    limit = numFmin(limit, whole + runSpanMax);
 
     // A sample is read while the position after it stays below the limit, as at the run's start;
     // the first is read in any case. Counted in the readers' own 16.16 arithmetic: q is the position

@@ -9,6 +9,7 @@
 
 #include "engine/engine.h"
 #include "engine/numeric.h"
+#include "engine/renderMath.h"
 #include "oscillators/oscFrame.h"
 #include "oscillators/oscTableRead.h"
 #include "preset/oscRecord.h"
@@ -94,7 +95,8 @@ void singleRender(Engine* engine, ChannelOscRecord* record, std::int16_t channel
   const float scale = 2.0f / static_cast<float>(n + 1);
   const int unit = oscRecordUnit(record, channel);
   const bool bandLimited = record->bandLimited != 0;
-  const double spreadT = oscSpreadRatio(record);
+  double spread[oscUnisonMax];
+  oscUnisonSpreads(record, n, spread);
   const std::int16_t waveA = static_cast<std::int16_t>(record->waveA);
 
   engine->voiceCursor = -1;
@@ -118,7 +120,7 @@ void singleRender(Engine* engine, ChannelOscRecord* record, std::int16_t channel
     for (int k = 0; k < n; ++k) {
       const double r = state->unisonRandom[k];
       const double d = depth * (2.0 * r - 1.0);
-      const double target = (d == 0.0 ? 1.0 : std::pow(2.0, d)) * oscUnisonSpread(k, spreadT) * start;
+      const double target = (d == 0.0 ? 1.0 : numPow(2.0, d)) * spread[k] * start;
       const double oldK = state->unisonIncA[k];
       state->unisonIncA[k] = static_cast<float>(target);
       // Ramp ends limited alike, so the glide always lands on its (limited) target.

@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "engine/noteCurveRuntime.h"
 #include "engine/numeric.h"
+#include "engine/renderMath.h"
 #include "engine/velocityRuntime.h"
 #include "oscillators/oscFractal.h"
 #include "oscillators/oscFrame.h"
@@ -74,13 +75,18 @@ double oscSpreadRatio(const ChannelOscRecord* record) {
   // Derived from "Trans" itself: the stored ratio is not carried by every record copy.
   double trans = record->trans;
   trans = numClamp(trans, 0.0, 48.0);
-  return trans == 0.0 ? 1.0 : std::pow(2.0, trans / 12.0);  // 2^0 is exactly 1: no call needed
+  return trans == 0.0 ? 1.0 : numPow(2.0, trans / 12.0);  // 2^0 is exactly 1: no call needed
 }
 
 double oscUnisonSpread(int k, double t) {
   const int j = (k + 1) / 2;
   const double base = ((k + 1) & 1) ? t : 1.0 / t;
-  return j == 0 || base == 1.0 ? 1.0 : std::pow(base, j);  // x^0 and 1^j are exactly 1
+  return j == 0 || base == 1.0 ? 1.0 : numPow(base, j);  // x^0 and 1^j are exactly 1
+}
+
+void oscUnisonSpreads(const ChannelOscRecord* record, int count, double* spreads) {
+  const double t = oscSpreadRatio(record);
+  for (int k = 0; k < count; ++k) spreads[k] = oscUnisonSpread(k, t);
 }
 
 // ---- voice start ----
@@ -162,7 +168,7 @@ void oscVoiceStart(Engine* engine, std::int16_t channel, std::int16_t voice, std
     const float r = dspRandomNext();
     state->unisonRandom[k] = r;
     const double d = (2.0 * r - 1.0) * record->randTrans * mod[modRowUnisonRandTrans] / 12.0;
-    const double f = std::pow(2.0, d) * oscUnisonSpread(k, t);
+    const double f = numPow(2.0, d) * oscUnisonSpread(k, t);
     state->unisonIncA[k] = static_cast<float>(f * incA);
     state->unisonIncB[k] = static_cast<float>(f * incB);
     if (resetPhases) {

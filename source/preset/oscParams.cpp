@@ -5,6 +5,7 @@
 
 #include "engine/engine.h"
 #include "engine/numeric.h"
+#include "engine/renderMath.h"
 #include "engine/valueFormat.h"
 #include "oscillators/oscHalfband.h"
 #include "preset/editBlock.h"
@@ -109,7 +110,7 @@ void oscSetTrans(Engine* engine, std::int16_t channel, double semitones) {
   ChannelOscRecord* r = liveRecord(engine, channel);
   if (!r) return;
   r->trans = fieldSetFloat(oscFields[oscFieldTrans], numFiniteOr(semitones, 0.0), r->trans);
-  r->transRatio = float(std::pow(2.0, double(r->trans) / 12.0));
+  r->transRatio = float(numPow(2.0, double(r->trans) / 12.0));  // as the render works the spread out
 }
 
 void oscSetRandTrans(Engine* engine, std::int16_t channel, double semitones) {

@@ -174,7 +174,7 @@ TEST(OscFastPaths, DetuneFactorsWithoutThePowerCallAreTheSame) {
   for (double depth : {0.0, 0.3, 12.0})
     for (int k = 0; k < oscUnisonMax; ++k) {
       const double e = (2.0 * state.unisonRandom[k] - 1.0) * depth / 12.0;
-      EXPECT_EQ(oscDoubleDetune(&state, k, 1.2, depth), oscUnisonSpread(k, 1.2) * std::pow(2.0, e))
+      EXPECT_EQ(oscDoubleDetune(&state, k, oscUnisonSpread(k, 1.2), depth), oscUnisonSpread(k, 1.2) * std::pow(2.0, e))
           << "k " << k << " depth " << depth;
     }
 }

@@ -10,8 +10,8 @@
 # folder, and functions beside the render that it does not run. Its sources carry names of the tree's
 # files, so that the program's symbols place them there. Absolute values and 64-bit conversions on the
 # render are named, each by function and instruction, whichever way the render reaches them (from
-# any entry); return values in st(0) and functions off the render pass; the C library's fmodf is
-# reported, not failed; the count read is held; a call through a pointer, a folder's files or a line
+# any entry); return values in st(0) and functions off the render pass; a call of the C library's fmodf
+# (x87 code) fails, named with its caller; the count read is held; a call through a pointer, a folder's files or a line
 # that the render's description gets wrong fails; a program without the callbacks is read from the
 # engine's render, not held to the description; a program without symbols fails. The tree's own
 # description names the sound core's folders. Writes Google Test style results to $1 when given; works
@@ -282,10 +282,16 @@ END
 cat >oscFm.cpp <<'END'
 #include <cmath>
 #include "fixture.h"
-ROUTINE void oscRenderFm(Engine* e) { e->lane[3] = fmodf(static_cast<float>(e->lane[3]), 0.25f); }
+ROUTINE void oscRenderFm(Engine* e) {
+#ifdef PLANT
+  e->lane[3] = fmodf(static_cast<float>(e->lane[3]), 0.25f);
+#else
+  e->lane[3] = static_cast<float>(e->lane[3]) * 0.25f;
+#endif
+}
 END
-# PLANT: the x87 forms (a double to a 64-bit integer and back, an absolute value of a double in memory);
-# without it the same functions computed without them.
+# PLANT: the x87 forms (a double to a 64-bit integer and back, an absolute value of a double in memory,
+# above a call of the C library's fmodf); without it the same functions computed without them.
 cat >oscSingle.cpp <<'END'
 #include <cstdint>
 #include "fixture.h"
@@ -492,12 +498,14 @@ run ARenderFunctionOutsideTheSoundCoresFoldersIsRead 1 "${planted[@]}" -- \
   "^planted\.exe: sampleSetPosition\(Engine\*, double\) \(sample\.cpp\): $fn: fabs$"
 run AFileWhoseNameIsShownCutShortIsFound 1 "${planted[@]}" -- \
   "^planted\.exe: fromWhole\(long long\) \(surroundPan\.cpp\): $fn: fildll "
+run ACallOfACLibraryRoutineThatRunsX87CodeFails 1 "${planted[@]}" -- \
+  "^planted\.exe: oscRenderFm\(Engine\*\) \(oscFm\.cpp\): calls the C library's fmodf, x87 code \(1 call\)$"
 run ReturnValuesInSt0AndFunctionsOffTheRenderPass 1 "${planted[@]}" -- \
-  '^x87 code on the sound path: planted\.exe: 25 faults in 29 functions from 21 source files' \
+  '^x87 code on the sound path: planted\.exe: 26 faults in 29 functions from 21 source files' \
   '!halfOf' '!twiceHalfOf' '!formatValue' '!oscInstall' '!setHandlers' '!main'
-run CleanCodeOnTheRenderPassesWithTheCountItReadAndTheCLibraryReported 0 --render render.txt clean.exe -- \
+run CleanCodeOnTheRenderPassesWithTheCountItRead 0 --render render.txt clean.exe -- \
   '^x87 code on the sound path: clean\.exe: none in 29 functions from 21 source files \([1-9][0-9]* loads and stores' \
-  "\(reported, not failed\): fmodf from oscRenderFm \(1 call\)$"
+  '!fmodf'
 run ACallThroughAPointerThatTheDescriptionDoesNotNameFails 1 --render undescribedCall.txt clean.exe -- \
   "^clean\.exe: midiDispatchDue\(Engine\*, int\) \(midiQueue\.cpp\): $fn: a call through a pointer that the" \
   '^clean\.exe: the render no longer reaches source/engine/midiHandlers\.cpp, which the description names$'
@@ -521,7 +529,7 @@ run EveryLineOfTheDescriptionIsHeld 1 --render wrong.txt clean.exe -- \
   '^clean\.exe: AudioGone::process, an entry the description names, is not in the program$'
 run AProgramWithoutTheCallbackIsReadFromTheEngine 1 --render render.txt bench.exe -- \
   "^bench\.exe: ladderKernel\(Engine\*, double\*\) \(ladder\.cpp\): $fn: fabs$" \
-  '^x87 code on the sound path: bench\.exe: 13 faults in 16 functions from 10 source files' '!the render reaches'
+  '^x87 code on the sound path: bench\.exe: 14 faults in 16 functions from 10 source files' '!the render reaches'
 run AProgramWithoutTheCallbackIsNotHeldToTheDescription 1 --render wrong.txt bench.exe -- \
   '^x87 code on the sound path: bench\.exe: ' '!setHandlersGone' '!engineGone' '!the render makes no call'
 run AProgramWithoutSymbolsFails 1 --render render.txt stripped.exe -- "neither the audio thread's entries"
