@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/renderMath.h"
 #include "oscillators/oscDouble.h"
 #include "oscillators/oscFrame.h"
 #include "oscillators/oscRender.h"
@@ -157,24 +158,26 @@ TEST(OscFastPaths, UnisonLoopsWithWaveBReadApartMatchTheOneLoopBitForBit) {
   expectSplitFormMatches(oscRingmodAddUnison<true>, oscRingmodAddUnison<false>, engineBlockMax);
 }
 
+// Against the render's own power function: the C runtime's pow differs from it in the last bit on
+// Windows, and the shortcuts must give what the call would.
 TEST(OscFastPaths, DetuneFactorsWithoutThePowerCallAreTheSame) {
   ChannelOscRecord record{};
   for (double trans : {0.0, 0.1, 7.0, 48.0}) {
     record.trans = static_cast<float>(trans);
-    EXPECT_EQ(oscSpreadRatio(&record), std::pow(2.0, static_cast<float>(trans) / 12.0)) << trans;
+    EXPECT_EQ(oscSpreadRatio(&record), numPow(2.0, static_cast<float>(trans) / 12.0)) << trans;
   }
   for (double t : {1.0, 1.0057929410678534, 1.5, 16.0})
     for (int k = 0; k < oscUnisonMax; ++k) {
       const int j = (k + 1) / 2;
       const double base = ((k + 1) & 1) ? t : 1.0 / t;
-      EXPECT_EQ(oscUnisonSpread(k, t), std::pow(base, j)) << "k " << k << " t " << t;
+      EXPECT_EQ(oscUnisonSpread(k, t), numPow(base, j)) << "k " << k << " t " << t;
     }
   OscVoiceState state{};
   for (int k = 0; k < oscUnisonMax; ++k) state.unisonRandom[k] = k == 0 ? 0.5f : 0.125f * k;
   for (double depth : {0.0, 0.3, 12.0})
     for (int k = 0; k < oscUnisonMax; ++k) {
       const double e = (2.0 * state.unisonRandom[k] - 1.0) * depth / 12.0;
-      EXPECT_EQ(oscDoubleDetune(&state, k, oscUnisonSpread(k, 1.2), depth), oscUnisonSpread(k, 1.2) * std::pow(2.0, e))
+      EXPECT_EQ(oscDoubleDetune(&state, k, oscUnisonSpread(k, 1.2), depth), oscUnisonSpread(k, 1.2) * numPow(2.0, e))
           << "k " << k << " depth " << depth;
     }
 }
