@@ -9,12 +9,16 @@
 #   scripts/emulate-i686.sh [--] COMMAND...  COMMAND in the emulating namespace (the set-up made first)
 #
 # The set-up (in EMULATE_I686_DIR, by default build/emulate-i686 of this tree; about 1 GB):
-#   1. a private apt configuration and state over the machine's own sources (i386 and amd64) that
-#      downloads qemu-user-static (its static qemu-i386 alone is used) and, at the version of the
-#      installed wine64, wine32:i386 and libwine:i386 with their i386 dependencies and the X libraries
-#      Wine loads at run time; each is unpacked (dpkg-deb -x) into a sysroot, and the one step of
-#      libwine's installation that matters is done by hand (Wine's zlib1.dll, which the 32-bit user32.dll
-#      imports);
+#   1. a private apt configuration and state over the machine's own sources (i386 and amd64) and their
+#      release's backports that downloads, at the version of the installed wine64, wine32:i386 and
+#      libwine:i386 with their i386 dependencies and the X libraries Wine loads at run time, unpacked
+#      (dpkg-deb -x) into a sysroot with a library cache of its own, and the one step of libwine's
+#      installation that matters done by hand (Wine's zlib1.dll, which the 32-bit user32.dll imports);
+#      and QEMU's user-mode emulators of the backports (qemu-user, statically linked; its qemu-i386
+#      alone is used): the release's own, QEMU 7.2, crashed 32-bit Wine's threads in one start of two
+#      (a new thread's first call into Wine's unix side went to address 0, or to a stack frame of
+#      another thread's) and took 100 s and more to start a 32-bit Wine program; QEMU 10.0 of
+#      bookworm-backports, in none of dozens of starts, in 3 to 6 s;
 #   2. a small static interpreter that starts qemu-i386 with the sysroot as its library prefix (-L), so
 #      that an i386 program finds its libraries whatever environment its parent gave it.
 # A run enters new user, mount, PID and network namespaces (unshare) and there:
@@ -44,7 +48,7 @@ mkdir -p "$STATE"
 STATE=$(cd "$STATE" && pwd)
 SYSROOT=$STATE/sysroot
 WRAP=$STATE/qemu-i386-wrap
-QEMU=$STATE/qemu/usr/bin/qemu-i386-static
+QEMU=$STATE/qemu/usr/bin/qemu-i386
 say() { printf 'emulate-i686: %s\n' "$*" >&2; }
 # cannot WHY: this machine or its registry cannot give the emulation: one line, status 3
 cannot() { printf '%s\n' "$*"; exit 3; }
@@ -70,7 +74,7 @@ setup() {
   if [ -f "$SYSROOT/.ready" ] && [ "$(cat "$SYSROOT/.ready")" = "$version" ] && [ -x "$WRAP" ] && [ -x "$QEMU" ]; then
     return 0
   fi
-  say "setting up in $STATE (wine32:i386 $version, qemu-user-static; once)"
+  say "setting up in $STATE (wine32:i386 $version, qemu-user of the backports; once)"
   apt_dir=$STATE/apt
   rm -rf "$apt_dir" "$STATE/debs"
   mkdir -p "$apt_dir"/{state/lists/partial,cache/archives/partial,etc/sources.list.d,etc/preferences.d} "$STATE/debs"
@@ -82,6 +86,17 @@ setup() {
     cp /etc/apt/sources.list "$apt_dir/etc/sources.list" 2>/dev/null || true
     cp /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources "$apt_dir/etc/sources.list.d/" 2>/dev/null || true
   fi
+  # The release's backports, from the mirror its own packages come from (a one-line or a deb822 source)
+  local codename mirror
+  codename=$(. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}")
+  mirror=$(cat "$apt_dir/etc/sources.list" "$apt_dir"/etc/sources.list.d/*.list 2>/dev/null |
+    awk -v c="$codename" '$1 == "deb" { sub(/^deb +(\[[^]]*\] +)?/, ""); if ($2 == c) { print $1; exit } }') || true
+  [ -n "$mirror" ] || mirror=$(cat "$apt_dir"/etc/sources.list.d/*.sources 2>/dev/null | awk -v c="$codename" '
+    /^$/ { if (hit && uri) { print uri; exit } uri = ""; hit = 0; next }
+    $1 == "URIs:" { uri = $2 } $1 == "Suites:" { for (i = 2; i <= NF; i++) if ($i == c) hit = 1 }
+    END { if (hit && uri) print uri }' | head -n 1) || true
+  [ -n "$codename" ] && [ -n "$mirror" ] || cannot "no Debian release and mirror found in the machine's package sources"
+  echo "deb $mirror $codename-backports main" >"$apt_dir/etc/sources.list.d/morvane-backports.list"
   cfg=$apt_dir/apt.conf
   cat >"$cfg" <<EOF
 APT::Architecture "amd64";
@@ -101,19 +116,19 @@ EOF
   apt-get -qq update >"$apt_dir/update.log" 2>&1 || true
   # The dependency closure as apt reckons it for a machine with nothing installed: its i386 part (the
   # amd64 and arch-independent packages it names are the machine's own business), libz-mingw-w64,
-  # whose zlib DLL libwine's installation makes Wine's own, and qemu-user-static.
+  # whose zlib DLL libwine's installation makes Wine's own, and the backports' qemu-user.
   list="wine32:i386=$version libwine:i386=$version libz-mingw-w64 libxcomposite1:i386 libxcursor1:i386 libxfixes3:i386
-        libxi6:i386 libxinerama1:i386 libxrandr2:i386 libxrender1:i386 libxxf86vm1:i386 qemu-user-static"
+        libxi6:i386 libxinerama1:i386 libxrandr2:i386 libxrender1:i386 libxxf86vm1:i386 qemu-user/$codename-backports"
   # shellcheck disable=SC2086
   apt-get install -s --no-install-recommends $list 2>"$apt_dir/closure.err" |
-    sed -nE 's/^Inst ([^ ]+:i386) \(([^ ]+) .*/\1=\2/p; s/^Inst (libz-mingw-w64|qemu-user-static) \(([^ ]+) .*/\1=\2/p' \
+    sed -nE 's/^Inst ([^ ]+:i386) \(([^ ]+) .*/\1=\2/p; s/^Inst (libz-mingw-w64|qemu-user) \(([^ ]+) .*/\1=\2/p' \
       >"$apt_dir/closure.txt" || true
-  if ! grep -q '^wine32:i386=' "$apt_dir/closure.txt" || ! grep -q '^qemu-user-static=' "$apt_dir/closure.txt"; then
+  if ! grep -q '^wine32:i386=' "$apt_dir/closure.txt" || ! grep -q '^qemu-user=' "$apt_dir/closure.txt"; then
     if ! compgen -G "$apt_dir/state/lists/*_Packages*" >/dev/null; then
       cannot "no package registry answered (apt-get update: $(grep -m1 -E '^(E|W): ' "$apt_dir/update.log" ||
         tail -n 1 "$apt_dir/update.log"))"
     fi
-    cannot "the package registry has no wine32:i386 $version or qemu-user-static to fetch ($(grep -m1 -E '^E: ' \
+    cannot "the package registry has no wine32:i386 $version or $codename-backports' qemu-user to fetch ($(grep -m1 -E '^E: ' \
       "$apt_dir/closure.err" || tail -n 1 "$apt_dir/closure.err"))"
   fi
   say "downloading $(wc -l <"$apt_dir/closure.txt") packages"
@@ -123,9 +138,9 @@ EOF
   rm -rf "$SYSROOT.part" "$STATE/qemu"
   mkdir -p "$SYSROOT.part" "$STATE/qemu"
   local deb
-  for deb in "$STATE"/debs/qemu-user-static_*.deb; do dpkg-deb -x "$deb" "$STATE/qemu"; done
-  [ -x "$QEMU" ] || cannot "qemu-user-static's package holds no qemu-i386-static"
-  find "$STATE/debs" -name '*.deb' ! -name 'qemu-user-static_*' -print0 |
+  for deb in "$STATE"/debs/qemu-user_*.deb; do dpkg-deb -x "$deb" "$STATE/qemu"; done
+  [ -x "$QEMU" ] || fail "qemu-user's package holds no qemu-i386"
+  find "$STATE/debs" -name '*.deb' ! -name 'qemu-user_*' -print0 |
     xargs -0 -P4 -I{} dpkg-deb -x {} "$SYSROOT.part"
   [ -x "$SYSROOT.part/usr/lib/wine/wine" ] || cannot "the unpacked packages hold no /usr/lib/wine/wine"
   # What libwine's installation does (dpkg-deb -x runs no scripts): Wine's builtin zlib1.dll, made from
