@@ -5,8 +5,10 @@
 # file devices), then the performance budget and a bounded fuzzing run. Installs what is missing first
 # (Debian 12, as root). Exits non-zero on any failure. On a machine that cannot run 32-bit programs
 # (scripts/machine-32bit.sh tries one) the i686 build is still built whole (the import, x87 and stack
-# checks read its programs), its tests and budget step are reported as not run with the reason, and the x86_64
-# build runs under the 64-bit loader; so too, should 32-bit Wine be missing.
+# checks read its programs), its render digests and unit tests and a few starts of Morvane.exe run under
+# emulation (scripts/i686-emulated.sh; said NOT RUN with the reason where the machine cannot give it),
+# its other tests and budget step are reported as not run with the reason, and the x86_64 build runs
+# under the 64-bit loader; so too, but for the emulated step, should 32-bit Wine be missing.
 set -uo pipefail
 cd "$(dirname "$0")"
 SRC_DIR=$PWD
@@ -86,21 +88,37 @@ timed() {   # timed DIR COMMAND...: one build, its output in DIR.build.log; says
   return $status
 }
 # cmake_build DIR JOBS CMAKE_ARGS...: configures DIR and builds it with JOBS compile jobs
+# (BUILD_TARGETS: those targets alone)
 cmake_build() {
   local dir=$1 jobs=$2
   shift 2
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" &&
-    nice -n 10 cmake --build "$dir" -j"$jobs"
+    nice -n 10 cmake --build "$dir" -j"$jobs" ${BUILD_TARGETS:+--target $BUILD_TARGETS}
 }
 build() { timed "$1" cmake_build "$@" || { build_failed=1; return 1; }; }   # build DIR JOBS CMAKE_ARGS...
 mkdir -p build
 i686_note=$(morvane_i686_not_run)
 run_i686=1
 [ -z "$i686_note" ] || run_i686=0
+# Where the machine cannot run 32-bit programs, the shipped build is checked under emulation
+# (scripts/i686-emulated.sh): its set-up and Wine folder are made from now on, beside the builds.
+emulated=0 emulated_prep=
+rm -f build/emulated-i686.*
+if [ "$MORVANE_RUNS_32BIT" = 0 ]; then
+  emulated=1
+  scripts/i686-emulated.sh prepare >build/emulated-i686.prepare.log 2>&1 &
+  emulated_prep=$!
+fi
+# emulated_run: the emulated step, once its set-up is made (its lines in build/emulated-i686.log)
+emulated_run() {
+  while kill -0 "$emulated_prep" 2>/dev/null; do sleep 1; done
+  T0=$T0 scripts/i686-emulated.sh run >build/emulated-i686.log 2>&1
+}
 # With 4 cores or more each Windows build's tests start as soon as it is built: with all the run's
-# cores where only the x86_64 build's tests run here, else half of them each.
+# cores where only the x86_64 build's tests run here, else half of them each (so too beside the
+# emulated step).
 if [ "$JOBS" -ge 4 ]; then side=1; half=$((JOBS / 2)); else side=0; half=$JOBS; fi
-wine_jobs=$( ((run_i686)) && echo "$half" || echo "$JOBS")
+wine_jobs=$( ((run_i686 || emulated)) && echo "$half" || echo "$JOBS")
 # Desktop lanes per Windows build (scripts/desktop-lanes.sh): one for every two of its test jobs
 # (rounded up), at most 3 (each lane is an Xvfb and a Wine server, 100-200 MB); MORVANE_DESKTOP_LANES
 # sets another count.
@@ -148,14 +166,24 @@ windows_tests() {   # windows_tests BUILD_FOLDER JOBS LANES: its tests under Win
 # the timing tests need their share. With fewer than 4 cores, all builds first, then the tests of one
 # build after the other, one lane each.
 source scripts/job-budget.sh
-budget_order "$run_i686"
-printf -v order '%s, ' "${BUDGET_ORDER[@]}"
-order=${order/native-tests, /}
-((run_i686)) || order=${order/win32,/win32 (built, not run: its tests cannot run here),}
+[ -z "$emulated_prep" ] || budget_run_start "$emulated_prep" 1   # (its Wine folder's set-up: one emulated program)
+budget_order "$run_i686" "$emulated"
+order=
+for s in "${BUDGET_ORDER[@]}"; do
+  case $s in
+    native-tests* | emulated) ;;
+    emulated-programs) order+="the i686 programs of the emulated step, " ;;
+    win32)
+      if ((run_i686)); then order+="win32, "
+      elif ((emulated)); then order+="win32 (its other tests built, not run: they cannot run here), "
+      else order+="win32 (built, not run: its tests cannot run here), "; fi ;;
+    *) order+="$s, " ;;
+  esac
+done
 step "builds, one at a time, each with the jobs the tests beside it leave: ${order%, } (in build/)$( ((side)) &&
   echo "; each build's tests as soon as it is built ($lanes desktop lane$( ((lanes > 1)) && echo s) per Windows build)")"
 rm -f build/native.counts build/win64.counts build/win32.counts build/fuzz.run.status build/fuzz.run.log build/imports.log build/x87.log build/stack.log
-build_failed=0; native_built=1; bench_built=1; fuzz_built=1; runs=()
+build_failed=0; native_built=1; bench_built=1; fuzz_built=1; emulated_built=0; runs=()
 windows_stage() {   # windows_stage CONFIG JOBS CMAKE_ARGS...: builds build/CONFIG, then starts its tests (where they run here) beside what follows
   local cfg=$1 jobs=$2 p_prep= status tests_here=0
   shift 2
@@ -174,16 +202,31 @@ windows_stage() {   # windows_stage CONFIG JOBS CMAKE_ARGS...: builds build/CONF
 fuzz_jobs=
 for s in "${BUDGET_ORDER[@]}"; do
   jobs=$(budget_left)
-  [ "$s" = native-tests ] || echo "  build/$s: $jobs compile jobs$(budget_beside)"
+  case $s in
+    native-tests*) ;;
+    emulated) ;;
+    emulated-programs) echo "  build/win32, the emulated step's programs: $jobs compile jobs$(budget_beside)" ;;
+    *) echo "  build/$s: $jobs compile jobs$(budget_beside)" ;;
+  esac
   case $s in
     win64) windows_stage win64 "$jobs" "$TOOLCHAIN" ;;
     win32) windows_stage win32 "$jobs" "$TOOLCHAIN" -DMINGW_ARCH=i686 ;;
     native) build build/native "$jobs" || native_built=0 ;;
-    native-tests)
+    native-tests | native-tests/2)
       ((side && native_built)) || continue
+      [ "$s" = native-tests ] || jobs=$(((jobs + 1) / 2))   # (the build after them takes the rest)
       echo "  native tests: $jobs jobs$(budget_beside)"
       ctest_run build/native "$jobs" & runs+=($!)
       budget_run_start $! "$jobs" ;;
+    emulated-programs)
+      # Morvane.exe and the test programs the emulated step runs (the rest of the i686 build comes later)
+      BUILD_TARGETS=$(scripts/i686-emulated.sh targets) timed build/win32.emulated cmake_build build/win32 "$jobs" \
+        "$TOOLCHAIN" -DMINGW_ARCH=i686 && emulated_built=1 || build_failed=1 ;;
+    emulated)
+      ((side && emulated_built)) || continue
+      echo "  Windows i686 under emulation: $BUDGET_EMULATED_CORES emulated programs at a time$(budget_beside)"
+      emulated_run & runs+=($!)
+      budget_run_start $! "$BUDGET_EMULATED_CORES" ;;
     fuzz)
       # Time-bounded: a busy machine only gives it fewer runs. With fewer than 4 cores it runs after every test.
       [ -x scripts/fuzz.sh ] || continue
@@ -243,12 +286,13 @@ fi
 ((${#runs[@]})) && wait "${runs[@]}"
 ((build_failed)) && exit 1
 if ! ((side)); then
-  step "tests: native, Windows x86_64 under Wine, Windows i686 under Wine, one after the other"
+  step "tests: native, Windows x86_64 under Wine, Windows i686 under Wine$( ((emulated)) && echo " (under emulation)"), one after the other"
   waited ctest_run build/native "$JOBS"
   waited windows_tests build/win64 "$JOBS" 1
   ((run_i686)) && waited windows_tests build/win32 "$JOBS" 1
+  ((emulated && emulated_built)) && waited emulated_run
 fi
-passed=0; failed=0
+passed=0; failed=0; emulated_failed=0
 for b in native win64 win32; do
   [ "$b" = win32 ] && ! ((run_i686)) && continue
   dir=build/$b
@@ -261,6 +305,16 @@ for b in native win64 win32; do
     echo "  $b: the test run ended without counts"; failed=$((failed + 1))
   fi
 done
+if ((emulated)); then
+  step "Windows i686 under emulation: its output"
+  if [ -s build/emulated-i686.log ]; then cat build/emulated-i686.log; else echo "  the step did not run (a build it needs failed)"; fi
+  if read -r p f secs from <build/emulated-i686.counts 2>/dev/null; then
+    ((p + f == 0)) || echo "  emulated: $p passed, $f failed in ${secs}s (from ${from}s to $((from + secs))s of the run)"
+    passed=$((passed + p)); failed=$((failed + f)); emulated_failed=$f
+  else
+    echo "  emulated: the step ended without counts"; failed=$((failed + 1)); emulated_failed=1
+  fi
+fi
 if ! ((run_i686)); then
   i686_programs=$(ctest --test-dir build/win32 -N 2>/dev/null | sed -nE 's/^Total Tests: ([0-9]+)$/\1/p')
   i686_note="NOT RUN (${i686_programs:-?} test programs, built, and the budget step): $i686_note"
@@ -304,6 +358,9 @@ if [ "$failed" -gt 0 ]; then
     head -n 12 build/x87.log | sed 's/^/  x87: /'
     [ -s build/x87.log ] || echo "  x87: the check did not run (a build failed) or said nothing"
   fi
+  if ((emulated_failed)); then   # (its failed programs and starts; all its lines in build/emulated-i686.log)
+    grep -E 'FAILED|^    0x' build/emulated-i686.log 2>/dev/null | head -n 12 | sed 's/^ */  emulated i686: /'
+  fi
   if [ "$stack_status" != 0 ]; then   # (its summaries and first faults; all its lines in build/stack.log)
     grep -v -e '^  ' -e '^check-stack: ' build/stack.log 2>/dev/null | head -n 12 | sed 's/^/  stack: /'
     [ -s build/stack.log ] || echo "  stack: the check did not run (a build failed) or said nothing"
@@ -315,6 +372,9 @@ echo "tests: $passed passed, $failed failed"
 if [ -n "$i686_note" ]; then
   echo "**********************************************************************************************"
   echo "  Windows i686 (shipped build) tests $i686_note"
+  if ((emulated)); then   # (its last line: what ran under emulation, or why it did not)
+    echo "  Under emulation: $(tail -n 1 build/emulated-i686.log 2>/dev/null | sed -E 's/^ *(Windows i686 under emulation: )?//')"
+  fi
   echo "**********************************************************************************************"
 fi
 [ "$failed" -eq 0 ]

@@ -7,16 +7,21 @@
 #   is done far sooner.
 # - Their order (budget_order): the native build first, alone with every job (73 s on 8 idle cores;
 #   beside Windows tests, at its lower priority, it took 150 s where both runs went and 537 s beside the
-#   x86_64 tests alone, and held up all that follows it). Then the Windows builds whose tests run
-#   here, the one with the longest tests first (the i686 build, where run.sh's own entries run), each
-#   build's tests starting as soon as it is built; then, beside those tests, the native tests, also in
-#   the background, and the fuzz build, its run (in the background) and the benchmark build, each with
-#   the cores free as it starts: they take those the i686 tests free as they end, where they once
-#   waited for the native tests, and half the machine stood idle meanwhile.
-# - Where the i686 tests cannot run, the i686 build follows the x86_64 build, whole (its test programs
-#   are built, not run: the import and x87 checks read them), beside the x86_64 tests; the native tests
-#   then have every core those tests leave. (It came last, with the cores the fuzzing run left it: 148 s
-#   at 4 jobs, the run's last 150 s.)
+#   x86_64 tests alone, and held up all that follows it). Then, where the i686 tests run here, the
+#   Windows builds, the one with the longest tests first (the i686 build, where run.sh's own entries
+#   run), each build's tests starting as soon as it is built; then, beside those tests, the native
+#   tests, also in the background, and the fuzz build, its run (in the background) and the benchmark
+#   build, each with the cores free as it starts: they take those the i686 tests free as they end, where
+#   they once waited for the native tests, and half the machine stood idle meanwhile.
+# - Where the i686 tests cannot run here, no test run waits behind the i686 build (once the native tests
+#   waited behind it, 864 s of a 1,710 s run): the native tests start as soon as the native build is
+#   done, with half the jobs (its entry native-tests/2), and the x86_64 build takes the other half
+#   beside them; its tests start once it is built. Where the
+#   machine cannot run 32-bit programs, the i686 programs that the emulated step runs come next
+#   (emulated-programs: Morvane.exe and four test programs of build/win32), then the emulated step in
+#   the background (scripts/i686-emulated.sh, three emulated programs at once), then the rest of the
+#   i686 build, whole (its other test programs are built, not run: the import, x87 and stack checks
+#   read them), then the fuzz build, its run and the benchmark build.
 # - A Windows build's test run counts for one core per WINE_JOBS_PER_CORE of its ctest jobs: many of
 #   its programs mostly wait (for a window, for Wine's server, for a start of run.sh), others compute.
 #   Measured: the x86_64 tests with -j4 and 2 lanes used 2.2 cores on average, their Wine servers and
@@ -24,8 +29,10 @@
 #   the builds beside them run at a lower priority (budget_wine_cores). The native tests' jobs and the
 #   fuzz targets count one core each.
 #
-#   budget_order RUN_I686              the builds in their order into BUDGET_ORDER (RUN_I686: 1 where the
-#                                      i686 tests run here)
+#   budget_order RUN_I686 [EMULATED]   the builds and runs in their order into BUDGET_ORDER (RUN_I686: 1 where
+#                                      the i686 tests run here; EMULATED: 1 where they run under emulation);
+#                                      an entry NAME/2 takes half the jobs free as it starts (rounded up),
+#                                      leaving the rest to the build after it
 #   budget_wine_cores CTEST_JOBS       the cores a Windows test run of CTEST_JOBS jobs counts for
 #   budget_run_start PID CORES         a run started in the background (PID) counts CORES from now until it ends
 #   budget_left                        the jobs free for the next build or run: JOBS less what the runs still
@@ -33,8 +40,11 @@
 #   budget_beside                      for the log: "" or " (beside the test runs, counted as 4 of 8 cores)"
 budget_order() {
   if (($1)); then BUDGET_ORDER=(native win32 win64 native-tests fuzz bench)
-  else BUDGET_ORDER=(native win64 win32 native-tests fuzz bench); fi
+  elif ((${2:-0})); then BUDGET_ORDER=(native native-tests/2 win64 emulated-programs emulated win32 fuzz bench)
+  else BUDGET_ORDER=(native native-tests/2 win64 win32 fuzz bench); fi
 }
+# The cores the emulated step counts for while it runs: its three emulated programs at once.
+BUDGET_EMULATED_CORES=3
 WINE_JOBS_PER_CORE=2
 _budget_runs=()   # "PID START CORES" of each run started in the background (START: field 22 of /proc/PID/stat)
 

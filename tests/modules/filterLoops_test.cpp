@@ -1,7 +1,7 @@
 // The filter loops with their parts run apart (the i686 build's form, modules/filterLoops.h) against
 // the one loop, bit for bit on every build: "LPF -24dB" and "Notch" over every segment length, the
 // band-pass and the phaser's pairs of lanes over every block length, from random memory, input and
-// coefficients of the kernels' ranges.
+// coefficients of the kernels' ranges, memory and input at one level (at the guard level too).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -28,10 +28,13 @@ std::uint32_t bitsOf(float x) {
   return ::testing::AssertionSuccess();
 }
 
-// Random samples of one block: mostly moderate, some loud, some near the guard level.
-std::vector<float> randomBlock(std::mt19937& rng, int n) {
+// The level of one block's samples and memory: mostly moderate, some loud, some at the guard level
+// (where only the guards' own bits tell the forms apart).
+float randomLevel(std::mt19937& rng) { return rng() % 4 == 0 ? 1e-24f : (rng() % 3 == 0 ? 20.0f : 1.0f); }
+
+// Random samples of one block at a level.
+std::vector<float> randomBlock(std::mt19937& rng, int n, float level) {
   std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-  const float level = rng() % 4 == 0 ? 1e-20f : (rng() % 3 == 0 ? 20.0f : 1.0f);
   std::vector<float> x(static_cast<std::size_t>(n));
   for (float& v : x) v = level * u(rng);
   return x;
@@ -53,8 +56,9 @@ TEST(FilterLoops, LowPass24SectionsApartMatchTheOneLoop) {
       const int at = static_cast<int>(rng() % 4);  // the segment's first sample in the block
       const int j = randomRow(rng);
       const float k = 1.9f * (0.5f + 0.5f * u(rng)), gain = 2.0f * u(rng);
-      std::vector<float> x = randomBlock(rng, at + len), hz = randomBlock(rng, at + len + 8);
-      float y1 = u(rng), y2 = u(rng);
+      const float level = randomLevel(rng);
+      std::vector<float> x = randomBlock(rng, at + len, level), hz = randomBlock(rng, at + len + 8, level);
+      float y1 = level * u(rng), y2 = level * u(rng);
       std::vector<float> xWant = x, hzWant = hz;
       float y1Want = y1, y2Want = y2;
       filterLpf24Run<true>(xWant.data(), hzWant.data(), at, at + len, T.g0[j], T.a1[j], T.a2[j], k, gain, y1Want,
@@ -85,8 +89,9 @@ TEST(FilterLoops, NotchSectionsApartMatchTheOneLoop) {
       c.ha2 = T.a2[high];
       c.kHigh = 0.925f + 0.925f * u(rng);
       c.outFactor = 0.67f + 0.33f * u(rng);
-      std::vector<float> x = randomBlock(rng, at + len), ha = randomBlock(rng, at + len + 9);
-      std::vector<float> memory = {u(rng), u(rng), u(rng), u(rng)}, want = memory;
+      const float level = randomLevel(rng);
+      std::vector<float> x = randomBlock(rng, at + len, level), ha = randomBlock(rng, at + len + 9, level);
+      std::vector<float> memory = randomBlock(rng, 4, level), want = memory;
       std::vector<float> xWant = x, haWant = ha;
       filterNotchRun<true>(xWant.data(), haWant.data(), at, at + len, c, want[0], want[1], want[2], want[3]);
       filterNotchRun<false>(x.data(), ha.data(), at, at + len, c, memory[0], memory[1], memory[2], memory[3]);
@@ -114,8 +119,9 @@ TEST(FilterLoops, BandPassInputApartMatchesTheOneLoop) {
     r.da1 = (a1Of(to) - r.a1) / static_cast<float>(n);
     r.da2 = (a2Of(to) - r.a2) / static_cast<float>(n);
     r.dg = u(rng) / static_cast<float>(n);
-    std::vector<float> x = randomBlock(rng, n), xWant = x;
-    std::vector<float> memory = {u(rng), u(rng), u(rng), u(rng)}, want = memory;
+    const float level = randomLevel(rng);
+    std::vector<float> x = randomBlock(rng, n, level), xWant = x;
+    std::vector<float> memory = randomBlock(rng, 4, level), want = memory;
     filterBandPassRun<true>(xWant.data(), n, r, want[0], want[1], want[2], want[3]);
     filterBandPassRun<false>(x.data(), n, r, memory[0], memory[1], memory[2], memory[3]);
     ASSERT_TRUE(sameBits(x, xWant)) << "samples, block of " << n;
@@ -134,7 +140,8 @@ void expectPhaserFormsMatch(std::mt19937& rng) {
     const FilterPair a = {0.99 * u(rng), 0.99 * u(rng)}, g = {0.5 + 0.5 * u(rng), 0.5 + 0.5 * u(rng)};
     const FilterPair da = FilterPair{0.99 * u(rng), 0.99 * u(rng)} - a, dg = {0.01 * u(rng), 0.01 * u(rng)};
     const FilterPair fb = {0.999 * u(rng), 0.999 * u(rng)};
-    std::vector<float> lane0 = randomBlock(rng, n), lane1 = randomBlock(rng, n);
+    const float level = randomLevel(rng);
+    std::vector<float> lane0 = randomBlock(rng, n, level), lane1 = randomBlock(rng, n, level);
     std::vector<float> want0 = lane0, want1 = lane1;
     FilterPair yWant[N], wWant[N];
     for (int k = 0; k < N; ++k) yWant[k] = y[k], wWant[k] = w[k];

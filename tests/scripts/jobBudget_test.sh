@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # scripts/job-budget.sh, how test.sh shares out the run's cores: the builds' order where the i686 tests
-# run and where they cannot (there the i686 build beside the x86_64 tests, before the native tests); a
+# run, where they run under emulation and where they cannot (there no test run waits behind the i686
+# build: the native tests beside the x86_64 build, the emulated step's programs first); a
 # Windows test run counts one core for every two of its ctest jobs (rounded up) while it runs, another
 # run (the native tests, the fuzzing) the cores it was started with, and nothing once it has ended
 # (gone, or a zombie not yet waited for) nor once its number is another process's (a later start time);
@@ -13,16 +14,17 @@ source tests/scripts/testLib.sh
 work_folder_open "$results"   # (its EXIT trap ends what a failed case left running)
 source scripts/job-budget.sh
 
-# ---- The builds' order (each row: NAME RUN_I686 ORDER)
+# ---- The builds' order (each row: NAME RUN_I686 EMULATED ORDER)
 
-while read -r name run_i686 want; do
-  budget_order "$run_i686"
+while read -r name run_i686 emulated want; do
+  budget_order "$run_i686" "$emulated"
   got="${BUDGET_ORDER[*]}"
   [ "$got" = "$want" ]
-  verdict "TheOrder$name" $((! $?)) "budget_order $run_i686: $got, not $want"
+  verdict "TheOrder$name" $((! $?)) "budget_order $run_i686 $emulated: $got, not $want"
 done <<'ROWS'
-Where32BitProgramsRunHasTheI686BuildFirstOfTheWindowsOnes 1 native win32 win64 native-tests fuzz bench
-Where32BitProgramsCannotRunHasTheI686BuildBesideTheX8664Tests 0 native win64 win32 native-tests fuzz bench
+Where32BitProgramsRunHasTheI686BuildFirstOfTheWindowsOnes 1 0 native win32 win64 native-tests fuzz bench
+WhereTheyRunUnderEmulationHasTheNativeTestsBesideTheX8664BuildAndTheEmulatedProgramsBeforeTheRest 0 1 native native-tests/2 win64 emulated-programs emulated win32 fuzz bench
+WhereNoneRunHasTheNativeTestsBesideTheX8664BuildAndTheI686BuildLast 0 0 native native-tests/2 win64 win32 fuzz bench
 ROWS
 
 # ---- What the runs in the background count for

@@ -5,21 +5,28 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "modules/filterParams.h"
+#include "modules/pipeEffect.h"
 #include "oscillators/dspRandom.h"
 #include "oscillators/oscGranular.h"
 #include "perf/budgetRig.h"
 
 namespace {
 
+// A set-up's own moves beside moveOn's: called once before the digest's first sub-block (k = -1) and
+// with moveOn's step k at each of its steps.
+using DigestMove = void (*)(Engine* e, int k);
+
 // Every 20 sub-blocks: a new note (stealing a voice), and the oscillators' level-shaping settings
-// moved a little, as an edit from the editor would.
-void moveOn(BudgetRig& rig, int b) {
+// moved a little, as an edit from the editor would (and the set-up's own moves).
+void moveOn(BudgetRig& rig, int b, DigestMove more) {
   if (b % 20 != 10) {
     rig.subBlock();
     return;
   }
   Engine* e = rig.engine();
   const int k = b / 20;
+  if (more) more(e, k);
   for (auto* r : e->channels) {
     r->amount = 0.5f + 0.1f * static_cast<float>(k % 5);
     r->displacement = 0.3f + 0.05f * static_cast<float>(k % 7);
@@ -31,7 +38,32 @@ void moveOn(BudgetRig& rig, int b) {
   rig.subBlock(midi, 1);
 }
 
-RenderDigest digest(const char* name, const BudgetSetup& setup, int blocks, bool moving = false, float fmIndex = 0.0f) {
+// The filters' cutoff and resonance (a phaser's feedback) moved at each step: the next block's
+// coefficients ramp.
+void filterMove(Engine* e, int k) {
+  for (std::int16_t c = 0; c < 3; ++c) {
+    filterSetFrequency(e, c, 300.0 * (1 + (k + 1 + c) % 6));
+    filterSetResonance(e, c, 0.3 + 0.1 * ((k + 1) % 5));
+  }
+}
+
+// The pipe as the effect (in place of the three-unit one), a short tube, its pickups and length moved
+// at each step: its next block glides them.
+void pipeMove(Engine* e, int k) {
+  if (k < 0) {
+    effectSetType(e, effectPipe);
+    effectSetOn(e, 1);
+    effectReset(e);
+    engineUpdateChannelFlags(e);
+    effectPipeSetFeedback(e, 0.6);
+  }
+  effectPipeSetDelay(e, 0.002 + 0.0005 * ((k + 1) % 5));
+  effectPipeSetPickupPos(e, 0, 0.2 + 0.1 * ((k + 1) % 4));
+  effectPipeSetPickupPos(e, 1, 0.7 - 0.1 * ((k + 2) % 4));
+}
+
+RenderDigest digest(const char* name, const BudgetSetup& setup, int blocks, bool moving = false, float fmIndex = 0.0f,
+                    DigestMove more = nullptr) {
   // The process-wide random numbers (voice starts, the three-unit effect, the grains) start afresh for
   // every set-up, so each line is the same whichever set-ups ran before it.
   dspRandomState = 220153u;
@@ -39,11 +71,12 @@ RenderDigest digest(const char* name, const BudgetSetup& setup, int blocks, bool
   BudgetRig rig(setup);
   if (fmIndex > 0.0f)
     for (auto* r : rig.engine()->channels) r->fmIndex = fmIndex;
+  if (more) more(rig.engine(), -1);
   std::uint64_t h = 1469598103934665603ull;
   double energy = 0.0;
   for (int b = 0; b < blocks; ++b) {
     if (moving)
-      moveOn(rig, b);
+      moveOn(rig, b, more);
     else
       rig.subBlock();
     for (int k = 0; k < 2; ++k) {
@@ -157,6 +190,28 @@ void renderDigestsRun(const char* filter, int blocks, const std::function<void(c
     s.filterType = l.type;
     s.modulators = s.waveshaper = true;
     each(digest(l.name, s, blocks, true));
+  }
+  // Each filter whose per-sample loop the 32-bit build runs in a form of its own (modules/filterLoops.h:
+  // "LPF -24dB", "Notch", the band-pass, the allpass phasers' pairs of lanes) and the pipe effect
+  // (modules/pipeLoop.h), with notes and cutoffs or the pipe's settings moving.
+  const struct {
+    std::int16_t type;
+    const char* name;
+  } filters[] = {
+      {filterLpf24dB, "LPF 24dB x7"},   {filterNotch, "Notch x7"},        {filterBpf, "BPF x7"},
+      {filterAllpass2, "Allpass 2 x7"}, {filterAllpass4, "Allpass 4 x7"}, {filterAllpass8, "Allpass 8 x7"},
+  };
+  for (const auto& f : filters) {
+    if (!wanted(f.name)) continue;
+    BudgetSetup s;
+    s.voices = 7;
+    s.filterType = f.type;
+    each(digest(f.name, s, blocks, true, 0.0f, filterMove));
+  }
+  if (wanted("Pipe x7")) {
+    BudgetSetup s;
+    s.voices = 7;
+    each(digest("Pipe x7", s, blocks, true, 0.0f, pipeMove));
   }
 }
 

@@ -1,6 +1,7 @@
 // Digests of whole-engine output: every oscillator mode at its heaviest settings, the heavy modes at
 // 48,000 Hz and with notes and settings moving, the ladder filters with the Freq Shift modulators and
-// the waveshaper on odd voice counts, the typical voice and the worst case. Each set-up is rendered
+// the waveshaper on odd voice counts, the typical voice and the worst case, and each filter and effect
+// whose loop the 32-bit build runs in a form of its own, with its settings moving. Each set-up is rendered
 // through the audio client's sequence and digested as one 64-bit FNV-1a hash of the bits of both
 // outputs. Used by the digest test (every lane set, every build against one stored file) and by the
 // renderDigest tool (tests/perf).

@@ -1,0 +1,232 @@
+#!/usr/bin/env bash
+# Runs a command in which 32-bit x86 (i386) Linux programs, and with them Debian's 32-bit Wine, work on a
+# machine whose kernel refuses 32-bit programs: each i386 program runs under QEMU's user-mode emulator
+# (qemu-i386). Nothing on the machine changes: no package is installed, no architecture added to dpkg,
+# nothing registered in the machine's binfmt_misc.
+#
+#   scripts/emulate-i686.sh --check          whether this machine can (status 0), else one line why (status 3)
+#   scripts/emulate-i686.sh --setup-only     the check and the set-up (once per state folder)
+#   scripts/emulate-i686.sh [--] COMMAND...  COMMAND in the emulating namespace (the set-up made first)
+#
+# The set-up (in EMULATE_I686_DIR, by default build/emulate-i686 of this tree; about 1 GB):
+#   1. a private apt configuration and state over the machine's own sources (i386 and amd64) and their
+#      release's backports that downloads, at the version of the installed wine64, wine32:i386 and
+#      libwine:i386 with their i386 dependencies and the X libraries Wine loads at run time, unpacked
+#      (dpkg-deb -x) into a sysroot with a library cache of its own, and the one step of libwine's
+#      installation that matters done by hand (Wine's zlib1.dll, which the 32-bit user32.dll imports);
+#      and QEMU's user-mode emulators of the backports (qemu-user, statically linked; its qemu-i386
+#      alone is used): the release's own, QEMU 7.2, crashed 32-bit Wine's threads in one start of two
+#      (a new thread's first call into Wine's unix side went to address 0, or to a stack frame of
+#      another thread's) and took 100 s and more to start a 32-bit Wine program; QEMU 10.0 of
+#      bookworm-backports, in none of dozens of starts, in 3 to 6 s;
+#   2. a small static interpreter that starts qemu-i386 with the sysroot as its library prefix (-L), so
+#      that an i386 program finds its libraries whatever environment its parent gave it.
+# A run enters new user, mount, PID and network namespaces (unshare) and there:
+#   - mounts a binfmt_misc of the namespace's own (Linux 6.7 or later) and registers the interpreter for
+#     i386 ELF programs;
+#   - lays Wine's 32-bit loader and the sysroot's i386 libraries over /usr/lib (an overlay), where the
+#     64-bit loader hands 32-bit programs on and 32-bit Wine looks up its DLLs folder by folder (qemu's
+#     -L only redirects whole absolute paths);
+#   - gives the command a private /tmp (the state folder and the current folder stay seen) and a network
+#     of loopback alone: its displays and Wine servers are its own and clash with nobody's;
+#   - puts scripts/wine64 first on PATH (`wine` starts the 64-bit loader, which hands 32-bit programs
+#     on: Debian's launcher would start even Wine's 64-bit tools through the emulated 32-bit loader) and
+#     says the machine runs 32-bit programs (MORVANE_RUNS_32BIT=1): inside, it does;
+#   - runs COMMAND; when it ends, every process left in the namespace ends with it.
+# What the check tries (what the machine does, not what is installed): a user namespace, and in it a
+# binfmt_misc of its own. Without either (user namespaces off, a kernel before 6.7) it says which.
+# A set-up that cannot fetch its packages (no package registry answers) says so in one line (status 3).
+# Needs: util-linux's unshare, apt-get and dpkg-deb (to download and unpack, never to install), Debian's
+# wine64, gcc with a static C library, ldconfig, iproute2 (loopback; optional).
+# EMULATE_I686_SOURCES names an apt sources list to fetch from in place of the machine's (a test's).
+set -euo pipefail
+
+HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+SELF=$HERE/$(basename "${BASH_SOURCE[0]}")
+STATE=${EMULATE_I686_DIR:-$HERE/../build/emulate-i686}
+mkdir -p "$STATE"
+STATE=$(cd "$STATE" && pwd)
+SYSROOT=$STATE/sysroot
+WRAP=$STATE/qemu-i386-wrap
+QEMU=$STATE/qemu/usr/bin/qemu-i386
+say() { printf 'emulate-i686: %s\n' "$*" >&2; }
+# cannot WHY: this machine or its registry cannot give the emulation: one line, status 3
+cannot() { printf '%s\n' "$*"; exit 3; }
+fail() { say "$*"; exit 1; }
+
+# ------------------------------------------------------------------------------------------ the check
+# (a user namespace that mounts a binfmt_misc of its own: the one thing a run needs of the kernel)
+check() {
+  local out
+  out=$(unshare --user --map-root-user --mount --pid --fork --mount-proc -- \
+    sh -c 'mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc && echo mounted' 2>&1) || true
+  case $out in
+    *mounted) return 0 ;;
+    *unshare*) cannot "user namespaces are not allowed here ($(head -1 <<<"$out"))" ;;
+    *) cannot "a user namespace cannot mount a binfmt_misc of its own here (Linux 6.7 or later is needed; this is $(uname -r): $(head -1 <<<"$out"))" ;;
+  esac
+}
+
+# ---------------------------------------------------------------------------------------------- set-up
+setup() {
+  local version apt_dir cfg list t0=$SECONDS
+  version=$(dpkg-query -W -f='${Version}' wine64 2>/dev/null) || cannot "Debian's wine64 is not installed"
+  if [ -f "$SYSROOT/.ready" ] && [ "$(cat "$SYSROOT/.ready")" = "$version" ] && [ -x "$WRAP" ] && [ -x "$QEMU" ]; then
+    return 0
+  fi
+  say "setting up in $STATE (wine32:i386 $version, qemu-user of the backports; once)"
+  apt_dir=$STATE/apt
+  rm -rf "$apt_dir" "$STATE/debs"
+  mkdir -p "$apt_dir"/{state/lists/partial,cache/archives/partial,etc/sources.list.d,etc/preferences.d} "$STATE/debs"
+  : >"$apt_dir/state/status"
+  : >"$apt_dir/etc/sources.list"
+  if [ -n "${EMULATE_I686_SOURCES:-}" ]; then
+    cp "$EMULATE_I686_SOURCES" "$apt_dir/etc/sources.list"
+  else
+    cp /etc/apt/sources.list "$apt_dir/etc/sources.list" 2>/dev/null || true
+    cp /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources "$apt_dir/etc/sources.list.d/" 2>/dev/null || true
+  fi
+  # The release's backports, from the mirror its own packages come from (a one-line or a deb822 source)
+  local codename mirror
+  codename=$(. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}")
+  mirror=$(cat "$apt_dir/etc/sources.list" "$apt_dir"/etc/sources.list.d/*.list 2>/dev/null |
+    awk -v c="$codename" '$1 == "deb" { sub(/^deb +(\[[^]]*\] +)?/, ""); if ($2 == c) { print $1; exit } }') || true
+  [ -n "$mirror" ] || mirror=$(cat "$apt_dir"/etc/sources.list.d/*.sources 2>/dev/null | awk -v c="$codename" '
+    /^$/ { if (hit && uri) { print uri; exit } uri = ""; hit = 0; next }
+    $1 == "URIs:" { uri = $2 } $1 == "Suites:" { for (i = 2; i <= NF; i++) if ($i == c) hit = 1 }
+    END { if (hit && uri) print uri }' | head -n 1) || true
+  [ -n "$codename" ] && [ -n "$mirror" ] || cannot "no Debian release and mirror found in the machine's package sources"
+  echo "deb $mirror $codename-backports main" >"$apt_dir/etc/sources.list.d/morvane-backports.list"
+  cfg=$apt_dir/apt.conf
+  cat >"$cfg" <<EOF
+APT::Architecture "amd64";
+APT::Architectures { "amd64"; "i386"; };
+Dir::State "$apt_dir/state";
+Dir::State::status "$apt_dir/state/status";
+Dir::Cache "$apt_dir/cache";
+Dir::Etc::SourceList "$apt_dir/etc/sources.list";
+Dir::Etc::SourceParts "$apt_dir/etc/sources.list.d";
+Dir::Etc::Preferences "$apt_dir/etc/preferences";
+Dir::Etc::PreferencesParts "$apt_dir/etc/preferences.d";
+Debug::NoLocking "true";
+Acquire::Retries "2";
+EOF
+  export APT_CONFIG=$cfg
+  # (an index that fails to download is a warning to apt-get update: what it found is judged below)
+  apt-get -qq update >"$apt_dir/update.log" 2>&1 || true
+  # The dependency closure as apt reckons it for a machine with nothing installed: its i386 part (the
+  # amd64 and arch-independent packages it names are the machine's own business), libz-mingw-w64,
+  # whose zlib DLL libwine's installation makes Wine's own, and the backports' qemu-user.
+  list="wine32:i386=$version libwine:i386=$version libz-mingw-w64 libxcomposite1:i386 libxcursor1:i386 libxfixes3:i386
+        libxi6:i386 libxinerama1:i386 libxrandr2:i386 libxrender1:i386 libxxf86vm1:i386 qemu-user/$codename-backports"
+  # shellcheck disable=SC2086
+  apt-get install -s --no-install-recommends $list 2>"$apt_dir/closure.err" |
+    sed -nE 's/^Inst ([^ ]+:i386) \(([^ ]+) .*/\1=\2/p; s/^Inst (libz-mingw-w64|qemu-user) \(([^ ]+) .*/\1=\2/p' \
+      >"$apt_dir/closure.txt" || true
+  if ! grep -q '^wine32:i386=' "$apt_dir/closure.txt" || ! grep -q '^qemu-user=' "$apt_dir/closure.txt"; then
+    if ! compgen -G "$apt_dir/state/lists/*_Packages*" >/dev/null; then
+      cannot "no package registry answered (apt-get update: $(grep -m1 -E '^(E|W): ' "$apt_dir/update.log" ||
+        tail -n 1 "$apt_dir/update.log"))"
+    fi
+    cannot "the package registry has no wine32:i386 $version or $codename-backports' qemu-user to fetch ($(grep -m1 -E '^E: ' \
+      "$apt_dir/closure.err" || tail -n 1 "$apt_dir/closure.err"))"
+  fi
+  say "downloading $(wc -l <"$apt_dir/closure.txt") packages"
+  (cd "$STATE/debs" && xargs apt-get -qq download <"$apt_dir/closure.txt" >"$apt_dir/download.log" 2>&1) ||
+    cannot "the packages could not be fetched from the registry ($(grep -m1 -E '^(E|W): ' "$apt_dir/download.log" || tail -1 "$apt_dir/download.log"))"
+  say "unpacking"
+  rm -rf "$SYSROOT.part" "$STATE/qemu"
+  mkdir -p "$SYSROOT.part" "$STATE/qemu"
+  local deb
+  for deb in "$STATE"/debs/qemu-user_*.deb; do dpkg-deb -x "$deb" "$STATE/qemu"; done
+  [ -x "$QEMU" ] || fail "qemu-user's package holds no qemu-i386"
+  find "$STATE/debs" -name '*.deb' ! -name 'qemu-user_*' -print0 |
+    xargs -0 -P4 -I{} dpkg-deb -x {} "$SYSROOT.part"
+  [ -x "$SYSROOT.part/usr/lib/wine/wine" ] || cannot "the unpacked packages hold no /usr/lib/wine/wine"
+  # What libwine's installation does (dpkg-deb -x runs no scripts): Wine's builtin zlib1.dll, made from
+  # libz-mingw-w64's (the 32-bit user32.dll imports it: without it no 32-bit program starts).
+  local mingw_arch wine_arch in out
+  for mingw_arch in i686 x86_64; do
+    wine_arch=$mingw_arch
+    [ "$mingw_arch" = i686 ] && wine_arch=i386
+    in=$(ls "$SYSROOT.part/usr/$mingw_arch-w64-mingw32/lib/"zlib*.dll 2>/dev/null | head -1)
+    [ -n "$in" ] || cannot "libz-mingw-w64's zlib DLL for $mingw_arch is missing"
+    out=$SYSROOT.part/usr/lib/i386-linux-gnu/wine/$wine_arch-windows/$(basename "$in")
+    { head -c 64 "$in"; printf '%b' 'Wine builtin DLL' '\0\0\0\0\0\0\0\0' '\0\0\0\0\0\0\0\0'; tail -c +97 "$in"; } >"$out"
+  done
+  # The sysroot's own library cache: without it the loader reads the machine's /etc/ld.so.cache, and
+  # where the machine has 32-bit libraries of its own (libc6-i386, in /usr/lib32) it takes the C library
+  # from there, of another build than the sysroot's loader: a thread's start then jumped to address 0.
+  printf 'include /etc/ld.so.conf.d/*.conf\n' >"$SYSROOT.part/etc/ld.so.conf"
+  unshare --user --map-root-user ldconfig -r "$SYSROOT.part" || fail "ldconfig could not make the sysroot's library cache"
+  rm -rf "$SYSROOT" "$STATE/debs"
+  mv "$SYSROOT.part" "$SYSROOT"
+  # What is laid over /usr/lib in the namespace: Wine's 32-bit loader beside the 64-bit one (a copy: its
+  # own path names its folder) and the sysroot's i386 library folder.
+  rm -rf "$STATE/overlay"
+  mkdir -p "$STATE/overlay/usrlib/wine"
+  cp "$SYSROOT/usr/lib/wine/wine" "$STATE/overlay/usrlib/wine/wine"
+  ln -s "$SYSROOT/usr/lib/i386-linux-gnu" "$STATE/overlay/usrlib/i386-linux-gnu"
+  gcc -static -O2 -DQEMU="\"$QEMU\"" -DSYSROOT="\"$SYSROOT\"" -o "$WRAP" -x c - <<'EOF'
+/* Started by the namespace's binfmt_misc for an i386 ELF program as: wrap PROGRAM ARG...; starts QEMU's
+   i386 user-mode emulator on it with the 32-bit sysroot as its library prefix. */
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+int main(int argc, char **argv) {
+  char *args[argc + 4];
+  int n = 0;
+  args[n++] = (char *)QEMU;
+  args[n++] = (char *)"-L";
+  args[n++] = (char *)SYSROOT;
+  for (int i = 1; i < argc; i++) args[n++] = argv[i];
+  args[n] = NULL;
+  execv(QEMU, args);
+  fprintf(stderr, "qemu-i386-wrap: cannot start %s: %s\n", QEMU, strerror(errno));
+  return 127;
+}
+EOF
+  echo "$version" >"$SYSROOT/.ready"
+  say "set-up done in $((SECONDS - t0)) s ($(du -sh "$STATE" | cut -f1))"
+}
+
+# ------------------------------------------------------------------------------------ in the namespace
+inside() {
+  local hold=/mnt
+  ip link set lo up 2>/dev/null || true
+  mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
+  echo ':i386-emulated:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:'"$WRAP"':F' \
+    >/proc/sys/fs/binfmt_misc/register
+  mount -t overlay overlay -o "lowerdir=$STATE/overlay/usrlib:/usr/lib" /usr/lib
+  # A private /tmp: the state folder and the current folder, where they lie under /tmp, are bound back
+  # from the real one (seen meanwhile at $hold).
+  mount --rbind /tmp "$hold"
+  mount -t tmpfs -o mode=1777 tmpfs /tmp
+  local p
+  for p in "$STATE" "$PWD"; do
+    case $p in /tmp/*) mkdir -p "$p"; mount --rbind "$hold/${p#/tmp/}" "$p" ;; esac
+  done
+  umount -l "$hold"
+  cd "$PWD"
+  export PATH=$HERE/wine64:$PATH MORVANE_RUNS_32BIT=1
+  export MORVANE_32BIT_NOTE="this machine runs 32-bit programs under emulation (qemu-i386, scripts/emulate-i686.sh)"
+  local status=0
+  "$@" || status=$?
+  [ -z "${WINEPREFIX:-}" ] || timeout 30 wineserver -k >/dev/null 2>&1 || true
+  exit "$status"
+}
+
+case ${1:-} in
+  --inside) shift; inside "$@" ;;
+  --check) check; exit 0 ;;
+  --setup-only) check; setup; exit 0 ;;
+  -h | --help) sed -n '2,/^set -euo/p' "$SELF" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
+  --) shift ;;
+esac
+(($#)) || { echo "usage: $0 --check | --setup-only | [--] COMMAND..." >&2; exit 1; }
+check
+setup
+# (signals at their defaults: a shell started in the background ignores INT, and so would all below)
+exec env --default-signal=INT,TERM,HUP,QUIT unshare --user --map-root-user --mount --pid --fork --mount-proc --net \
+  -- "$SELF" --inside "$@"

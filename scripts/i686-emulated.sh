@@ -1,0 +1,344 @@
+#!/usr/bin/env bash
+# The shipped i686 build checked under emulation, on a machine that cannot run 32-bit programs
+# (scripts/emulate-i686.sh: QEMU's user-mode emulator in namespaces of their own, 32-bit Wine unpacked
+# below build/, nothing on the machine changed). test.sh runs it in two parts:
+#
+#   scripts/i686-emulated.sh prepare   the emulation's set-up and its Wine folder, from the run's start
+#                                      beside the builds (it needs none of them)
+#   scripts/i686-emulated.sh run       once build/win32's programs below and build/win64's
+#                                      MorvaneClose.exe and morvane_runinput.exe are built
+#   scripts/i686-emulated.sh targets   the build targets of build/win32 that `run` needs
+#
+# `run` runs in the emulation, three programs at a time:
+#   - the render digests (render_tests), each lane set's in a run of its own, and after one of them the
+#     render's unit tests, one program after the other: the loops the i686 build runs in forms of its
+#     own (modules_tests), the sample reader (oscillators_tests), the panner and the engine's layout
+#     (engine_tests); each run's cases chosen by a filter;
+#   - after another, Morvane.exe started MORVANE_EMULATED_STARTS times (3), one after the other: each
+#     must come up to its main window with its sound stream playing into the file device, then close
+#     when its close box's message asks it (MorvaneClose.exe: the close request, as run.sh's Ctrl+C),
+#     and end with status 0, with no crash in Wine's exception trace (on for it; under emulation a
+#     process that crashes may still end with 0): each address of a crash is named with its module and
+#     function (in Morvane.exe by i686-w64-mingw32-nm -n, in Wine's DLLs by their exports).
+# Nothing is timed: under emulation every figure is the emulator's. Each wait is bounded only against a
+# hang (five times its quiet length under emulation and more, times the time factor).
+# The helpers that watch and close Morvane are the x86_64 build's (they run natively; the step needs no
+# other i686 program than those it checks). Where the emulation cannot run here (no user namespaces, a
+# kernel before 6.7, no package registry to fetch 32-bit Wine from), `prepare` writes why in one line
+# and `run` says it, NOT RUN, and counts nothing.
+#
+# In build/: emulate-i686/ (the set-up, its Wine folder wineprefix/, and run/: the logs, results and
+# sound files of the last run), emulated-i686.note (why it did not run), emulated-i686.prepare.log,
+# emulated-i686.log (the lines of `run`), emulated-i686.counts ("passed failed seconds start", as the
+# ctest runs' counts).
+set -uo pipefail
+cd "$(dirname "$0")/.."
+SRC_DIR=$PWD
+BUILD=$SRC_DIR/build
+STATE=$BUILD/emulate-i686
+NOTE=$BUILD/emulated-i686.note
+PREFIX=$STATE/wineprefix
+WORK=$STATE/run
+STARTS=${MORVANE_EMULATED_STARTS:-3}
+SETTINGS_KEY='HKCU\Software\Veltrano\Morvane'
+source scripts/time-factor.sh
+
+# The runs of test programs: NAME (of its results) PROGRAM FILTER (the cases it runs, a Google Test
+# filter). The digests of each lane set run in a program of their own (a minute each under emulation).
+RUNS=(
+  "render_tests-scalar render_tests Lanes/RenderDigestTest.*/scalar"
+  "render_tests-sse2 render_tests Lanes/RenderDigestTest.*/sse2"
+  "render_tests-avx render_tests Lanes/RenderDigestTest.*/avx"
+  "modules_tests modules_tests FilterLoops.*:PipeLoop.*"
+  "oscillators_tests oscillators_tests OscSample.*:*/OscSampleLoop.*"
+  "engine_tests engine_tests PanFixture.*:SurroundTest.*:EngineLayout.*"
+)
+# The bounds against a hang, in seconds on a quiet machine (times the time factor): a run of a test
+# program (a lane set's digests took 55-60 s under emulation, a unit test program 3-6 s), Morvane's
+# start to its window and sound (6-10 s), its close (1-2 s).
+PROGRAM_LIMIT=600
+START_LIMIT=300
+CLOSE_LIMIT=120
+
+wine_env() {   # the Wine folder's environment (the file devices of scripts/asound.conf)
+  export WINEPREFIX=$PREFIX WINEARCH=win64 WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  export ALSA_CONFIG_PATH=$SRC_DIR/scripts/asound.conf MORVANE_SOURCE_DIR=$SRC_DIR
+}
+
+# ------------------------------------------------------------------------------------------- prepare
+prepare() {
+  rm -f "$NOTE"
+  local out status
+  out=$(scripts/emulate-i686.sh --setup-only 2>&1)
+  status=$?
+  printf '%s\n' "$out"
+  if ((status == 3)); then
+    tail -n 1 <<<"$out" >"$NOTE"
+    return 0
+  fi
+  ((status == 0)) || { echo "the emulation's set-up failed (status $status)"; return 1; }
+  [ -f "$PREFIX/.morvane-ready" ] && return 0
+  rm -rf "$PREFIX"
+  scripts/emulate-i686.sh "$0" --make-prefix
+}
+
+# (in the emulation) the Wine folder, with its 32-bit half: Wine's own set-up, then the settings the
+# tests' folders have and Morvane's sound device, the file device through MultiMedia
+make_prefix() {
+  wine_env
+  mkdir -p "$PREFIX"
+  wineserver -p </dev/null >/dev/null 2>&1
+  wineboot -i </dev/null >/dev/null 2>&1 || { echo "wineboot -i failed"; return 1; }
+  wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d alsa /f </dev/null >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
+  cp /usr/share/wine/fonts/*.ttf "$PREFIX/drive_c/windows/Fonts/" 2>/dev/null
+  source scripts/prefix-no-debugger.sh
+  prefix_no_debugger
+  local value
+  for value in "/v;AB AudioDevice;/d;MME Out: default" "/v;AB SampleRate;/t;REG_DWORD;/d;44100" \
+    "/v;AB Latency;/t;REG_DWORD;/d;100" "/v;AB OutputChannel 0;/t;REG_DWORD;/d;0" \
+    "/v;AB OutputChannel 1;/t;REG_DWORD;/d;1"; do
+    IFS=';' read -r -a value <<<"$value"
+    wine reg add "$SETTINGS_KEY" "${value[@]}" /f </dev/null >/dev/null 2>&1 || { echo "reg add failed"; return 1; }
+  done
+  wineserver -k </dev/null >/dev/null 2>&1
+  wineserver -w </dev/null >/dev/null 2>&1
+  touch "$PREFIX/.morvane-ready"
+}
+
+# ----------------------------------------------------------------------------------------------- run
+# crash_named LOG EXE: the addresses of the exceptions in Wine's trace in LOG, each with the module it
+# lies in (EXE, or a DLL of Wine's that the trace says was loaded, or 32-bit ntdll) and its function:
+# in EXE by its symbols (i686-w64-mingw32-nm -n), in Wine's DLLs by their exports; an address in none
+# lies in the system's own code (Wine's unix side, the C library). A line each.
+crash_named() {
+  SYSROOT_DLLS=$STATE/sysroot/usr/lib/i386-linux-gnu/wine/i386-windows python3 - "$1" "$2" <<'PY'
+import os, re, struct, subprocess, sys
+log, exe = sys.argv[1], sys.argv[2]
+text = open(log, errors="replace").read()
+dlls = os.environ["SYSROOT_DLLS"]
+
+def pe_size(path):   # (ImageBase, SizeOfImage) of a PE32 file, or None
+    try:
+        with open(path, "rb") as f:
+            head = f.read(4096)
+        pe = struct.unpack_from("<I", head, 0x3C)[0]
+        return struct.unpack_from("<I", head, pe + 24 + 28)[0], struct.unpack_from("<I", head, pe + 24 + 56)[0]
+    except (OSError, struct.error):
+        return None
+
+def unix_path(windows):   # where a module Wine loaded lies here
+    if windows[:2].upper() == "Z:":
+        return windows[2:].replace("\\", "/")
+    return os.path.join(dlls, windows.split("\\")[-1].lower())
+
+def functions(path):   # [(address, name)] sorted: EXE's symbols, a DLL's exports
+    out = []
+    if os.path.abspath(path) == os.path.abspath(exe):
+        nm = subprocess.run(["i686-w64-mingw32-nm", "-n", "-C", path], capture_output=True, text=True).stdout
+        for line in nm.splitlines():
+            m = re.match(r"([0-9a-fA-F]+) [TtWw] (.*)", line)
+            if m:
+                out.append((int(m.group(1), 16), m.group(2)))
+        return out
+    dump = subprocess.run(["i686-w64-mingw32-objdump", "-p", path], capture_output=True, text=True).stdout
+    base = pe_size(path)[0]
+    eat = {int(i): int(r, 16) for i, r in re.findall(r"\[\s*(\d+)\] \+base\[\s*\d+\] ([0-9a-f]+) Export RVA", dump)}
+    names = dump.split("[Ordinal/Name Pointer] Table")[-1]
+    for i, name in re.findall(r"\[\s*(\d+)\] (\S+)", names):
+        if int(i) in eat:
+            out.append((base + eat[int(i)], name))
+    return sorted(out)
+
+modules = []   # (base, end, name, path)
+for windows, at in re.findall(r'Loaded L"([^"]+)" at ([0-9A-Fa-f]+)', text):
+    path = unix_path(windows)
+    size = pe_size(path)
+    if size:
+        modules.append((int(at, 16), int(at, 16) + size[1], windows.split("\\")[-1], path))
+ntdll = os.path.join(dlls, "ntdll.dll")
+if pe_size(ntdll):
+    b, n = pe_size(ntdll)
+    modules.append((b, b + n, "ntdll.dll", ntdll))
+# The exceptions a crash raises (codes c... and 80000003: access violations, illegal instructions,
+# breakpoints, stack overflows; not the thread names, C++ exceptions and debug strings a start raises
+# and handles) and Wine's own line on an unhandled one.
+found = re.findall(r"code=(?:c[0-9a-f]{7}|80000003) flags=\S+ addr=(?:0x)?([0-9A-Fa-f]+|\(nil\))", text)
+found += re.findall(r"wine: Unhandled .* at address (?:0x)?([0-9A-Fa-f]+)", text)
+seen = set()
+for hexa in found:
+    a = 0 if hexa == "(nil)" else int(hexa, 16)
+    if a in seen:
+        continue
+    seen.add(a)
+    where = "at 0 (a call through a null pointer)" if a == 0 else "in the system's own code (Wine's unix side or the C library)"
+    for lo, hi, name, path in modules:
+        if lo <= a < hi:
+            at = [f for f in functions(path) if f[0] <= a]
+            where = "in %s" % name + (" (%s+0x%x)" % (at[-1][1], a - at[-1][0]) if at else "")
+    print("    0x%08x %s" % (a, where))
+PY
+}
+
+# program_run NAME PROGRAM FILTER: one run of a test program, its cases by FILTER, its results in
+# $WORK/test-results/NAME.xml
+program_run() {
+  local name=$1 program=$2 filter=$3 status
+  timeout -k 10 $((PROGRAM_LIMIT * factor)) wine "$BUILD/win32/tests/$program.exe" --gtest_filter="$filter" \
+    --gtest_output="xml:Z:$WORK/test-results/$name.xml" </dev/null >"$WORK/$name.log" 2>&1
+  status=$?
+  echo "$status" >"$WORK/$name.status"
+}
+# runs_in_turn I...: the runs of RUNS numbered I, one after the other
+runs_in_turn() {
+  local i
+  for i in "$@"; do program_run ${RUNS[$i]}; done
+}
+
+# waits_for SECONDS COMMAND...: true once COMMAND is, false after SECONDS (times the factor)
+waits_for() {
+  local end=$((SECONDS + $1 * factor))
+  shift
+  until "$@"; do ((SECONDS < end)) || return 1; sleep 1; done 2>/dev/null
+}
+playing() { [ -n "$(find "$audio" -name 'out-*.raw' -size +8k 2>/dev/null)" ]; }
+
+# start_once K: Morvane.exe started, its window and sound waited for, closed by its close box's message;
+# one line, and 0 when all went as it should
+start_once() {
+  local k=$1 m status log=$WORK/morvane-$k.log why= close
+  audio=$WORK/audio-$k
+  rm -rf "$audio"
+  mkdir -p "$audio"
+  : >"$audio/in.raw"
+  MORVANE_AUDIO_OUT=$audio/out-%r-%c-%f.raw MORVANE_AUDIO_IN=$audio/in.raw WINEDEBUG=+seh,+loaddll \
+    wine "$BUILD/win32/source/app/Morvane.exe" </dev/null >"$log" 2>&1 &
+  m=$!
+  # (its sound; its end meanwhile is a failure, said below)
+  waits_for "$START_LIMIT" eval "! kill -0 $m || playing"
+  if ! playing; then
+    kill -0 "$m" 2>/dev/null && why="no sound after $((START_LIMIT * factor)) s" || why="it ended before its sound played"
+  elif ! MORVANE_TIMEOUT_SCALE=$factor waits_for "$START_LIMIT" wine "$BUILD/win64/tests/morvane_runinput.exe" ready; then
+    why="its sound played, its main window took no input"
+  else
+    # (its lines through a file: a pipe would stay open as long as a Wine service it started runs)
+    timeout -k 10 $((CLOSE_LIMIT * factor)) wine "$BUILD/win64/source/app/MorvaneClose.exe" \
+      --limit $((CLOSE_LIMIT * factor)) </dev/null >"$WORK/close-$k.out" 2>&1
+    close=$(tr -d '\r' <"$WORK/close-$k.out")
+    [ "$(tail -n 1 <<<"$close")" = "#answer ended" ] || why="its close did not end it: $(tr '\n' '|' <<<"$close")"
+  fi
+  if ! waits_for "$CLOSE_LIMIT" eval "! kill -0 $m"; then
+    why=${why:-"it did not end once closed"}
+    restart_server   # (ends it, and whatever it holds)
+  fi
+  wait "$m"
+  status=$?
+  # Under emulation a crash may end the process with status 0: qemu's and Wine's own lines say it.
+  local crash
+  crash=$(grep -m 3 -E 'uncaught target signal|unexpected trap|wine: Unhandled|not in stack limits' "$log")
+  if [ -z "$why" ] && ((status == 0)) && [ -z "$crash" ]; then
+    echo "  start $k: its main window up, its sound playing; closed by its close box's message: status 0"
+    return 0
+  fi
+  echo "  start $k FAILED: ${why:-its status}: status $status${crash:+; crashed: $(tr '\n' '|' <<<"$crash")}"
+  [ -z "$crash" ] || crash_named "$log" "$BUILD/win32/source/app/Morvane.exe"
+  echo "    (its Wine log: $log)"
+  return 1
+}
+
+# restart_server: the Wine server ended with everything of the folder, then started again, with Wine's
+# desktop held for the rest of the run as run.sh holds it (Morvane's first window would otherwise have
+# Wine wait for a desktop with a limit of its own)
+restart_server() {
+  wineserver -k </dev/null >/dev/null 2>&1
+  wineserver -w </dev/null >/dev/null 2>&1
+  wineserver -p </dev/null >/dev/null 2>&1
+  rm -f "$WORK/desktop.out"
+  wine "$BUILD/win64/source/app/MorvaneClose.exe" --desktop </dev/null >"$WORK/desktop.out" 2>&1 &
+  waits_for 120 grep -q '^#desktop ready' "$WORK/desktop.out" ||
+    echo "  Wine's desktop did not come up: $(tr '\n' '|' <"$WORK/desktop.out")"
+}
+
+# (in the emulation) the tests side by side, then the lines and the counts
+run_inside() {
+  wine_env
+  unset DISPLAY
+  source scripts/start-xvfb.sh
+  restart_server >"$WORK/starts.txt"
+  # Three emulated programs at once (the cores test.sh counts the step for, BUDGET_EMULATED_CORES):
+  # the digests of one lane set, then the unit test programs; those of another; those of the third,
+  # then Morvane's starts.
+  local pids=()
+  runs_in_turn 0 3 4 5 &
+  pids+=($!)
+  runs_in_turn 1 &
+  pids+=($!)
+  runs_in_turn 2
+  local starts_ok=0 k
+  for ((k = 1; k <= STARTS; k++)); do start_once "$k" && starts_ok=$((starts_ok + 1)); done >>"$WORK/starts.txt"
+  echo "$starts_ok" >"$WORK/starts.ok"
+  wait "${pids[@]}"
+  wineserver -k </dev/null >/dev/null 2>&1
+  [ -z "${XVFB_PID:-}" ] || kill "$XVFB_PID" 2>/dev/null
+  true
+}
+
+run() {
+  local t0=$SECONDS
+  if [ -f "$NOTE" ]; then
+    echo "Windows i686 under emulation: NOT RUN: $(cat "$NOTE")"
+    echo "0 0 0 0" >"$BUILD/emulated-i686.counts"
+    return 0
+  fi
+  if [ ! -f "$PREFIX/.morvane-ready" ]; then
+    echo "Windows i686 under emulation: FAILED: its set-up was not made (build/emulated-i686.prepare.log):"
+    tail -n 5 "$BUILD/emulated-i686.prepare.log" 2>/dev/null | sed 's/^/  /'
+    echo "0 1 0 0" >"$BUILD/emulated-i686.counts"
+    return 1
+  fi
+  factor=$(morvane_time_factor) || return 2
+  export factor
+  rm -rf "$WORK"
+  mkdir -p "$WORK/test-results"
+  local p name program filter passed=0 failed=0
+  scripts/emulate-i686.sh "$0" --run-inside
+  echo "Windows i686 under emulation (time factor $factor): the render digests and unit tests, $STARTS starts of Morvane.exe"
+  local x t n f d e status
+  for p in "${RUNS[@]}"; do
+    read -r name program filter <<<"$p"
+    x=$WORK/test-results/$name.xml
+    status=$(cat "$WORK/$name.status" 2>/dev/null || echo "?")
+    t=$(grep -o -m1 '<testsuites tests="[0-9]*" failures="[0-9]*" disabled="[0-9]*" errors="[0-9]*"' "$x" 2>/dev/null |
+      sed -E 's/.*tests="([0-9]+)" failures="([0-9]+)" disabled="([0-9]+)" errors="([0-9]+)"/\1 \2 \3 \4/')
+    if [ -z "$t" ]; then
+      echo "  $name ($filter): FAILED, no results (status $status); its output: $WORK/$name.log"
+      tail -n 5 "$WORK/$name.log" | sed 's/^/    /'
+      failed=$((failed + 1))
+      continue
+    fi
+    read -r n f d e <<<"$t"
+    passed=$((passed + n - d - f - e)); failed=$((failed + f + e))
+    ((status == 0 || f + e > 0)) || failed=$((failed + 1))
+    echo "  $name ($filter): $((n - d - f - e)) passed, $((f + e)) failed (status $status)"
+    ((f + e == 0 && status == 0)) ||
+      tr -d '\r' <"$WORK/$name.log" | grep -E '^\[  FAILED  \] .* \([0-9]+ ms\)$|renders differently' | head -n 10 |
+        sed 's/^/    /'
+  done
+  cat "$WORK/starts.txt" 2>/dev/null
+  local ok
+  ok=$(cat "$WORK/starts.ok" 2>/dev/null || echo 0)
+  passed=$((passed + ok)); failed=$((failed + STARTS - ok))
+  echo "  Windows i686 under emulation: $passed passed, $failed failed; $ok of $STARTS starts up and closed with status 0"
+  local began=$(($(date +%s) - (SECONDS - t0)))
+  echo "$passed $failed $((SECONDS - t0)) $((began - ${T0:-$began}))" >"$BUILD/emulated-i686.counts"
+}
+
+case ${1:-} in
+  targets) echo "Morvane render_tests modules_tests oscillators_tests engine_tests" ;;
+  prepare) prepare ;;
+  run) run ;;
+  --make-prefix) make_prefix ;;
+  --run-inside) run_inside ;;
+  *) echo "usage: $0 prepare | run | targets" >&2; exit 1 ;;
+esac
