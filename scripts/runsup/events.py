@@ -194,7 +194,8 @@ class Found(Process):
 
 class Events:
     """The one place the supervisor waits: signals (the channel and its own), children's ends, typed lines
-    (read from `input_fd` while `reading`)."""
+    (read from `input_fd` while `reading`, each whole line into `lines` as it comes; what is not read
+    meanwhile waits in the terminal)."""
 
     def __init__(self, channel_fd, input_fd=0):
         self.signals = ""  # every Ctrl+C (I), TERM (T), closed terminal (H) and run.sh's end (K), in order
@@ -371,9 +372,11 @@ class Events:
         self._input_text += data
         self._split_input()
 
+    def drop_partial_input(self):
+        """What was typed since the last whole line is dropped (it was begun before a question showed)."""
+        self._input_text = b""
+
     def _split_input(self):
-        if not self.reading:
-            return  # (a line typed before a question waits for it)
         while b"\n" in self._input_text:
             line, self._input_text = self._input_text.split(b"\n", 1)
             self.lines.append(line.decode("utf-8", "replace"))
