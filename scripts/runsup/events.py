@@ -12,6 +12,7 @@ import signal
 import stat
 import subprocess
 import sys
+import termios
 import time
 
 # What run.sh and this process are told, one letter each: Ctrl+C, TERM, and the terminal's close (HUP). A
@@ -99,6 +100,20 @@ def group_runs(pid, started):
             if len(member) > 2 and member[2] == group and member[0] != "Z":
                 return True
     return False
+
+
+def clear_noflsh(fd=0):
+    """NOFLSH, which run.sh set on its terminal (a line typed just before a Ctrl+C is kept for the close),
+    cleared again: the terminal's mode as run.sh found it, whichever of the two ends last. Only that flag:
+    the terminal may be another program's by then (a shell's, once run.sh was killed)."""
+    try:
+        if os.isatty(fd):
+            attrs = termios.tcgetattr(fd)
+            if attrs[3] & termios.NOFLSH:
+                attrs[3] &= ~termios.NOFLSH
+                termios.tcsetattr(fd, termios.TCSANOW, attrs)
+    except (OSError, termios.error):
+        pass  # (the terminal has gone)
 
 
 def is_terminal_or_pipe(fd):
