@@ -202,7 +202,8 @@ class Close:
     registry file is in `prefix`."""
 
     def __init__(self, ev, tools, morvane, view, prefix, run_dir, times=None, say_line: Callable = say,
-                 save_mark="", no_ctrl_c_yet=False, show_error_output: Callable = show_errors):
+                 save_mark="", no_ctrl_c_yet=False, show_error_output: Callable = show_errors,
+                 display_lost: Callable = lambda: None):
         self.ev = ev
         self.tools = tools
         self.morvane = morvane
@@ -244,6 +245,7 @@ class Close:
         self.errors = LineReader(getattr(getattr(morvane, "process", None), "stderr", None))
         self.show_errors = show_error_output
         self.crash: Optional[str] = None
+        self.display_lost = display_lost  # what became of the run's display, when it was lost (None: it opens)
         # A step begun while run.sh ran reads there, as it tells a question, the supervisor to kill once no
         # terminal reaches run.sh (MorvaneClose's MORVANE_UNREACHED_FILE); none of an earlier close is kept.
         self.unreached_file = os.path.join(os.path.abspath(run_dir), UNREACHED_FILE)
@@ -721,9 +723,13 @@ class Close:
         return status if 0 < status < 126 else 1
 
     def what_ended(self, status):
-        """What ended a Morvane that did not end as its close does, as far as its status tells."""
+        """What ended a Morvane that did not end as its close does, as far as its status tells, and the run's
+        display when it was lost meanwhile (Wine ends its programs then)."""
         if self.morvane.signal in SIGNALS_BY_NUMBER:  # (a status above 128 may be Wine's own, not a signal)
             return "Morvane was ended by the signal %s (status %d)" % (SIGNALS_BY_NUMBER[self.morvane.signal], status)
+        lost = self.display_lost()
+        if lost:
+            return "Morvane has ended with status %d: %s" % (status, lost)
         if status == 0:
             # (Morvane ends so only at its close's quit, or as a failure of Wine's would end it: a SEGV from
             # outside that fails its wait for a message ends it with 2, said in its own line.)

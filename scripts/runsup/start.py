@@ -379,7 +379,7 @@ class Start:
         # From here on every signal is the close's (the launch's own moment included).
         run.where = None
         self.close = Close(self.ev, CloseTools(run.closer_exe), self.morvane, run.view, run.prefix, run.run_dir,
-                           save_mark=self.save_mark)
+                           save_mark=self.save_mark, display_lost=lambda: self.display.lost_now(self.ev))
         return self.close.outcome(self.close.run())
 
     # ---- the ends of a start

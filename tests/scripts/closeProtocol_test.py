@@ -838,6 +838,11 @@ MENDED_CASES = [
     mended("EndedByASignalIsSaidSoAndNotSaved", ["signal KILL"],
            ["Morvane was ended by the signal KILL (status 137); " + NOT_SAVED_LOST + "."], [], status=1,
            close=MARKED),
+    # Ended by itself once the run's display was lost (Wine ends its programs so): the display is named.
+    mended("EndedOnALostDisplayNamesIt", ["end 3"],
+           ["Morvane has ended with status 3: the virtual display (Xvfb) :9 was lost: it ended with status 137; "
+            + NOT_SAVED_LOST + "."], [], status=3,
+           close=dict(display_lost=lambda: "the virtual display (Xvfb) :9 was lost: it ended with status 137")),
     # (A status above 128 that no signal gave, as Wine gives a garbled exception code, names no signal.)
     mended("EndedWithAStatusAbove128IsNoSignal", ["end 139"],
            ["Morvane has ended with status 139 (a failure of Wine or of Morvane); " + NOT_SAVED_LOST + "."], [],
