@@ -33,6 +33,10 @@
 // carries the tick count until which its sender waits (lParam): one taken later, whose answer nobody
 // reads, is answered 0 and does nothing.
 //
+// A test's seam (app/testSeam.h): MORVANE_TEST_CLOSE_TRACE=FILE (a Windows path) has every request noted
+// in FILE as it is taken ("request KIND SAID late" for one taken after its sender gave up, else
+// "request KIND SAID"), so that a test sees that Morvane received a request, and when.
+//
 // The close begins with a message of its own, posted to the main window: the close box's command itself
 // would be dropped by the system if a dialog took the window before it was handled (a window that takes
 // no input ignores it), and nothing would ask again. When the posted message finds the window taking no
@@ -48,9 +52,12 @@
 #include "app/closeLeavingMark.h"
 #include "app/closeRequest.h"
 #include "app/synthApp.h"
+#include "app/testSeam.h"
 #include "preset/bank.h"
 #include "preset/bankFile.h"
 #include "uia.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -81,6 +88,17 @@ unsigned losses() {
 bool inputWaits() { return HIWORD(GetQueueStatus(QS_KEY | QS_MOUSEBUTTON | QS_POSTMESSAGE)) != 0; }
 
 bool late(DWORD deadline) { return static_cast<LONG>(GetTickCount() - deadline) >= 0; }
+
+// The test's trace of the requests taken (MORVANE_TEST_CLOSE_TRACE), when its seam is set (lines end in
+// \n alone).
+void trace(unsigned request, unsigned said, bool isLate) {
+  char path[MAX_PATH] = {};
+  if (!appTestSeam("MORVANE_TEST_CLOSE_TRACE", path, sizeof path)) return;
+  if (FILE* file = std::fopen(path, "ab")) {
+    std::fprintf(file, "request %u %u%s\n", request, said, isLate ? " late" : "");
+    std::fclose(file);
+  }
+}
 
 void postBegin(HWND main) {
   if (g_posted || !main) return;
@@ -120,7 +138,9 @@ unsigned appCloseRequestAnswer(HWND main, unsigned wParam, DWORD deadline) {
   const unsigned said = wParam >> closeRequestSaidShift & closeCancelsMask;
   const bool lists = request == closeRequestUnasked || request == closeRequestLosses;
   const unsigned lost = lists ? losses() : 0;  // (reckoned first: it takes a while)
-  if (late(deadline)) return 0;
+  const bool isLate = late(deadline);
+  trace(request, said, isLate);
+  if (isLate) return 0;
   const unsigned starting = g_started ? 0u : static_cast<unsigned>(closeStarting);
   const unsigned cancels = (g_cancels & closeCancelsMask) << closeAnswerCancelsShift;
   if (request == closeRequestUnasked && g_state == closeStateCancelled && said == (g_cancels & closeCancelsMask))

@@ -71,7 +71,9 @@
 // it undone (closeRequest.h): a request the step gave up on is never acted on later.
 // MORVANE_TEST_CLOSE_CRASH=av|breakpoint|stack (a test's seam, app/testSeam.h): the two closing forms
 // crash, with an access violation, a breakpoint or a stack overflow, where they would give their answer
-// or wait for the user's.
+// or wait for the user's. MORVANE_TEST_CLOSE_WAIT_MS=N (another): each request's sender waits N ms for
+// its answer (100 to 600000) instead of kAnswerMs, whatever time Morvane is given to act on it, so that
+// Wine keeps a request Morvane is to take late that long in its queue.
 #include <windows.h>
 #include <fcntl.h>
 #include <io.h>
@@ -229,12 +231,21 @@ HWND inputDialog(const Morvane& m) { return m.dialogCount && IsWindowEnabled(m.d
 // later: it carries the tick count after which Morvane leaves it undone. It waits its whole time also in
 // a Morvane that has taken no messages for a while (no SMTO_ABORTIFHUNG): however long Morvane was busy,
 // the request is in its queue beside the user's input when it goes on, and Morvane takes them in order.
+// The sender's wait for an answer: kAnswerMs, or the test's seam MORVANE_TEST_CLOSE_WAIT_MS.
+UINT answerWaitMs() {
+  char text[16] = {};
+  if (!appTestSeam("MORVANE_TEST_CLOSE_WAIT_MS", text, sizeof text)) return kAnswerMs;
+  const unsigned long ms = std::strtoul(text, nullptr, 10);
+  return ms >= 100 && ms <= 600000 ? static_cast<UINT>(ms) : kAnswerMs;
+}
+
 unsigned request(const Morvane& m, CloseRequest what) {
   static const UINT message = RegisterWindowMessageA(closeRequestName);
+  static const UINT waitMs = answerWaitMs();
   DWORD_PTR answer = 0;
   const LPARAM until = static_cast<LPARAM>(GetTickCount() + kActMs);
   const WPARAM told = closeRequestTold(what, m.said);
-  if (!m.main || !SendMessageTimeoutA(m.main, message, told, until, SMTO_NORMAL, kAnswerMs, &answer)) return 0;
+  if (!m.main || !SendMessageTimeoutA(m.main, message, told, until, SMTO_NORMAL, waitMs, &answer)) return 0;
   return (answer & closeAnswerKnown) ? static_cast<unsigned>(answer) : 0;
 }
 

@@ -546,8 +546,11 @@ case_CtrlCAfterCancelInAHeldMorvaneAsksAgain() {
 # - third: Ctrl+C a third time: its window answers nothing, and the line names all Morvane may lose.
 # - late: a close without asking of the test's own, ended once it has sent its request (as a later signal
 #   ends it), and Morvane let go on once the request is past its time but still in its queue (Wine drops
-#   a request its sender's wait has run out on): the request it then takes does nothing, and Cancel typed
-#   afterwards keeps Morvane running; Ctrl+C then asks again, and No closes it.
+#   a request once its sender's wait has run out: the test's sender waits 60 s, scaled, through
+#   MorvaneClose's seam MORVANE_TEST_CLOSE_WAIT_MS, while Morvane may act on the request for 1.5 s as
+#   ever): Morvane's own trace of the requests it takes (its seam MORVANE_TEST_CLOSE_TRACE) shows that it
+#   took that request late, which does nothing: Cancel typed afterwards keeps Morvane running; Ctrl+C then
+#   asks again, and No closes it.
 # - no: No was clicked in the window just as Morvane was held (the click waits in its queue) and Morvane
 #   goes on once the request is past its time: it leaves as answered, and ends; nothing is called lost or
 #   unsaved, the edit having been discarded as answered.
@@ -555,6 +558,7 @@ held_unasked() {   # held_unasked killed|third|late|no
   local log=$run_dir/run-held-$1.log why= status= before closer= sent_line= raw_offset_us=
   wine_step --unasked 'export WINEDEBUG=trace+msg; exec 2>>"$MORVANE_TEST_DIR/unasked.trace"'
   with_tools none
+  [ "$1" != late ] || run_env+=(MORVANE_TEST_CLOSE_TRACE="Z:${run_dir//\//\\}\\close.trace")
   question_run "$entry" "$log" "" bank || return
   before=$(bank_sum)
   signal_run INT
@@ -567,6 +571,7 @@ held_unasked() {   # held_unasked killed|third|late|no
     late)   # (a close without asking of its own, as a step of run.sh's is started; its trace timed)
       raw_offset_us=$(/usr/bin/python3 -c 'import time; print(int((time.time() - time.clock_gettime(time.CLOCK_MONOTONIC_RAW)) * 1e6))')
       DISPLAY=$display WINEPREFIX=$run_dir/wineprefix WINEDEBUG=trace+msg,+timestamp WINEDLLOVERRIDES="mscoree,mshtml=" \
+        MORVANE_TEST_CLOSE_WAIT_MS=$((60000 * scale)) \
         wine "$build_dir/source/app/MorvaneClose.exe" --unasked </dev/null >/dev/null 2>>"$run_dir/unasked.trace" &
       record_started helper $!; closer=$recorded ;;
   esac
@@ -592,6 +597,8 @@ held_unasked() {   # held_unasked killed|third|late|no
       check "no end with status 1" ends_with_status 1
       check "a process of the run is left" nothing_left "${held_morvane%% *}" ;;
     late)
+      check "Morvane's trace does not show the request taken late" \
+        waits_while "$run_pid" 60 grep -qE '^request 2 [0-9]+ late$' "$run_dir/close.trace"
       type_line c
       check "not said that Morvane keeps running" said "$log" "^$cancel_line$"
       signal_run INT
@@ -621,9 +628,9 @@ unasked_sent() {
 } 2>/dev/null
 # let_go_late: Morvane let go on 1.6 s after the request of $sent_line was sent, by its trace's time
 # (Wine's tick count: the raw monotonic clock, $raw_offset_us behind the clock of the day), past the 1.5 s
-# in which Morvane may act on it and before the 2 s its sender waits, after which Wine drops it from
-# Morvane's queue. A fixed time, not one that scales: the request's own times are fixed. Seen too late
-# for that, Morvane goes on at once, and the line says so (nothing late was tried).
+# in which Morvane may act on it, and long before its sender's wait has run out (after which Wine drops it
+# from Morvane's queue). A fixed time, not one that scales: the request's own times are fixed. Seen later
+# than that, Morvane goes on at once, and the line says so.
 let_go_late() {
   local sent_us=-1 wait_us
   [[ $sent_line =~ ^([0-9]+)\.([0-9]{3}): ]] &&
@@ -632,7 +639,7 @@ let_go_late() {
   if ((sent_us > 0 && wait_us > 0)); then
     nap "$((wait_us / 1000000)).$(printf '%06d' $((wait_us % 1000000)))"
   else
-    echo "$entry: the request not seen within 1.6 s of its sending: Morvane goes on at once"
+    echo "$entry: the request seen only after 1.6 s of its sending: Morvane goes on at once"
   fi
   end_recorded "$held_morvane" CONT; held_morvane=
 }
@@ -640,8 +647,9 @@ let_go_late() {
 # A message box at the start, on the virtual display: a record time the machine cannot give (10 minutes:
 # its section is 211 MB, and the run's Wine server may make no file larger than 128 MB) holds the start
 # with the recorder's box, before window 1. The terminal says it at once, with its words and how to
-# answer it here, and never calls Morvane one that asks nothing. o typed answers it, and the start goes
-# on: it plays, and Ctrl+C closes it (box_then plays); or a Ctrl+C first tells it again, and Morvane
+# answer it here, and never calls Morvane one that asks nothing; five seconds later (scaled: a watch that
+# told a box again would have told it by then) it is still said once. o typed answers it, and the start
+# goes on: it plays, and Ctrl+C closes it (box_then plays); or a Ctrl+C first tells it again, and Morvane
 # closes once it is answered and its start is done (box_then ctrl_c).
 box_then() {   # box_then plays|ctrl_c
   local log=$run_dir/run-box-$1.log why= status=
@@ -660,6 +668,8 @@ END
   launch_run "$log"
   check "the box not said within 20 s (scaled) of the launch" waits_while "$run_pid" 20 lines_match "$log" \
     "^$memory_box Its window is on the virtual display :[0-9]+, which nobody sees: type o \(OK\) and Enter to answer here\.$" 1
+  nap $((5 * scale))
+  check "the box said again while nobody answered it" said_once "$log" "^$memory_box"
   if [ "$1" = ctrl_c ]; then
     signal_run INT
     check "not said that Morvane is still starting" said "$log" "^$starting_line$"
