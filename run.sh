@@ -112,13 +112,21 @@ fi
 # when the supervisor has gone). (bash's wait would not do: waiting for a process substitution, it
 # drops a Ctrl+C that came meanwhile when the child does not die of it, and it can lose its status.)
 # The terminal keeps what was typed but not read yet at a Ctrl+C (NOFLSH): a line typed just before one
-# reaches the supervisor, which takes it first. The terminal's mode is as it was once the script ends.
-tty_mode=$(stty -g 2>/dev/null) && (trap '' TTOU; exec stty noflsh) 2>/dev/null &&
-  trap '(trap "" TTOU; exec stty "$tty_mode") 2>/dev/null' EXIT
+# reaches the supervisor, which takes it first. The flag is cleared again by whichever of the two ends
+# last (the supervisor is told that it was set: --noflsh-set), so that the terminal's mode is as it was
+# also once a killed script's supervisor has ended; a terminal that had it set keeps it.
+noflsh=()
+if tty_mode=$(stty -g 2>/dev/null); then
+  IFS=: read -r _ _ _ lflag _ <<<"$tty_mode"   # (GNU stty -g: the flags in hex, NOFLSH 0x80 of the local ones)
+  if [[ $lflag =~ ^[0-9a-fA-F]+$ ]] && (((0x$lflag & 0x80) == 0)) && (trap '' TTOU; exec stty noflsh) 2>/dev/null; then
+    noflsh=(--noflsh-set)
+    trap '(trap "" TTOU; exec stty -noflsh) 2>/dev/null' EXIT
+  fi
+fi
 exec 6<> <(:)
 exec 3<&0
 exec 4> >(trap '' INT TERM HUP; exec setsid "$python" scripts/run_supervisor.py --signals 5 --status 6 \
-  --run-pid $$ "$@" 5<&0 <&3 3<&- 4>&- 8<&-)
+  --run-pid $$ "${noflsh[@]}" "$@" 5<&0 <&3 3<&- 4>&- 8<&-)
 supervisor=$!
 exec 7</proc/self/fd/6 6>&- 3<&-
 channel=4

@@ -6,10 +6,11 @@ run.sh starts it (with the options it was given) in a session of its own, so tha
 terminal reaches it or anything it starts; run.sh counts every signal it gets and writes their history
 ("ITI...", one letter each) as a line on the channel descriptor (--signals FD). This supervisor tells
 run.sh (USR1 to --run-pid) that it runs, and writes its exit status on --status FD as the last thing it
-does. The parts (runsup/, each named in runsup/__init__.py): the event core where every wait happens
-(events.py), the options (options.py), the start's steps in their order (start.py), each command of the
-start run and waited for (steps.py), the build (build.py), the display (display.py), the Wine server,
-folder and desktop (wine.py) and the close of a running Morvane (close.py, its steps closeSteps.py).
+does, after clearing NOFLSH on its terminal when run.sh set it (--noflsh-set). The parts (runsup/, each
+named in runsup/__init__.py): the event core where every wait happens (events.py), the options
+(options.py), the start's steps in their order (start.py), each command of the start run and waited for
+(steps.py), the build (build.py), the display (display.py), the Wine server, folder and desktop (wine.py)
+and the close of a running Morvane (close.py, its steps closeSteps.py).
 """
 import os
 import signal
@@ -47,6 +48,17 @@ def tell_status(argv, status):
             pass
 
 
+def restore_terminal(argv):
+    """The terminal's mode as run.sh found it, when run.sh set NOFLSH on it (--noflsh-set): cleared as this
+    supervisor ends, whatever its end (run.sh clears it too as it ends: whichever ends last leaves it so)."""
+    if "--noflsh-set" in argv:
+        try:
+            from runsup.events import clear_noflsh
+            clear_noflsh()
+        except Exception:  # (a part that failed to load: the fault is said already)
+            pass
+
+
 def run(argv):
     from runsup.options import parse
     from runsup.start import main
@@ -75,5 +87,6 @@ if __name__ == "__main__":
         say_fault(error)
         code = 1
     code = code if isinstance(code, int) else 1
+    restore_terminal(sys.argv[1:])
     tell_status(sys.argv[1:], code)
     sys.exit(code)

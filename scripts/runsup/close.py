@@ -21,15 +21,26 @@ LIST", "#answer NAME" and the count's notes).
             the stop of a Morvane that ends by itself)
 
 While no close is under way (NONE), MorvaneClose --watch VIEW tells each message box Morvane shows, from its
-launch on, and a Cancel given in its window: its answer 2 is waited for as a question's (--watch --answered
-WINDOW VIEW), its 3 said as a step's.
+launch on, each window of a close begun in Morvane's window (Save As) and a Cancel given there: its answer 2 is
+waited for as a question's (--watch --answered WINDOW VIEW), its 3 said as a step's.
+
+Each Cancel the user was not told of is said as soon as a step finds it ("#cancel COUNT", COUNT Morvane's count
+of Cancels; with the answer 3, or alone from the first step of a close that forgot it): from then on every step
+is told it (--cancels-said COUNT), and Morvane refuses no close without asking for it. A step's answer 3 is
+taken as soon as its line is read, before the signals that came meanwhile, and so is one read as a signal comes
+(what a step wrote is taken before the signal is acted on): those signals count towards a new close.
+
+Typed lines (--typed) are read throughout: one typed while a question told here waits for its answer is pressed
+in it (MorvaneClose --answer); any other is answered at once ("Morvane asks nothing at the moment."), and those
+read before a question is told are dropped as it is (they were typed before it showed), as are those left when
+a close begins.
 
   step's answer   what follows
   0 ended         Morvane has ended (below)
   2 asks          its line said; the answer waited for (MorvaneClose --answered WINDOW VIEW; a line typed
                   meanwhile is pressed, MorvaneClose --answer, before any signal that came after it)
-  3 cancelled     said; NONE, watched. From UNASKED (Morvane refused to close without asking once its
-                  question was answered Cancel): the signal counts as a first one, said, and Morvane asks again
+  3 cancelled     said; NONE, watched. From UNASKED (Morvane refused to close without asking for a Cancel the
+                  user was not told of): the signal counts as a first one, said, and Morvane asks again
   4 no-progress   nothing for the count's seconds: stopped (STOPPED), its settings not saved; the line
                   names what else is lost (#lost) and the seconds waited
   5 leaving-slow  its settings saved, but no end: stopped, said so
@@ -79,6 +90,8 @@ RUN_MARK_KEY = r"HKCU\Software\MorvaneRun"  # run.sh's own mark, written after M
 UNREACHED_FILE = "unreached"  # in the run folder: the supervisor's number, once no terminal reaches run.sh
 ASKING_FILE = "asking"        # in the run folder while a question a step told waits for its answer
 DISK_FULL_BYTES = 1 << 20   # less free space than this: the disk is full
+CANCEL_LINE = "The close was answered Cancel: Morvane keeps running. Ctrl+C asks again to close it."
+ASKS_NOTHING = "Morvane asks nothing at the moment."  # (the answer to a line typed while nothing is asked here)
 
 
 def _step_limit():
@@ -154,15 +167,17 @@ class CloseTools(WineCommands):
         self.step_limit = STEP_LIMIT_S  # what the last step was given
         self.unreached_file = None  # where the supervisor's number is written once run.sh is gone (Close)
 
-    def step(self, args, stdout, limit=None, count=()) -> Child:
+    def step(self, args, stdout, limit=None, count=(), said=None) -> Child:
         """A step of the close: MorvaneClose ARGS, given `limit` seconds without progress (by default 40
-        times the machine's time factor now) and `count`, what the close's earlier steps counted of them
-        (--counted SECONDS --mark N --shown)."""
+        times the machine's time factor now), `count`, what the close's earlier steps counted of them
+        (--counted SECONDS --mark N --shown), and `said`, the count of Morvane's Cancels the user was told of
+        (--cancels-said N; None: not known, a Morvane an earlier run left)."""
         self.step_limit = STEP_LIMIT_S * self.factor() if limit is None else limit
         env = self.env
         if self.unreached_file:  # (as Wine names it: its drive Z: is the root)
             env = dict(env or os.environ, MORVANE_UNREACHED_FILE="Z:" + self.unreached_file.replace("/", "\\"))
-        return Child(["wine", self.closer_exe, "--limit", str(self.step_limit), *count, "--supervised",
+        told = [] if said is None else ["--cancels-said", str(said)]
+        return Child(["wine", self.closer_exe, "--limit", str(self.step_limit), *count, *told, "--supervised",
                       *(["--launched"] if self.launched else []), *args],
                      stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.DEVNULL, env=env)
 
@@ -187,7 +202,8 @@ class Close:
     registry file is in `prefix`."""
 
     def __init__(self, ev, tools, morvane, view, prefix, run_dir, times=None, say_line: Callable = say,
-                 save_mark="", no_ctrl_c_yet=False, show_error_output: Callable = show_errors):
+                 save_mark="", no_ctrl_c_yet=False, show_error_output: Callable = show_errors,
+                 display_lost: Callable = lambda: None):
         self.ev = ev
         self.tools = tools
         self.morvane = morvane
@@ -212,6 +228,10 @@ class Close:
         self.count_from = None
         self.count_mark = None
         self.window_up = False
+        # The count of Morvane's Cancels the user was told of (each step is told it): none of a Morvane this run
+        # launched; not known of one an earlier run left, until a step says one.
+        self.cancels_said: Optional[int] = 0 if getattr(tools, "launched", True) else None
+        self.told_here = False    # a question told here waits for an answer typed here
         self.handled = len(ev.signals)
         self.end_from = 0         # where in the history the signals after Morvane's end begin
         self.ended: List[Child] = []  # answers that were told to end
@@ -225,6 +245,7 @@ class Close:
         self.errors = LineReader(getattr(getattr(morvane, "process", None), "stderr", None))
         self.show_errors = show_error_output
         self.crash: Optional[str] = None
+        self.display_lost = display_lost  # what became of the run's display, when it was lost (None: it opens)
         # A step begun while run.sh ran reads there, as it tells a question, the supervisor to kill once no
         # terminal reaches run.sh (MorvaneClose's MORVANE_UNREACHED_FILE); none of an earlier close is kept.
         self.unreached_file = os.path.join(os.path.abspath(run_dir), UNREACHED_FILE)
@@ -238,6 +259,8 @@ class Close:
     def run(self):
         """Until Morvane has ended and its settings are written: True when they reached the disk. Until a
         close begins, Morvane is watched for its message boxes."""
+        if "--typed" in self.view:
+            self.ev.reading = True  # (read throughout: a line typed while nothing is asked is answered at once)
         if self.state is CloseState.NONE and not self.stopped:
             self.steps.start("watch")
         self.supervise()
@@ -252,6 +275,7 @@ class Close:
             if any(fd in ready for fd in error_fds):
                 self.take_errors()
             self.steps.take([fd for fd in ready if fd in closer_fds])
+            self.take_cancel()
             if self.morvane.done:
                 break
             now = time.monotonic()
@@ -265,11 +289,16 @@ class Close:
             code = self.steps.finished()
             if code is not None:
                 self.on_step(code)
-            if self.answer is None and self.ev.lines and self.ev.reading:
-                self.press(self.ev.lines.pop(0))
+            while self.answer is None and self.ev.lines:
+                self.take_line(self.ev.lines.pop(0))
             if self.ev.input_ended and self.ev.reading:
                 self.ev.reading = False
+                self.told_here = False
                 self.view = self.view[:2]  # no more input: nothing is typed
+            if self.answer is None and self.handled < len(self.ev.signals):
+                # What the step wrote before the signal is taken first (its Cancel, said, is its answer).
+                self.steps.drain()
+                self.take_cancel()
             while self.answer is None and self.handled < len(self.ev.signals):  # (a line typed first goes first)
                 self.handled += 1
                 self.on_signal(self.ev.signals[self.handled - 1])
@@ -295,8 +324,9 @@ class Close:
         steps counted of them. A step that waits for the answer to a question told counts from the answer;
         any other goes on with the count (from now, when it was the user's time until now). Its seconds are
         taken as the first step starts: 40 times the machine's time factor then."""
+        said = dict(said=self.cancels_said)
         if kind == "watch":
-            return {}  # (no close under way: nothing is counted)
+            return said  # (no close under way: nothing is counted)
         now = time.monotonic()
         if self.count_limit is None:
             self.count_limit = self.times.step_limit * self.tools.factor()
@@ -310,19 +340,43 @@ class Close:
             count += ["--mark", str(self.count_mark)]
         if self.window_up:
             count.append("--shown")
-        return dict(limit=self.count_limit, count=count)
+        return dict(limit=self.count_limit, count=count, **said)
 
     def heard(self, note, value):
-        """A step's note on the count (StepRunner): "progress" (it starts again), "mark" (the start's mark
-        where it is), "shown" (window 1 is up)."""
+        """A step's note as it comes (StepRunner): on the count, "progress" (it starts again), "mark" (the
+        start's mark where it is), "shown" (window 1 is up); "told" (a window told: typed lines now answer it,
+        those read before are dropped), "answered" (it was answered in Morvane's window), "cancel" (a Cancel
+        the user was not told of: said now)."""
         if note == "progress":
             self.count_from = time.monotonic()
         if note in ("progress", "mark") and value.isdigit():
             self.count_mark = int(value)
         if note == "shown":
             self.window_up = True
+        if note == "told":
+            self.told_here = self.ev.reading
+            self.ev.lines.clear()
+            self.ev.drop_partial_input()
         if note == "answered":  # (the window told was answered there: nothing typed is taken for it)
-            self.ev.reading = False
+            self.told_here = False
+        if note == "cancel" and value.isdigit():
+            self.cancel_told(int(value))
+
+    def cancel_told(self, count):
+        """A Cancel the user was not told of (Morvane's count of them `count`): said, and every later step is
+        told it (Morvane then refuses no close without asking for it). The question it answered is gone."""
+        if count != self.cancels_said:
+            self.say(CANCEL_LINE)
+        self.cancels_said = count
+        self.told_here = False
+
+    def take_cancel(self):
+        """A step whose answer's line says Cancel (read with its "#cancel" note, which said it): its answer is
+        taken now, before the signals that came meanwhile (they count towards a new close), and it ends."""
+        if self.steps.closer is None or self.steps.answered != ANSWERS[StepExit.CANCELLED]:
+            return
+        self.steps.let_go()  # (it ends with that answer)
+        self.after_cancel()
 
     def waited(self):
         """The seconds the count has run, as a line says them: "N second(s)"."""
@@ -339,6 +393,7 @@ class Close:
                 self.write_unreached()
             self.unreached = True
             self.ev.reading = False
+            self.told_here = False
             if self.state is CloseState.NONE:
                 self.begin()
         elif self.state is CloseState.NONE:
@@ -388,17 +443,11 @@ class Close:
         if answer == StepExit.ENDED:
             pass  # Morvane has ended
         elif answer == StepExit.ASKS:
-            self.start_reader()
             self.steps.start(self.steps.kind[0], self.steps.told)
         elif answer == StepExit.CANCELLED:
-            # (A close without asking that came after the user's Cancel is refused: its signal is a first one.)
-            unasked, self.state = self.state is CloseState.UNASKED, CloseState.NONE
-            self.ev.reading = False
-            self.say("The close was answered Cancel: Morvane keeps running. Ctrl+C asks again to close it.")
-            if unasked:
-                self.begin(signalled=True)
-            else:
-                self.steps.start("watch")
+            if not self.steps.cancel_noted:  # (a step without its note: said here)
+                self.say(CANCEL_LINE)
+            self.after_cancel()
         elif answer == StepExit.LEAVING_SLOW:
             self.say("Morvane has saved its settings but has not ended for %s: it is stopped; its settings are "
                      "saved." % self.waited())
@@ -413,12 +462,21 @@ class Close:
                      % (self.waited(), lost))
             self.stop_morvane()
 
+    def after_cancel(self):
+        """The close was answered Cancel (said): none under way, Morvane watched. A close without asking that
+        came after the user's Cancel, before the user was told of it, was refused: its signal is a first one,
+        said, and Morvane asks again."""
+        unasked, self.state = self.state is CloseState.UNASKED, CloseState.NONE
+        self.told_here = False
+        if unasked:
+            self.begin(signalled=True)
+        else:
+            self.steps.start("watch")
+
     def step_failed(self, code):
         """A step that gave no answer (Wine could not run it, it crashed or was killed) runs again after a
         pause (one that told a question waits for its answer then); after its last run Morvane is left as it
         is, and a line says how to close it."""
-        if self.steps.told:
-            self.start_reader()
         if not self.steps.failed():  # (the watch, no close under way, never gives up)
             self.say("The close step failed %d times (MorvaneClose's status %s): %s"
                      % (STEP_RUNS, code, self.left_running()))
@@ -432,7 +490,7 @@ class Close:
         where = "in its window"
         if "--unseen" in self.view:
             where += " on the virtual display %s, which nobody sees but a VNC viewer" % self.view[1]
-        typed = " (or type y, n or c and Enter here)" if self.ev.reading else ""
+        typed = " (or type y, n or c and Enter here)" if self.told_here else ""
         return ("Morvane runs on, and what it asks stays %s: answer it there%s, or %s to close it without "
                 "saving." % (where, typed, signal_words))
 
@@ -476,9 +534,12 @@ class Close:
 
     # ---- typed answers
 
-    def start_reader(self):
-        if "--typed" in self.view:
-            self.ev.reading = True
+    def take_line(self, line):
+        """A line typed here: pressed in the question told here, or, while none waits for it, answered at once."""
+        if self.told_here:
+            self.press(line)
+        else:
+            self.say(ASKS_NOTHING)
 
     def press(self, line):
         """A line typed in answer to Morvane's question: pressed in it (MorvaneClose --answer)."""
@@ -490,8 +551,8 @@ class Close:
             answer.child.signal_group(signal.SIGKILL)
             answer.child.reap()
         self.say_from(answer.out)
-        if self.state is not CloseState.ASKING:
-            self.ev.reading = False
+        if answer.child.status == 0 and not [line for line in read_text(answer.out).splitlines() if line]:
+            self.told_here = False  # (a button pressed: the question is answered, nothing more typed is for it)
 
     def end_answer(self):
         """An answer under way is dropped (the question it answered is closed without asking)."""
@@ -520,10 +581,12 @@ class Close:
         what()
 
     def end_steps(self):
-        """The close step, the answer and the typed answers under way all end (the state has moved on)."""
+        """The close step, the answer and the typed answers under way all end (the state has moved on): the
+        lines typed and not taken yet are dropped."""
         self.steps.end()
         self.end_answer()
-        self.ev.reading = False
+        self.told_here = False
+        self.ev.lines.clear()
 
     def stop_morvane(self):
         """The step under way and the reader end; Morvane is stopped."""
@@ -604,6 +667,7 @@ class Close:
         self.steps.last_words(self.ev, self.times.closer_end, self.end_cut, self.times.grace)
         self.due = None
         self.ev.reading = False
+        self.told_here = False
         mark = "%d.%s" % (os.getpid(), os.urandom(8).hex())
         # (A crashed Morvane saved nothing at its end: only the mark of its own save can say that its
         # settings are on disk, and the run ends without the run's mark.)
@@ -659,9 +723,13 @@ class Close:
         return status if 0 < status < 126 else 1
 
     def what_ended(self, status):
-        """What ended a Morvane that did not end as its close does, as far as its status tells."""
+        """What ended a Morvane that did not end as its close does, as far as its status tells, and the run's
+        display when it was lost meanwhile (Wine ends its programs then)."""
         if self.morvane.signal in SIGNALS_BY_NUMBER:  # (a status above 128 may be Wine's own, not a signal)
             return "Morvane was ended by the signal %s (status %d)" % (SIGNALS_BY_NUMBER[self.morvane.signal], status)
+        lost = self.display_lost()
+        if lost:
+            return "Morvane has ended with status %d: %s" % (status, lost)
         if status == 0:
             # (Morvane ends so only at its close's quit, or as a failure of Wine's would end it: a SEGV from
             # outside that fails its wait for a message ends it with 2, said in its own line.)

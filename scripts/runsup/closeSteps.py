@@ -1,14 +1,17 @@
 """The steps of a close, one at a time: each a run of MorvaneClose (source/app/closeRequest.cpp) whose lines are
 said as it writes them, but for those starting with #: the last "#told WINDOW" names the window it told the user
 of, "#lost LIST" what stopping Morvane loses, and "#answer NAME" which answer its status is; "#progress N",
-"#mark N" and "#shown" are its notes on the count of the time without progress, and "#answered" that the window it
-told was answered there, which the close takes. A status counts only with its answer's line (0 ended, 2 asks, 3
-cancelled, 4 no-progress, 5 leaving-slow): any other end (Wine could not run the step, it crashed or was killed)
-is a failed step, which says nothing of Morvane. It runs again after a pause (STEP_PAUSE_S times the machine's
-time factor), STEP_RUNS runs in all, counted afresh after each answer and after the last run; one that told a
-question waits for its answer when it runs again (--answered WINDOW). The watch never gives up: after STEP_RUNS
-failed runs it goes on at STEP_RUNS times the pause. What each answer does is the close's (runsup.close)."""
+"#mark N" and "#shown" are its notes on the count of the time without progress, "#answered" that the window it
+told was answered there, and "#cancel COUNT" a Cancel of Morvane's the user was not told of (COUNT: Morvane's
+count of them), which the close says at once; "#told" and these notes go to the close as they come. A status
+counts only with its answer's line (0 ended, 2 asks, 3 cancelled, 4 no-progress, 5 leaving-slow): any other
+end (Wine could not run the step, it crashed or was killed) is a failed step, which says nothing of Morvane. It
+runs again after a pause (STEP_PAUSE_S times the machine's time factor), STEP_RUNS runs in all, counted afresh
+after each answer and after the last run; one that told a question waits for its answer when it runs again
+(--answered WINDOW). The watch never gives up: after STEP_RUNS failed runs it goes on at STEP_RUNS times the
+pause. What each answer does is the close's (runsup.close)."""
 import enum
+import select
 import signal
 import subprocess
 import time
@@ -39,9 +42,9 @@ class StepRunner:
     """Runs the close's steps: `tools.step(ARGS, stdout, **COUNT)` starts one and `tools.factor()` is the
     machine's time factor (a CloseTools), `args_of(kind, told)` its arguments as the close stands now (a kind
     "watch", "ask" or "unasked", told WINDOW once a step told a window) and `count_of(kind, told)` what it is
-    told of the count of the time without progress (COUNT), `heard(NOTE, VALUE)` takes its notes on that count
-    ("#progress N", "#mark N", "#shown"), `say` says a line, `pause` is the pause before a failed step runs
-    again on a quiet machine."""
+    told of the count of the time without progress and of the Cancels said (COUNT), `heard(NOTE, VALUE)` takes
+    its notes as they come ("#progress N", "#mark N", "#shown", "#answered", "#cancel COUNT", and "#told
+    WINDOW"), `say` says a line, `pause` is the pause before a failed step runs again on a quiet machine."""
 
     def __init__(self, tools, args_of: Callable, say: Callable, pause=STEP_PAUSE_S,
                  count_of: Callable = lambda kind, told: {}, heard: Callable = lambda note, value: None):
@@ -56,6 +59,7 @@ class StepRunner:
         self.told = ""                       # its "#told", "#answer" and "#lost" lines
         self.answered = ""
         self.lost = ""
+        self.cancel_noted = False            # it said a Cancel ("#cancel COUNT")
         self.kind = ("ask", "")   # the step under way (or the last one): its kind, and the window a step told
         self.runs = 1             # how many times in a row it has run
         self.rerun_at = None      # when the failed step runs again
@@ -69,6 +73,7 @@ class StepRunner:
         self.told = ""
         self.answered = ""
         self.lost = ""
+        self.cancel_noted = False
 
     def fds(self):
         return self.output.fds()
@@ -82,15 +87,25 @@ class StepRunner:
             text = line.decode("utf-8", "replace").rstrip("\r")
             if text.startswith("#told "):
                 self.told = text[len("#told "):]
+                self.heard("told", self.told)
             elif text.startswith("#answer "):
                 self.answered = text[len("#answer "):]
             elif text.startswith("#lost"):
                 self.lost = text[len("#lost "):]
-            elif text.split(" ")[0] in ("#progress", "#mark", "#shown", "#answered"):
+            elif text.split(" ")[0] in ("#progress", "#mark", "#shown", "#answered", "#cancel"):
                 note, _, value = text[1:].partition(" ")
+                self.cancel_noted = self.cancel_noted or note == "cancel"
                 self.heard(note, value)
             elif text and not text.startswith("#"):
                 self.say(text)
+
+    def drain(self):
+        """What the step under way has written by now is taken, without waiting: a signal that comes is acted
+        on after it."""
+        fds = self.fds()
+        while fds and select.select(fds, [], [], 0)[0]:
+            self.take(fds)
+            fds = self.fds()
 
     def finished(self):
         """The status of a step that has ended, all it wrote taken; None while it runs, or with none."""
@@ -128,6 +143,14 @@ class StepRunner:
         if self.rerun_at is not None and now >= self.rerun_at:
             self.rerun_at = None
             self.start(*self.kind)
+
+    def let_go(self):
+        """The step under way has given its answer, read before its end: it ends by itself, and is not waited
+        for (KILL at the run's end should it not have)."""
+        if self.closer is not None:
+            self.output.close()
+            self.ended.append(self.closer)
+            self.closer = None
 
     def end(self):
         """The step under way is told to end (TERM; KILL at the run's end should it not have), and no

@@ -18,6 +18,7 @@ from runsup.timeFactor import time_factor
 # How long a display given is tried on a quiet machine, times the machine's time factor, and how often.
 CHECK_LIMIT_S = 10
 CHECK_PAUSE_S = 1.0
+LOST_CHECK_S = 5  # how long the one check of a display as Morvane has ended may take, on a quiet machine
 # Whether the display argv[1] opens: status 0 when it does (the output Y when a window manager runs
 # there, as the client that redirects its root window's children, else N), 1 when it does not (what Xlib
 # said, and without its words the server's socket's, on the output), 2 without Xlib.
@@ -148,6 +149,28 @@ class Display:
             return "the display %s was lost during the start: it %s" % (
                 display, str(failure)[len("the display %s " % display):])
         return None
+
+    def lost_now(self, ev):
+        """The run's display as Morvane has ended by itself, not as a close ends it: what became of it when it was
+        lost (the virtual display ended, or the display given no longer opens: checked once, LOST_CHECK_S times
+        the machine's time factor at most, in the event core `ev`, a signal not cutting it), None while it
+        opens, or when that is not known."""
+        display = os.environ.get("DISPLAY", "")
+        if self.xvfb is not None:
+            return "%s %s was lost: it ended with status %d" % (VIRTUAL, display, self.xvfb.status) if self.xvfb.done \
+                else None
+        try:
+            child = Child([sys.executable, "-c", DISPLAY_CHECK, display], stdin=subprocess.DEVNULL,
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        except OSError:
+            return None
+        status = ev.wait_child(child, LOST_CHECK_S * time_factor())
+        words = child.process.stdout.read().decode("utf-8", "replace") if status == 1 else ""
+        child.process.stdout.close()
+        if status != 1:
+            return None
+        words = "; ".join(line.strip() for line in words.splitlines() if line.strip()) or "Xlib said nothing"
+        return "the display %s was lost: it could not be opened (%s)" % (display, words)
 
     def finish(self):
         """The virtual display ended."""

@@ -12,6 +12,7 @@ import signal
 import stat
 import subprocess
 import sys
+import termios
 import time
 
 # What run.sh and this process are told, one letter each: Ctrl+C, TERM, and the terminal's close (HUP). A
@@ -99,6 +100,20 @@ def group_runs(pid, started):
             if len(member) > 2 and member[2] == group and member[0] != "Z":
                 return True
     return False
+
+
+def clear_noflsh(fd=0):
+    """NOFLSH, which run.sh set on its terminal (a line typed just before a Ctrl+C is kept for the close),
+    cleared again: the terminal's mode as run.sh found it, whichever of the two ends last. Only that flag:
+    the terminal may be another program's by then (a shell's, once run.sh was killed)."""
+    try:
+        if os.isatty(fd):
+            attrs = termios.tcgetattr(fd)
+            if attrs[3] & termios.NOFLSH:
+                attrs[3] &= ~termios.NOFLSH
+                termios.tcsetattr(fd, termios.TCSANOW, attrs)
+    except (OSError, termios.error):
+        pass  # (the terminal has gone)
 
 
 def is_terminal_or_pipe(fd):
@@ -194,7 +209,8 @@ class Found(Process):
 
 class Events:
     """The one place the supervisor waits: signals (the channel and its own), children's ends, typed lines
-    (read from `input_fd` while `reading`)."""
+    (read from `input_fd` while `reading`, each whole line into `lines` as it comes; what is not read
+    meanwhile waits in the terminal)."""
 
     def __init__(self, channel_fd, input_fd=0):
         self.signals = ""  # every Ctrl+C (I), TERM (T), closed terminal (H) and run.sh's end (K), in order
@@ -371,9 +387,11 @@ class Events:
         self._input_text += data
         self._split_input()
 
+    def drop_partial_input(self):
+        """What was typed since the last whole line is dropped (it was begun before a question showed)."""
+        self._input_text = b""
+
     def _split_input(self):
-        if not self.reading:
-            return  # (a line typed before a question waits for it)
         while b"\n" in self._input_text:
             line, self._input_text = self._input_text.split(b"\n", 1)
             self.lines.append(line.decode("utf-8", "replace"))

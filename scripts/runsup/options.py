@@ -1,5 +1,5 @@
 """run.sh's options, as its supervisor takes them (run.sh hands over its own and adds --signals,
---status and --run-pid)."""
+--status, --run-pid and, when it set NOFLSH on its terminal, --noflsh-set)."""
 import argparse
 import os
 from dataclasses import dataclass
@@ -17,6 +17,7 @@ class Options:
     channel: Optional[int] = None  # --signals FD: run.sh's channel (its signals' history)
     run_pid: int = 0              # --run-pid PID: run.sh's process, the one a user signals
     status: Optional[int] = None  # --status FD: where run.sh reads how the run ends
+    noflsh_set: bool = False      # --noflsh-set: run.sh set NOFLSH on its terminal (this one's input)
 
 
 class Refused(Exception):
@@ -36,6 +37,7 @@ def parse(argv):
     parser.add_argument("--signals", type=int)
     parser.add_argument("--run-pid", type=int)
     parser.add_argument("--status", type=int)
+    parser.add_argument("--noflsh-set", action="store_true")
     try:
         known, rest = parser.parse_known_args(argv)
     except Refused:
@@ -44,4 +46,5 @@ def parse(argv):
         say(USAGE % rest[0], err=True)
         raise SystemExit(2)
     return Options(audio_file=known.audio_file, build=not known.no_build, channel=known.signals,
-                   run_pid=known.run_pid if known.run_pid is not None else os.getppid(), status=known.status)
+                   run_pid=known.run_pid if known.run_pid is not None else os.getppid(), status=known.status,
+                   noflsh_set=known.noflsh_set)

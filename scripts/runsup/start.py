@@ -23,8 +23,8 @@ from runsup import FAULT_LINE, NOT_STARTED
 from runsup.build import WHERE_BUILD, Build  # noqa: F401
 from runsup.close import ASKING_FILE, UNREACHED_FILE, Close, CloseTools
 from runsup.display import Display
-from runsup.events import (SIGNAL_NAMES, STOP_STATUS, Child, Events, Found, is_terminal_or_pipe, proc_stat,
-                           read_text, say, start_time)
+from runsup.events import (SIGNAL_NAMES, STOP_STATUS, Child, Events, Found, clear_noflsh, is_terminal_or_pipe,
+                           proc_stat, read_text, say, start_time)
 from runsup.options import Options
 from runsup.steps import WHERE_BEFORE, StartFailed, StartStopped, Steps, unwritable
 from runsup.wine import READY_MARK, RUN_MARK, Wine, wine_words  # noqa: F401
@@ -211,6 +211,8 @@ class Start:
         run then reaches (`kill $(cat build/run/run.pid)`: the close's next signal)."""
         with contextlib.suppress(OSError), open(os.path.join(self.run.run_dir, "run.pid"), "w") as f:
             f.write("%d\n" % os.getpid())
+        if self.options.noflsh_set:  # (nothing is typed here any more: the terminal's mode as it was)
+            clear_noflsh()
 
     def decide_machine(self):
         """Whether this machine runs 32-bit programs (scripts/machine-32bit.sh, decided by trying one). What
@@ -377,7 +379,7 @@ class Start:
         # From here on every signal is the close's (the launch's own moment included).
         run.where = None
         self.close = Close(self.ev, CloseTools(run.closer_exe), self.morvane, run.view, run.prefix, run.run_dir,
-                           save_mark=self.save_mark)
+                           save_mark=self.save_mark, display_lost=lambda: self.display.lost_now(self.ev))
         return self.close.outcome(self.close.run())
 
     # ---- the ends of a start

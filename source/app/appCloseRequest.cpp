@@ -11,19 +11,31 @@
 //                                                                                 the questions, and the quit
 //                                                                                 query leaves; not while the
 //                                                                                 user's input waits (below)
-//   Cancelled  the quit query refused (Cancel, or a   forgotten: Idle, and the    refused: the Cancel is kept
-//              save that failed)                      close begins                until a close is asked again
+//   Cancelled  the quit query refused (Cancel, or a   forgotten: Idle, and the    refused while the requester's
+//              save that failed): one Cancel more     close begins                user was not told this Cancel
+//                                                                                 (its count of them is not
+//                                                                                 Morvane's); once told, the
+//                                                                                 Cancel is forgotten: as Idle
 //   Leaving    the quit query left (settings saved)   nothing                     nothing
+//
+// Query and Losses change no state; Query says too whether the user's input waits in the queue (a
+// question is not told meanwhile: that input may answer it).
+//
+// Each Cancel is counted: every answer carries the count, and so does a mark of its own that needs no
+// request (closeCancelMark.h: run.sh's watch reads it at each look while no close of its is under way).
+// Every request carries the count of Cancels its requester's user was told of (run.sh says each as it
+// reads it): a Cancel refuses only closes without asking asked before the user was told of it, whatever
+// Morvane was asked meanwhile, so that a close begun after the terminal said it is the close's own.
 //
 // A close without asking is not taken while a click, a key or a posted message waits in the queue
 // (closeInputWaits): the system hands a sent request over before queued input, so the user's answer to
 // the open question may be there, given first; the requester asks again once it is taken. Every request
 // carries the tick count until which its sender waits (lParam): one taken later, whose answer nobody
-// reads, is answered 0 and does nothing. Query and Losses change no state.
+// reads, is answered 0 and does nothing.
 //
-// A Cancel refuses only the close it answered: the watch (Watch, asked while no close of run.sh's is
-// under way) forgets it, so that a close begun later is taken. Each Cancel is told once: the watch is
-// answered it only when no request was answered it before (a close begun in the window has no other).
+// A test's seam (app/testSeam.h): MORVANE_TEST_CLOSE_TRACE=FILE (a Windows path) has every request noted
+// in FILE as it is taken ("request KIND SAID late" for one taken after its sender gave up, else
+// "request KIND SAID"), so that a test sees that Morvane received a request, and when.
 //
 // The close begins with a message of its own, posted to the main window: the close box's command itself
 // would be dropped by the system if a dialog took the window before it was handled (a window that takes
@@ -36,12 +48,16 @@
 #include "app/appCloseRequest.h"
 #include "GPSystemEntry.h"
 
+#include "app/closeCancelMark.h"
 #include "app/closeLeavingMark.h"
 #include "app/closeRequest.h"
 #include "app/synthApp.h"
+#include "app/testSeam.h"
 #include "preset/bank.h"
 #include "preset/bankFile.h"
 #include "uia.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -53,9 +69,9 @@ WNDPROC g_next = nullptr;  // the main window's procedure before this one
 HWND g_watched = nullptr;
 unsigned g_state = closeStateIdle;
 bool g_asksNothing = false;
-bool g_cancelTold = false;  // a request was answered the Cancel
-bool g_started = false;     // the start is done
-bool g_posted = false;      // the close's message is on its way
+unsigned g_cancels = 0;  // the quit queries refused so far
+bool g_started = false;  // the start is done
+bool g_posted = false;   // the close's message is on its way
 
 // What a close without asking leaves unsaved.
 unsigned losses() {
@@ -72,6 +88,17 @@ unsigned losses() {
 bool inputWaits() { return HIWORD(GetQueueStatus(QS_KEY | QS_MOUSEBUTTON | QS_POSTMESSAGE)) != 0; }
 
 bool late(DWORD deadline) { return static_cast<LONG>(GetTickCount() - deadline) >= 0; }
+
+// The test's trace of the requests taken (MORVANE_TEST_CLOSE_TRACE), when its seam is set (lines end in
+// \n alone).
+void trace(unsigned request, unsigned said, bool isLate) {
+  char path[MAX_PATH] = {};
+  if (!appTestSeam("MORVANE_TEST_CLOSE_TRACE", path, sizeof path)) return;
+  if (FILE* file = std::fopen(path, "ab")) {
+    std::fprintf(file, "request %u %u%s\n", request, said, isLate ? " late" : "");
+    std::fclose(file);
+  }
+}
 
 void postBegin(HWND main) {
   if (g_posted || !main) return;
@@ -106,20 +133,21 @@ void appWatchCloseRequests(HWND main) {
   g_watched = g_next ? main : nullptr;
 }
 
-unsigned appCloseRequestAnswer(HWND main, unsigned request, DWORD deadline) {
+unsigned appCloseRequestAnswer(HWND main, unsigned wParam, DWORD deadline) {
+  const unsigned request = wParam & closeRequestKindMask;
+  const unsigned said = wParam >> closeRequestSaidShift & closeCancelsMask;
   const bool lists = request == closeRequestUnasked || request == closeRequestLosses;
   const unsigned lost = lists ? losses() : 0;  // (reckoned first: it takes a while)
-  if (late(deadline)) return 0;
+  const bool isLate = late(deadline);
+  trace(request, said, isLate);
+  if (isLate) return 0;
   const unsigned starting = g_started ? 0u : static_cast<unsigned>(closeStarting);
-  if (request == closeRequestWatch && g_state == closeStateCancelled) {
-    const unsigned state = g_cancelTold ? closeStateIdle : closeStateCancelled;  // (told once)
-    g_state = closeStateIdle;
-    g_cancelTold = true;
-    return closeAnswerKnown | state | starting;
-  }
-  if (request == closeRequestUnasked && g_state != closeStateCancelled) {  // (refused once cancelled)
+  const unsigned cancels = (g_cancels & closeCancelsMask) << closeAnswerCancelsShift;
+  if (request == closeRequestUnasked && g_state == closeStateCancelled && said == (g_cancels & closeCancelsMask))
+    g_state = closeStateIdle;  // (a Cancel the user was told of refuses nothing more)
+  if (request == closeRequestUnasked && g_state != closeStateCancelled) {  // (refused while not told)
     if (!g_asksNothing && g_state == closeStateAsked && inputWaits())
-      return closeAnswerKnown | g_state | starting | closeInputWaits;
+      return closeAnswerKnown | g_state | starting | closeInputWaits | cancels;
     g_asksNothing = true;
   }
   if (request == closeRequestAsk && g_state == closeStateCancelled) g_state = closeStateIdle;
@@ -127,8 +155,8 @@ unsigned appCloseRequestAnswer(HWND main, unsigned request, DWORD deadline) {
   // During the start, and while a dialog holds the window (a question not of the close), no close
   // begins: the requester asks again once the start is done and the window takes input.
   if (closing && g_started && g_state == closeStateIdle && IsWindowEnabled(main)) postBegin(main);
-  g_cancelTold = g_cancelTold || g_state == closeStateCancelled;
-  return closeAnswerKnown | g_state | starting | lost;
+  const unsigned waits = request == closeRequestQuery && inputWaits() ? static_cast<unsigned>(closeInputWaits) : 0u;
+  return closeAnswerKnown | g_state | starting | lost | waits | cancels;
 }
 
 void appCloseStartDone() { g_started = true; }
@@ -138,8 +166,8 @@ void appCloseQueryBegins() { g_state = closeStateAsked; }
 bool appCloseAsksNothing() { return g_asksNothing; }
 
 void appCloseQueryEnded(bool leaving) {
+  if (!leaving) closeCancelMarkWrite(++g_cancels);
   g_state = leaving ? closeStateLeaving : closeStateCancelled;
-  g_cancelTold = false;
   if (leaving) closeLeavingMarkWrite(closeAnswerKnown | closeStateLeaving | losses());
 }
 

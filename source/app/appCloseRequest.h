@@ -6,8 +6,9 @@
 
 // Lets the main window answer the close requests (once per window).
 void appWatchCloseRequests(HWND main);
-// The answer to one request (closeRequest.h) whose sender waits for it until the tick count `deadline`
-// (GetTickCount's, the message's lParam): one taken later is answered 0 and does nothing. A close
+// The answer to one request (closeRequest.h: its kind, and the Cancels its sender's user was told of,
+// the message's wParam) whose sender waits for it until the tick count `deadline` (GetTickCount's, the
+// message's lParam): one taken later is answered 0 and does nothing. A close
 // (asked, or asking nothing) starts as the close box does when the start is done, the main window takes
 // input and no close is under way. Until the start is done the answer has closeStarting (the requester
 // asks again once it is done).
@@ -20,7 +21,7 @@ void appCloseQueryBegins();
 // For the quit query: whether a close without asking was taken.
 bool appCloseAsksNothing();
 // The quit query's end: leaving (the settings saved; marked for the requester, closeLeavingFormat), or
-// refused (Cancel, or a save that failed).
+// refused (Cancel, or a save that failed: counted, and the count marked, closeCancelFormat).
 void appCloseQueryEnded(bool leaving);
 // The session end's questions answered yes: no close under way until the session ends (appCloseQueryEnded,
 // its settings saved) or goes on.

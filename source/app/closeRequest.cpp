@@ -11,7 +11,8 @@
 //   --unasked                             0, 3, 4, 5            closes without asking (the second Ctrl+C)
 //   --watch [--answered WINDOW] [VIEW]    0 ended, 2 asks,      beside Morvane while no close is under way:
 //                                         3 cancelled           tells each message box it shows, as it comes,
-//                                                               and a Cancel given in the window (once)
+//                                                               each window of a close begun in the window
+//                                                               (Save As), and a Cancel not told yet
 //   --stopping                            0 ended               one line: what stopping it at once loses
 //   --answer y|n|c|o                      0; 2 (a line)         presses that button of the question shown
 //   --desktop                             6 (a line): none      brings up Wine's desktop, "#desktop ready", and
@@ -32,9 +33,9 @@
 //                                                                             where it has none), each dialog;
 //                                                                             while input waits in Morvane's
 //                                                                             queue, asks again at its next look
-//   answered Cancel                    3 (the user's answer, said at once:    3: Morvane refuses (only a new
-//                                      the step waiting for it looks every    close, Ask, and the watch forget
-//                                      50 ms and reads the state alone)       a Cancel)
+//   answered Cancel                    3 (the user's answer, said at once:    3 while the Cancel was not told
+//                                      the step waiting for it looks every    (Morvane refuses); one told is
+//                                      50 ms and reads the state alone)       forgotten: as no close under way
 //   leaving (settings saved)           waits for its end: 0; 5 after the      0 or 5, nothing lost said (the
 //                                      limit (alone: a line that it gives up) user's answer); 0 after a request
 //                                                                             it had no answer to, Morvane not
@@ -48,6 +49,12 @@
 //   --counted SECONDS   of them the close's earlier steps counted, from the start's progress mark --mark N;
 //                       "#progress N" (the count starts again: a moment of the start, its end, the user's
 //                       answer) and "#mark N" go to the next step; "#answered": the window told was answered
+//   --cancels-said N    the user was told of N of Morvane's Cancels (each answer and its Cancel mark count
+//                       them): every request carries N, and a Cancel beyond them is one not told, which a
+//                       step says as "#cancel COUNT" as soon as it finds it: with its answer 3, in the same
+//                       write as "#answer cancelled"; alone, from the asking step whose first request
+//                       forgot it (only with this option); a close without asking is refused only for such
+//                       a Cancel
 //   --shown             an earlier step saw window 1 up (the first to see it says "#shown"); no start then
 //   --launched          Morvane was launched: until Wine has made its process it starts, it has not ended
 //   --supervised        run.sh's supervisor acts on the answer (it stops Morvane at 4 and 5): the notes
@@ -55,12 +62,18 @@
 //   VIEW: --unseen DISPLAY (nobody sees the window) --typed (run.sh takes typed answers) --no-ctrl-c-yet (no
 //   Ctrl+C started this close: "Ctrl+C", not "Ctrl+C again") --unreached PID (no terminal reaches run.sh:
 //   killing PID closes without saving; a step begun before reads it from MORVANE_UNREACHED_FILE)
+// A window is told only when it can be told whole, as it is: its words and choices read, and it still
+// taking input after they were; and, while Morvane's window is up, Morvane answering that no input of
+// the user's waits in its queue (a click there may have answered it already, however long Morvane was
+// held or busy). Otherwise it is looked at again.
 // The common options may come first in every form; only the close's own waits and the desktop's
 // bring-up (--limit) take them. Every request a step sends carries the moment after which Morvane leaves
 // it undone (closeRequest.h): a request the step gave up on is never acted on later.
 // MORVANE_TEST_CLOSE_CRASH=av|breakpoint|stack (a test's seam, app/testSeam.h): the two closing forms
 // crash, with an access violation, a breakpoint or a stack overflow, where they would give their answer
-// or wait for the user's.
+// or wait for the user's. MORVANE_TEST_CLOSE_WAIT_MS=N (another): each request's sender waits N ms for
+// its answer (100 to 600000) instead of kAnswerMs, whatever time Morvane is given to act on it, so that
+// Wine keeps a request Morvane is to take late that long in its queue.
 #include <windows.h>
 #include <fcntl.h>
 #include <io.h>
@@ -72,6 +85,7 @@
 #include <utility>
 
 #include "GPSystemEntry.h"
+#include "app/closeCancelMark.h"
 #include "app/closeLeavingMark.h"
 #include "app/closeRequest.h"
 #include "app/morvaneFinder.h"
@@ -115,8 +129,10 @@ struct Options {
   bool noCtrlCYet = false;  // no Ctrl+C started this close
   bool watching = false;    // --watch: no close is under way (what Ctrl+C does is not the question's)
   bool supervised = false;  // run.sh's supervisor acts on the answer (it stops Morvane at 4 and 5)
-  std::string unseen;       // the virtual display, when nobody sees it
-  std::string unreached;    // the supervisor's process, when no terminal reaches run.sh any more
+  unsigned said = 0;        // the Cancels the user was told of (--cancels-said)
+  bool saidGiven = false;
+  std::string unseen;     // the virtual display, when nobody sees it
+  std::string unreached;  // the supervisor's process, when no terminal reaches run.sh any more
 };
 
 struct Morvane {
@@ -132,6 +148,7 @@ struct Morvane {
   bool notes = false;      // the count's notes are said (--supervised: for the close's next step)
   bool looked = false;     // this step has looked for its process
   bool made = false;       // its process was made since this step first looked (not yet counted)
+  unsigned said = 0;       // the Cancels the user was told of: every request carries the count
 };
 
 GP_SYSTEM_ENTRY BOOL CALLBACK scanWindow(HWND window, LPARAM param) {
@@ -196,6 +213,7 @@ Morvane seenBefore(const Options& o) {
   m.baseline = !o.markGiven;
   m.up = o.shown;
   m.notes = o.supervised;
+  m.said = o.said;
   return m;
 }
 
@@ -213,11 +231,21 @@ HWND inputDialog(const Morvane& m) { return m.dialogCount && IsWindowEnabled(m.d
 // later: it carries the tick count after which Morvane leaves it undone. It waits its whole time also in
 // a Morvane that has taken no messages for a while (no SMTO_ABORTIFHUNG): however long Morvane was busy,
 // the request is in its queue beside the user's input when it goes on, and Morvane takes them in order.
+// The sender's wait for an answer: kAnswerMs, or the test's seam MORVANE_TEST_CLOSE_WAIT_MS.
+UINT answerWaitMs() {
+  char text[16] = {};
+  if (!appTestSeam("MORVANE_TEST_CLOSE_WAIT_MS", text, sizeof text)) return kAnswerMs;
+  const unsigned long ms = std::strtoul(text, nullptr, 10);
+  return ms >= 100 && ms <= 600000 ? static_cast<UINT>(ms) : kAnswerMs;
+}
+
 unsigned request(const Morvane& m, CloseRequest what) {
   static const UINT message = RegisterWindowMessageA(closeRequestName);
+  static const UINT waitMs = answerWaitMs();
   DWORD_PTR answer = 0;
   const LPARAM until = static_cast<LPARAM>(GetTickCount() + kActMs);
-  if (!m.main || !SendMessageTimeoutA(m.main, message, what, until, SMTO_NORMAL, kAnswerMs, &answer)) return 0;
+  const WPARAM told = closeRequestTold(what, m.said);
+  if (!m.main || !SendMessageTimeoutA(m.main, message, told, until, SMTO_NORMAL, waitMs, &answer)) return 0;
   return (answer & closeAnswerKnown) ? static_cast<unsigned>(answer) : 0;
 }
 
@@ -287,18 +315,21 @@ std::string unreachedSupervisor(const Options& o) {
 // One line: what Morvane asks and how it is answered: in its window, or, on the virtual display, typed
 // here or through a VNC viewer. While a close is under way it says too what closes Morvane without
 // saving: Ctrl+C (again) in run.sh's terminal, or, once no terminal reaches it, a kill of the supervisor.
-void tell(HWND dialog, const Options& o) {
+// Empty when the dialog's words or its choices read empty (a window that did not answer, or is closing).
+std::string questionLine(HWND dialog, const Options& o) {
   const bool box = boxText(dialog) != nullptr;
+  const std::string words = textOf(box ? boxText(dialog) : dialog);
+  const std::string typed = choices(dialog, true);
+  if (words.empty() || typed.empty()) return "";
   std::string line;
   if (box) {
     const bool question = button(dialog, IDYES) || button(dialog, IDNO) || button(dialog, IDCANCEL);
-    line = std::string(question ? "Morvane asks: \"" : "Morvane says: \"") + textOf(boxText(dialog)) + "\"";
+    line = std::string(question ? "Morvane asks: \"" : "Morvane says: \"") + words + "\"";
   } else {
-    line = "Morvane shows its \"" + textOf(dialog) + "\" window.";
+    line = "Morvane shows its \"" + words + "\" window.";
   }
   const std::string unreached = o.watching ? "" : unreachedSupervisor(o);
   const std::string again = o.noCtrlCYet ? "" : " again";
-  const std::string typed = choices(dialog, true);
   std::string noSave = o.watching ? "." : "; Ctrl+C" + again + " closes Morvane without saving.";
   if (!unreached.empty())  // (nothing typed nor pressed in run.sh's terminal reaches it: only a TERM)
     noSave = "; no terminal reaches ./run.sh any more: to close Morvane without saving, kill " + unreached + ".";
@@ -306,18 +337,32 @@ void tell(HWND dialog, const Options& o) {
     line +=
         (box ? " Answer it in Morvane's window (" + choices(dialog, false) + ")" : " Finish it in Morvane's window") +
         noSave;
-  else if (o.typed && !typed.empty() && unreached.empty())
+  else if (o.typed && unreached.empty())
     line += " Its window is on the virtual display " + o.unseen + ", which nobody sees: type " + typed +
             " and Enter to answer here" +
             (o.watching ? "." : ", or press Ctrl+C" + again + " to close Morvane without saving.");
   else
     line += " Its window is on the virtual display " + o.unseen + ", which nobody sees but a VNC viewer on " +
             o.unseen + noSave;
+  return line;
+}
+
+// Tells the dialog (its line, then "#told WINDOW") when it can be told whole, as it is: false, telling
+// nothing, while the user's input waits in Morvane's queue (or Morvane's window, up, does not answer), or
+// when its words are empty or it no longer takes input once they were read. It is looked at again.
+bool tellNow(HWND dialog, const Morvane& m, const Options& o) {
+  if (m.main) {
+    const unsigned state = request(m, closeRequestQuery);
+    if (!state || (state & closeInputWaits)) return false;
+  }
+  const std::string line = questionLine(dialog, o);
+  if (line.empty() || !IsWindow(dialog) || !IsWindowVisible(dialog) || !IsWindowEnabled(dialog)) return false;
   say(line);
   char window[32];
   std::snprintf(window, sizeof window, "#told 0x%llx",
                 static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(dialog)));
   say(window);
+  return true;
 }
 
 // Closes a dialog as its Cancel does: a message box by its Cancel (No, OK where it has none), another
@@ -417,6 +462,24 @@ void noteAnswered(const Options& o, HWND& told) {
   if (o.supervised) say("#answered");
 }
 
+// Whether Morvane's count of Cancels holds one the user was not told of.
+bool untold(const Morvane& m, unsigned cancels) { return (cancels & closeCancelsMask) != (m.said & closeCancelsMask); }
+
+// A Cancel the user was not told of, said for the supervisor ("#cancel COUNT", which it says as soon as
+// it reads it), and from here on counted as told.
+void noteCancel(Morvane& m, unsigned cancels) {
+  m.said = cancels;
+  say("#cancel " + std::to_string(cancels));
+}
+
+// The answer 3: the user's Cancel, not told yet. Its note and the answer's line in one write, so that the
+// supervisor reads both or neither, whenever it is stopped.
+int giveCancel(unsigned cancels) {
+  crashIfAsked();
+  say("#cancel " + std::to_string(cancels) + "\n#answer cancelled");
+  return exitCancelled;
+}
+
 // Whether a Morvane that is not running counts as one that has ended: it does unless it was launched
 // and has not been found yet (a close asked for right after the launch may look before Wine has made
 // its process).
@@ -466,7 +529,10 @@ int closeAsking(const Options& o) {
       if (!shown && isStarting(m, o)) sayStarting(m, saidStarting);
     } else {
       shown = true;
-      if (first && !o.answered) request(m, closeRequestAsk);  // first, whatever is open: it forgets a Cancel
+      if (first && !o.answered) {  // first, whatever is open: it forgets a Cancel, said when not told yet
+        const unsigned asked = request(m, closeRequestAsk);
+        if (asked && o.saidGiven && untold(m, closeAnswerCancels(asked))) noteCancel(m, closeAnswerCancels(asked));
+      }
       first = false;
       state = request(m, closeRequestQuery);
       if ((state & closeStarting) || isStarting(m, o)) {
@@ -482,12 +548,15 @@ int closeAsking(const Options& o) {
       // so is a window the close opened (Save As after Yes); another dialog holding the window (the
       // start-up splash, Audio Setup), and any other while Morvane starts, is closed as its close box does.
       if (boxText(dialog) || (!starting && (state & closeStateMask) == closeStateAsked)) {
-        tell(dialog, o);
-        return give(o, m, exitAsks);
+        if (tellNow(dialog, m, o)) return give(o, m, exitAsks);
+      } else if (m.main) {
+        PostMessageA(dialog, WM_CLOSE, 0, 0);
       }
-      if (m.main) PostMessageA(dialog, WM_CLOSE, 0, 0);
     } else if (state && (state & closeStateMask) == closeStateCancelled) {
-      return give(o, m, exitCancelled);
+      // The user's Cancel: the answer, unless the user was told of it already (then it refuses nothing,
+      // and the close goes on as asked for).
+      if (untold(m, closeAnswerCancels(state))) return giveCancel(closeAnswerCancels(state));
+      request(m, closeRequestAsk);
     } else if (state && !starting && (state & closeStateMask) == closeStateIdle) {
       request(m, closeRequestAsk);  // the window takes input again after a dialog not of the close
     }
@@ -539,7 +608,8 @@ int closeUnasked(const Options& o) {
       // waits to be taken first, is asked again at the next look: what it loses is said once it is known.
       // Once its question was answered Cancel, Morvane refuses.
       const unsigned answer = request(m, closeRequestUnasked);
-      if ((answer & closeStateMask) == closeStateCancelled) return give(o, m, exitCancelled);
+      if ((answer & closeStateMask) == closeStateCancelled)  // (refused: a Cancel not told)
+        return giveCancel(closeAnswerCancels(answer));
       unheard = unheard || !answer;
       told = answer && !(answer & closeInputWaits);
       // (a close that left already, as the user answered, lost nothing unasked)
@@ -585,20 +655,27 @@ int stopping() {
 }
 
 // Beside Morvane while no close is under way (--watch): each message box it shows, the start's among
-// them, is told as it comes; one told before (--answered) is left to its answer first. A Cancel given
-// to a close begun in the window is said (status 3) once Morvane has it. The time is the user's: no count.
+// them, is told as it comes, and so is each window of a close begun in the window (Save As: Morvane's
+// quit query asks); one told before (--answered) is left to its answer first. A Cancel the user was not
+// told of (one given to a close begun in the window) is said (status 3), read in Morvane's Cancel mark
+// at each look: the watch asks Morvane nothing while nothing shows. The time is the user's: no count.
 int watch(const Options& o) {
   Morvane m;
+  m.said = o.said;
+  const volatile LONG* cancels = nullptr;  // Morvane's Cancel mark, held from the first look
   HWND told = o.answered;
   for (;; pause(m, told ? kAnswerPauseMs : kPauseMs)) {
     if (!look(m) && hasEnded(m, o)) return give(o, m, exitEnded);
+    if (!cancels) cancels = closeCancelMarkHold(m.pid);
+    const unsigned count = cancels ? static_cast<unsigned>(*cancels)
+                                   : closeAnswerCancels(request(m, closeRequestQuery));  // (no mark: asked)
+    if (untold(m, count)) return giveCancel(count);
     HWND dialog = inputDialog(m);
-    if (dialog != told && dialog && boxText(dialog)) {
-      tell(dialog, o);
+    if (told && dialog != told) noteAnswered(o, told);  // (the same window shown again is a new one)
+    if (dialog && !told &&
+        (boxText(dialog) || (request(m, closeRequestQuery) & (closeStateMask | closeStarting)) == closeStateAsked) &&
+        tellNow(dialog, m, o))
       return give(o, m, exitAsks);
-    }
-    if (told && dialog != told) noteAnswered(o, told);  // (the same window shown again is a new box)
-    if ((request(m, closeRequestWatch) & closeStateMask) == closeStateCancelled) return give(o, m, exitCancelled);
   }
 }
 
@@ -638,6 +715,7 @@ bool countedOf(const char* text, DWORD& ms) {
 int usage() {
   std::fputs(
       "usage: MorvaneClose [--limit SECONDS] [--counted SECONDS] [--mark N] [--launched] [--shown] [--supervised] "
+      "[--cancels-said N] "
       "([--watch] [--answered WINDOW] [--unseen DISPLAY] "
       "[--typed] [--no-ctrl-c-yet] [--unreached PID] | "
       "--unasked | --stopping | --answer y|n|c|o | --desktop)\n",
@@ -659,6 +737,11 @@ int main(int argc, char** argv) {
       o.supervised = true;
     } else if (std::strcmp(argv[first], "--shown") == 0) {
       o.shown = true;
+    } else if (std::strcmp(argv[first], "--cancels-said") == 0 && first + 1 < argc) {
+      char* end = nullptr;
+      o.said = static_cast<unsigned>(std::strtoul(argv[++first], &end, 10)) & closeCancelsMask;
+      o.saidGiven = true;
+      if (!*argv[first] || *end) return usage();
     } else if (std::strcmp(argv[first], "--counted") == 0 && first + 1 < argc) {
       if (!countedOf(argv[++first], o.countedMs)) return usage();
     } else if (std::strcmp(argv[first], "--mark") == 0 && first + 1 < argc) {

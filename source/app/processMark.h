@@ -1,7 +1,7 @@
 // A process's mark: a page-file section named after a process id, holding one 32-bit value that the
 // process writes and other processes read without asking it anything (its window may answer nothing,
-// or be gone). Morvane holds two (startProgress.h, closeLeavingMark.h); each lives until its process
-// ends.
+// or be gone). Morvane holds three (startProgress.h, closeCancelMark.h, closeLeavingMark.h); each lives
+// until its process ends.
 #pragma once
 #include <windows.h>
 

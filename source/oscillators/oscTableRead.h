@@ -111,10 +111,11 @@ inline __m128 oscTableRead4(const float* table, __m128i p) {
 #endif
 
 // Whether the four-sample ramps of two waves fit one loop. With eight vector registers (the i686
-// build) they do not: the loop carried one wave's phases and its counter through the stack, a store
-// and a load every pass; there the second wave is read on its own first (oscTableReadRamp), which
-// would cost the builds with sixteen registers a store and a load of its samples (3 to 4 % of
-// "Double" and "Ringmod" under 64-bit Wine).
+// build) they do not: the loop carried their phases and steps through the stack, a store and a load
+// every pass. There each wave is read on its own (oscTableReadRamp, whose loop holds one ramp) and the
+// two are combined after (oscUnisonAdd.h); with sixteen registers that would cost a store and a load
+// of each wave's samples (one wave read apart cost 3 to 4 % of "Double" and "Ringmod" under 64-bit
+// Wine).
 #if defined(__i386__)
 const bool oscTwoRampsFit = false;
 #else

@@ -1,13 +1,16 @@
 // The close requests' state as the requester (MorvaneClose.exe) reads it: the quit query sets it
-// whichever door began it, a close without asking is refused once its question was answered Cancel and
-// not taken while the user's input waits, a request taken after its sender gave up does nothing, the
-// watch forgets a Cancel and is told it once, and a close that leaves has saved the settings and says so
-// also where the main window is gone (a named section of the process holding the answer of that moment).
+// whichever door began it, a close without asking is refused once its question was answered Cancel, as
+// long as the requester's user was not told of that Cancel, and not taken while the user's input waits
+// (which a query says too), a request taken after its sender gave up does nothing, each Cancel is counted
+// in the answers and in a mark that needs no request, and a close that leaves has saved the settings and
+// says so also where the main window is gone (a named section of the process holding the answer of that
+// moment).
 #include <windows.h>
 #include <gtest/gtest.h>
 
 #include "GPSystemEntry.h"
 #include "app/appCloseRequest.h"
+#include "app/closeCancelMark.h"
 #include "app/closeLeavingMark.h"
 #include "app/closeRequest.h"
 
@@ -57,8 +60,10 @@ class CloseRequest : public ::testing::Test {
     DestroyWindow(main);
   }
   // A request as MorvaneClose sends it, its sender waiting until `until`.
-  unsigned request(unsigned what, DWORD until = waiting()) {
-    return static_cast<unsigned>(SendMessageA(main, RegisterWindowMessageA(closeRequestName), what, until));
+  // `said`: the Cancels its user was told of.
+  unsigned request(unsigned what, DWORD until = waiting(), unsigned said = 0) {
+    return static_cast<unsigned>(
+        SendMessageA(main, RegisterWindowMessageA(closeRequestName), closeRequestTold(what, said), until));
   }
   HWND main = nullptr;
 };
@@ -76,7 +81,8 @@ TEST_F(CloseRequest, AnswersDuringTheStartSaySoAndBeginNoClose) {
 }
 
 // A Cancel is kept however its close began: by a request, or in the window (the close box, File > Exit)
-// with no request at all; a close without asking is refused then, and only a new close asked for forgets it.
+// with no request at all; a close without asking whose user was not told of it is refused then, and a
+// new close asked for forgets it.
 TEST_F(CloseRequest, ACloseWithoutAskingIsRefusedOnceItsQuestionWasAnsweredCancelWhateverBeganIt) {
   for (const bool inTheWindow : {true, false}) {
     SCOPED_TRACE(inTheWindow ? "begun in the window" : "begun by a request");
@@ -109,10 +115,12 @@ TEST_F(CloseRequest, ARequestTakenAfterItsSenderGaveUpDoesNothing) {
 
 // While the quit query asks, a close without asking that comes with the user's input still in the queue
 // (here a press posted to a window, as a typed answer is) is not taken: the input may answer the question
-// first. Once the input is taken, it is.
+// first, and a query says that it waits. Once the input is taken, it is.
 TEST_F(CloseRequest, ACloseWithoutAskingWaitsForTheInputInTheQueue) {
   appCloseQueryBegins();  // a question shows
+  EXPECT_FALSE(request(closeRequestQuery) & closeInputWaits);
   ASSERT_TRUE(PostMessageA(main, WM_NULL, 0, 0));
+  EXPECT_TRUE(request(closeRequestQuery) & closeInputWaits) << "a query did not say that input waits";
   const unsigned waits = request(closeRequestUnasked);
   EXPECT_EQ(stateOf(waits), closeStateAsked);
   EXPECT_TRUE(waits & closeInputWaits) << waits;
@@ -123,18 +131,28 @@ TEST_F(CloseRequest, ACloseWithoutAskingWaitsForTheInputInTheQueue) {
   EXPECT_TRUE(appCloseAsksNothing());
 }
 
-// A Cancel refuses only the close it answered: the watch, which asks while no close of run.sh's is under
-// way, forgets it (a close without asking that comes later is taken), and is told each Cancel once: one
-// given to a close begun in the window, where no request was told it, not one the close's own step read.
-TEST_F(CloseRequest, TheWatchSaysEachCancelOnceAndForgetsIt) {
+// Each Cancel is counted, in every answer and in the Cancel mark (held by a requester before Morvane
+// makes it, as the watch holds it); a close without asking is refused only while its user was not told of
+// the last Cancel (the count it carries is not Morvane's), and taken once told, whatever came between: a
+// Cancel told refuses nothing more.
+TEST_F(CloseRequest, ACancelRefusesOnlyUntilItsUserWasToldOfIt) {
+  const volatile LONG* mark = closeCancelMarkHold(GetCurrentProcessId());
+  ASSERT_TRUE(mark);
+  const unsigned before = closeAnswerCancels(request(closeRequestQuery));
+  EXPECT_EQ(static_cast<unsigned>(*mark), before);
   SendMessageA(main, WM_CLOSE, 0, 0);  // a close begun in the window, answered Cancel there
-  EXPECT_EQ(stateOf(request(closeRequestWatch)), closeStateCancelled) << "the window's Cancel not told";
-  EXPECT_EQ(stateOf(request(closeRequestWatch)), closeStateIdle) << "told twice";
-  EXPECT_EQ(stateOf(request(closeRequestQuery)), closeStateIdle) << "not forgotten";
-  SendMessageA(main, WM_CLOSE, 0, 0);
-  ASSERT_EQ(stateOf(request(closeRequestQuery)), closeStateCancelled);  // told to the close's step
-  EXPECT_EQ(stateOf(request(closeRequestWatch)), closeStateIdle) << "told twice";
-  EXPECT_NE(stateOf(request(closeRequestUnasked)), closeStateCancelled) << "a later close refused";
+  const unsigned cancelled = request(closeRequestQuery, waiting(), before);
+  ASSERT_EQ(stateOf(cancelled), closeStateCancelled);
+  EXPECT_EQ(closeAnswerCancels(cancelled), before + 1) << "not counted in the answer";
+  EXPECT_EQ(static_cast<unsigned>(*mark), before + 1) << "not counted in the mark";
+  EXPECT_EQ(stateOf(request(closeRequestUnasked, waiting(), before)), closeStateCancelled)
+      << "a close without asking taken whose user was not told of the Cancel";
+  EXPECT_EQ(stateOf(request(closeRequestQuery, waiting(), before + 1)), closeStateCancelled)
+      << "a query forgot the Cancel";
+  EXPECT_NE(stateOf(request(closeRequestUnasked, waiting(), before + 1)), closeStateCancelled)
+      << "a close without asking refused though its user was told of the Cancel";
+  pump();  // (the close it began is answered Cancel: one more)
+  EXPECT_EQ(static_cast<unsigned>(*mark), before + 2);
 }
 
 TEST_F(CloseRequest, ALeavingCloseIsMarkedForTheRequesterOnlyOnceItLeaves) {

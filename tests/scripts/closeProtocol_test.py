@@ -60,7 +60,9 @@ WAITS_FOR_END = "while kill -0 $MORVANE 2>/dev/null; do sleep 0.02; done; echo '
 UNASKED_LINE = "Closing Morvane without saving. Not saved: the changes to its bank since it was last saved."
 UNASKED = "echo '%s'; kill -TERM -$MORVANE; %s" % (UNASKED_LINE, ENDED)
 UNASKED_WAITS = "echo '%s'; while kill -0 $MORVANE 2>/dev/null; do sleep 0.02; done; %s" % (UNASKED_LINE, ENDED)
-CANCELLED = "echo '#answer cancelled'; exit 3"
+# (its note on the Cancel the user was not told of, Morvane's first, and its answer's line: in one write, as
+# MorvaneClose writes them)
+CANCELLED = "printf '#cancel 1\\n#answer cancelled\\n'; exit 3"
 EDITS = "the edits of its sound that were not stored into its preset"
 NO_PROGRESS = "echo '#lost %s'; echo '#answer no-progress'; exit 4"  # (what it loses beside its settings)
 LEAVING_SLOW = "echo '#answer leaving-slow'; exit 5"
@@ -113,6 +115,7 @@ UNKNOWN_LOST_40 = ("Morvane has neither closed nor asked anything for {seconds}:
                    "settings, and any edits of its bank or its sound that it had not saved.")
 SAVED_40 = "Morvane has saved its settings but has not ended for {seconds}: it is stopped; its settings are saved."
 CANCEL = "The close was answered Cancel: Morvane keeps running. Ctrl+C asks again to close it."
+ASKS_NOTHING = "Morvane asks nothing at the moment."
 STOPPED_NOT_SAVED = "Morvane is stopped at once: its settings are not saved."
 SAVED_AFTER_ALL = "Its settings were saved after all: Morvane's close wrote them as it was stopped."
 NOT_WRITTEN = "Wine could not write {prefix}/user.reg"
@@ -122,7 +125,8 @@ UNREACHED = ("--unreached", "{pid}")  # (a step told once no terminal reaches ru
 
 
 def case(name, acts, lines, steps, kills=(), status=0, view=(), mark=WRITES, server=(QUICK, QUICK), most=None,
-         earlier=None, signals=None, factor=1, times=TIMES, counts=None, counted=None, watches=None, **scripts):
+         earlier=None, signals=None, factor=1, times=TIMES, counts=None, counted=None, watches=None, saids=None,
+         **scripts):
     """A row: what the driver does (acts), and what is wanted: the lines said, the steps started (their
     arguments), the signals sent ((who, signal[, when]) with when "late": the grace after the TERM its
     process was sent (the case's start for a TERM), "soon": well before it), the status. `most`: the case
@@ -135,10 +139,13 @@ def case(name, acts, lines, steps, kills=(), status=0, view=(), mark=WRITES, ser
     be as many as were waited. `counts`: what each step is told of the count beside the seconds counted
     (--mark N, --shown), when it is checked; `counted(world, seconds)` checks those seconds (a list, one for
     each step). `watches`: the watch's runs (MorvaneClose --watch, beside the steps: their arguments), when
-    they are checked, and the signals sent to them with the others'."""
+    they are checked, and the signals sent to them with the others'. `saids`: the count of Cancels the user
+    was told of that each step and each watch was given ((kind, N): --cancels-said N; None: not given), in
+    the order they started, when it is checked."""
     return dict(name=name, acts=acts, lines=lines, steps=steps, kills=list(kills), status=status, view=view,
                 mark=mark, server=server, most=most and most * F, earlier=earlier, signals=signals,
-                factor=factor, times=times, counts=counts, counted=counted, watches=watches, scripts=scripts)
+                factor=factor, times=times, counts=counts, counted=counted, watches=watches, saids=saids,
+                scripts=scripts)
 
 
 # What the close does at its first signal, by the signal's letter.
@@ -314,9 +321,19 @@ CASES = [
          CLOSING + [Q, TYPE_AGAIN, "Its last words.", CLOSED],
          [VIEW, ("--answered", "0x42") + VIEW, ("--answer", "x"), ("--answer", "Y")], view=VIEW,
          ask=[ASKS], answered=[WAITS_FOR_END], answer=[ANSWER_WRONG, ANSWER_PRESSES]),
-    case("ALineTypedBeforeTheQuestionAnswersIt", ["type n", "I"], CLOSING + [Q, "Its last words.", CLOSED],
-         [VIEW, ("--answered", "0x42") + VIEW, ("--answer", "n")], view=VIEW,
-         ask=[ASKS], answered=[WAITS_FOR_END], answer=[ANSWER_PRESSES]),
+    # A line typed while nothing is asked here is answered at once, and answers no later question.
+    case("ALineTypedWhileNothingIsAskedIsAnsweredAtOnceAndAnswersNoLaterQuestion",
+         ["type n", "said " + ASKS_NOTHING, "I", "step answered", "wait 0.5", "end 0"],
+         [ASKS_NOTHING] + CLOSING + [Q, "Its last words.", CLOSED], [VIEW, ("--answered", "0x42") + VIEW], view=VIEW,
+         ask=[ASKS], answered=[WAITS_FOR_END]),
+    # One typed while the question told waits for a press under way is for that question: once the press has
+    # answered it, the line is answered as one typed while nothing is asked, never pressed in the next question.
+    case("ALineTypedBeforeTheNextQuestionIsToldIsNotPressedInIt",
+         ["I", "step answered", "type y", "type y", "said " + ASKS_NOTHING, "said " + Q2, "wait 0.5", "end 0"],
+         CLOSING + [Q, ASKS_NOTHING, Q2, "Its last words.", CLOSED],
+         [VIEW, ("--answered", "0x42") + VIEW, ("--answer", "y"), ("--answered", "0x43") + VIEW], view=VIEW,
+         ask=[ASKS], answered=["sleep %g; echo '%s'; echo '#told 0x43'; echo '#answer asks'; exit 2" % (1.5 * F, Q2),
+                               WAITS_FOR_END], answer=["sleep %g; exit 0" % (0.5 * F)]),
     case("TheInputsEndLeavesTheAnswerToItsWindow", ["I", "step answered", "eof", "step answered 2", "end 0"],
          CLOSING + [Q, Q2, "Its last words.", CLOSED],
          [VIEW, ("--answered", "0x42") + VIEW, ("--answered", "0x43", "--unseen", ":9")], view=VIEW,
@@ -346,11 +363,34 @@ CASES = [
          watches=[("--watch",) + VIEW, ("--watch", "--answered", "0x44") + VIEW],
          watch=[TELLS_BOX, WAITS], answer=[QUICK]),
     case("ALineTypedOnceTheBoxWasAnsweredInItsWindowIsNotPressed",
-         ["said " + BOX, "file answered", "type o", "end 0"], [BOX, IN_WINDOW], [], [("watch", "TERM")], view=VIEW,
+         ["said " + BOX, "file answered", "type o", "said " + ASKS_NOTHING, "end 0"], [BOX, ASKS_NOTHING, IN_WINDOW],
+         [], [("watch", "TERM")], view=VIEW,
          watches=[("--watch",) + VIEW, ("--watch", "--answered", "0x44") + VIEW],
          watch=[TELLS_BOX, "echo '#answered'; touch \"$GATE/answered\"; " + WAITS]),
     case("TheWatchSaysACancelGivenInTheWindow", ["said " + CANCEL, "step watch 2", "end 0"], [CANCEL, IN_WINDOW], [],
-         [("watch", "TERM")], watches=[("--watch",)] * 2, watch=[CANCELLED, WAITS]),
+         [("watch", "TERM")], watches=[("--watch",)] * 2, saids=[("watch", 0), ("watch", 1)], watch=[CANCELLED, WAITS]),
+    # A Cancel said is told to every later step (--cancels-said COUNT: Morvane then refuses no close without
+    # asking for it), from the moment it is said: the close's own steps, and the watch.
+    case("ACancelSaidIsToldToEveryStepFromThenOn", ["I", "said " + CANCEL, "step watch 2", "I", "step ask 2", "I"],
+         CLOSING + [Q, CANCEL] + CLOSING + ["", UNASKED_LINE, CLOSED], [(), ("--answered", "0x42"), (), ("--unasked",)],
+         [("ask", "TERM")],
+         saids=[("watch", 0), ("ask", 0), ("answered", 0), ("watch", 1), ("ask", 1), ("unasked", 1)],
+         ask=[ASKS, WAITS], answered=[CANCELLED], unasked=[UNASKED]),
+    # A Cancel a step wrote as a signal comes, not read yet, is taken first (said, its answer taken): the signal
+    # then begins a close of its own, told of it. (The close is held as it says the step's first line, the
+    # signal sent meanwhile, and let go once the step has written its Cancel.)
+    case("ACancelWrittenAsASignalComesIsSaidFirst",
+         ["hold First words.", "held", "I", "file cancelled", "release", "step ask", "end 0"],
+         ["First words.", CANCEL] + CLOSING + ["Its last words.", CLOSED], [()], [],
+         saids=[("watch", 0), ("watch", 1), ("ask", 1)],
+         watch=["echo 'First words.'; sleep %g; printf '#cancel 1\\n#answer cancelled\\n'; touch \"$GATE/cancelled\"; "
+                "exec sleep 600" % (0.2 * F), WAITS], ask=[WAITS_FOR_END]),
+    # The close's first step says a Cancel the user was not told of (one the watch had not said: its request
+    # forgot it) as it asks: said before its question, and told to the steps after it.
+    case("AFirstStepsCancelNoteIsSaidAndTold", ["I", "step answered", "I"],
+         CLOSING + [CANCEL, Q, "", UNASKED_LINE, CLOSED], [(), ("--answered", "0x42"), ("--unasked",)],
+         [("answered", "TERM")], saids=[("watch", 0), ("ask", 0), ("answered", 2), ("unasked", 2)],
+         ask=["echo '#cancel 2'; " + ASKS], answered=[WAITS], unasked=[UNASKED]),
     case("AWatchThatKeepsFailingGoesOnAtASlowerPace", ["step watch 5", "end 0"], [IN_WINDOW], [],
          watches=[("--watch",)] * 5, watch=["exit 5"],
          counted=lambda test, world, seconds: test.assertEqual(
@@ -428,8 +468,9 @@ class StandIns(CloseTools):
     def factor(self):
         return self.row["factor"]
 
-    def step(self, args, stdout, limit=None, count=()):
+    def step(self, args, stdout, limit=None, count=(), said=None):
         kind = args[0][2:] if args and args[0] in STEP_KINDS else "ask"
+        self.world.saids.append((kind, said))
         scripts = self.row["scripts"].get(kind, [WAITS])
         taken = self.world.started.count(kind)
         if kind == "watch":  # (beside the close's steps, from Morvane's launch on)
@@ -472,6 +513,7 @@ class World:
         self.said_at = []  # when each line was said
         self.steps = []
         self.watches = []  # the watch's runs (MorvaneClose --watch), beside the steps
+        self.saids = []  # (kind, N) of each step and watch: the count of Cancels it was told were said
         self.counts = []  # what each step was told of the count (--counted SECONDS --mark N --shown)
         self.step_times = []
         self.started = []
@@ -638,6 +680,8 @@ class CloseProtocol(unittest.TestCase):
                          "the steps started")
         if row["watches"] is not None:
             self.assertEqual(world.watches, row["watches"], "the watch's runs")
+        if row["saids"] is not None:
+            self.assertEqual(world.saids, row["saids"], "the Cancels each step and watch was told were said")
         if row["factor"] != 1:
             gaps = [b - a for a, b in zip(world.step_times, world.step_times[1:])]
             self.assertGreaterEqual(min(gaps), PAUSE * row["factor"] * 0.9, "a failed step ran again too soon")
@@ -794,6 +838,11 @@ MENDED_CASES = [
     mended("EndedByASignalIsSaidSoAndNotSaved", ["signal KILL"],
            ["Morvane was ended by the signal KILL (status 137); " + NOT_SAVED_LOST + "."], [], status=1,
            close=MARKED),
+    # Ended by itself once the run's display was lost (Wine ends its programs so): the display is named.
+    mended("EndedOnALostDisplayNamesIt", ["end 3"],
+           ["Morvane has ended with status 3: the virtual display (Xvfb) :9 was lost: it ended with status 137; "
+            + NOT_SAVED_LOST + "."], [], status=3,
+           close=dict(display_lost=lambda: "the virtual display (Xvfb) :9 was lost: it ended with status 137")),
     # (A status above 128 that no signal gave, as Wine gives a garbled exception code, names no signal.)
     mended("EndedWithAStatusAbove128IsNoSignal", ["end 139"],
            ["Morvane has ended with status 139 (a failure of Wine or of Morvane); " + NOT_SAVED_LOST + "."], [],

@@ -23,6 +23,9 @@
 #   (held by the test, or another display started there): run.sh ends with status 1, its last line
 #   naming the display with Xlib's words (or the virtual display's status) and Wine's words on the
 #   desktop, never "Success".
+# - AVirtualDisplayLostWhileMorvanePlaysIsNamed: the virtual display is killed while Morvane plays:
+#   Wine ends Morvane, and run.sh's last line names the display lost (its status) with Morvane's status
+#   and what is lost, never "Success" nor a bare "failure of Wine or of Morvane".
 #   runDesktop_test.sh --list               the cases: NAME LIMIT NEEDS (seconds on a quiet machine; each
 #                                           needs "folder", as runStop_test.sh's entries say it)
 #   runDesktop_test.sh RESULTS BUILD CASE   runs CASE; Google Test style results go to RESULTS
@@ -43,6 +46,7 @@ ADesktopWithoutADisplayDriverIsMadeAnew 300 folder
 ADesktopTheSessionBringsUpHasTheDisplay 300 folder
 ALostDisplayIsNamed 240 folder
 ALostVirtualDisplayIsNamed 240 folder
+AVirtualDisplayLostWhileMorvanePlaysIsNamed 240 folder
 LIST
 }
 if [ "${1:-}" = --list ]; then list_cases; exit 0; fi
@@ -255,6 +259,13 @@ signal.pause()' "$XVFB_PID" "${DISPLAY#:}" >"$run_dir/number.log" 2>&1 &
     Xvfb ":$number" -nolisten tcp -noreset </dev/null >/dev/null 2>&1 &
     record_started display $!
     fails_naming "^The start failed: the virtual display \(Xvfb\) :[0-9]+ was lost during the start: it ended with status 137; Wine's desktop .+; Morvane was not started\.$"
+    ;;
+  AVirtualDisplayLostWhileMorvanePlaysIsNamed)
+    launch
+    waits_while "$run_pid" 120 playing || fail "Morvane did not play: $(tail_of)"
+    read -r xvfb_pid xvfb_start < <(sed -n 's/^xvfb //p' "$run_dir/run.state")
+    end_recorded "$xvfb_pid $xvfb_start" || fail "run.sh's virtual display (process $xvfb_pid) was not running: $(tail_of)"
+    fails_naming "^Morvane has ended with status [0-9]+: the virtual display \(Xvfb\) :[0-9]+ was lost: it ended with status 137; its settings are not saved; any edits of its bank or its sound that it had not saved are lost\.$"
     ;;
 esac
 verdict "$name" 1 ""

@@ -378,8 +378,8 @@ case_TheCloseBoxThenCtrlCCancelAndCtrlCAsksAgain() { window_close_then_cancel cl
 # and the answer clicked in the window is said as soon as Morvane has it. Cancel (File > Exit): Morvane
 # keeps running, said; Ctrl+C then asks again, and No closes it with the edit discarded. Yes (its close
 # box): what follows is said (the bank's question), and once that is answered Yes too the terminal takes
-# no typed answer (a line typed as Morvane closes, held there by its sound, is not pressed); the bank is
-# saved and Morvane closes in its window.
+# no typed answer (a line typed as Morvane closes, held there by its sound, is answered at once that
+# Morvane asks nothing); the bank is saved and Morvane closes in its window.
 window_answer() {   # window_answer exit|closebox
   local log=$run_dir/run-window-$1-alone.log why= status= before sink clicked
   question_run "$entry" "$log" "" bank || return
@@ -406,10 +406,9 @@ window_answer() {   # window_answer exit|closebox
     check "no click on Yes" input press y
     check "its close did not save the settings and leave" leaving
     type_line y
-    nap $((5 * scale))   # (ten times what a typed answer takes on a quiet machine)
+    check "a line typed after the last answer not answered at once" said "$log" "^$asks_nothing$"
     end_recorded "$held_sink" CONT; held_sink=
     check "no end with status 0" ends_with_status 0
-    check "a line typed after the last answer was pressed" not_said "$log" 'asks nothing'
     check "the bank file not saved" bank_is != "$before"
     check "not said last that it closed in its window" last_line_is \
       '^Morvane was closed in its window; its settings are saved\.$'
@@ -418,6 +417,7 @@ window_answer() {   # window_answer exit|closebox
   case_verdict "$entry" "$log"
 }
 watch_here=' Its window is on the virtual display :[0-9]+, which nobody sees: type y \(Yes\), n \(No\) or c \(Cancel\) and Enter to answer here\.$'
+asks_nothing='Morvane asks nothing at the moment\.'
 case_FileExitThenCancelInTheWindowIsSaid() { window_answer exit; }
 case_TheCloseBoxThenYesInTheWindowIsSaid() { window_answer closebox; }
 
@@ -457,23 +457,20 @@ watch_of_run() {
   return 1
 }
 
-# Cancel typed to a close begun by Ctrl+C, said; then, once the watch has looked at Morvane (it runs
-# only while no close is under way), two Ctrl+C 0.05 s apart, before the new close's first step has asked
-# anything: the earlier close's Cancel is not this close's. Morvane closes without saving, said, and no
-# Cancel is named again.
+# Cancel typed into run.sh's own terminal (runPty.py: real keys) to a close begun by Ctrl+C, said; then, as
+# soon as the terminal has said it, two Ctrl+C 0.05 s apart (the second before the new close's first step
+# has asked anything): a Cancel the terminal has said is no later close's. Morvane closes without saving,
+# said, and no Cancel is named again.
 case_TwoQuickCtrlCAfterAnEarlierCancelCloseWithoutSaving() {
-  local log=$run_dir/run-cancel-then-two.log why= status= before seen_at
-  wine_step --watch 'export WINEDEBUG=trace+msg; exec 2>>"$MORVANE_TEST_DIR/watch.trace"'
-  with_tools none
+  local log=$run_dir/run-cancel-then-two.log why= status= before
+  launcher=(/usr/bin/python3 tests/scripts/runPty.py)
   question_run "$entry" "$log" "" bank || return
   before=$(bank_sum)
-  signal_run INT
+  ctrl_c
   check "no store question" said "$log" "$store_question$typed_here"
   type_line c
   check "not said that Morvane keeps running" said "$log" "^$cancel_line$"
-  : >"$run_dir/watch.trace"   # (what the watch wrote before the Cancel; it goes on writing at the end)
-  check "the watch did not ask Morvane after the Cancel" waits_while "$run_pid" 60 watch_asked
-  signal_run INT; sleep 0.05; signal_run INT
+  ctrl_c; sleep 0.05; ctrl_c
   check "no words on what is lost" \
     said "$log" '^Closing Morvane without saving\. Not saved: the edits of its sound that were not stored into its preset\.$'
   check "no end with status 0" ends_with_status 0
@@ -481,16 +478,154 @@ case_TwoQuickCtrlCAfterAnEarlierCancelCloseWithoutSaving() {
   check "the bank file changed" bank_is = "$before"
   check "settings not saved" settings_saved
   check "not said once, last, that the settings are saved" settings_said "$log"
+  check "its terminal not as run.sh sets it, at a Ctrl+C or as it is left" not_said "$log" 'NOFLSH'
   case_verdict "$entry" "$log"
 }
-# watch_asked: the watch has sent Morvane its request (closeRequestWatch, 4), as Wine's trace of its
-# messages shows; read without a process of its own
-watch_asked() {
-  local line
-  while IFS= read -r line; do [[ $line == *send_inter_thread_message*" wp 4 lp "* ]] && return 0; done \
-    <"$run_dir/watch.trace"
-  return 1
-} 2>/dev/null
+ctrl_c() { printf '\003' >&7; } 2>/dev/null   # a Ctrl+C typed into run.sh's own terminal (runPty.py)
+
+# A line typed into run.sh's own terminal (runPty.py: real keys) while nothing is asked there, "n" and
+# Enter, is answered at once; another, "n" typed with the Ctrl+C that begins a close in one write (the
+# terminal keeps the line: NOFLSH), answers nothing either. The question the Ctrl+C asks then waits for the
+# user's own answer: five seconds (scaled) later it is still asked, and y typed then stores the edit and
+# goes on to the bank's question, where y saves the bank.
+case_ALineTypedWhileNothingIsAskedAnswersNoLaterQuestion() {
+  local log=$run_dir/run-stale-line.log why= status= before
+  launcher=(/usr/bin/python3 tests/scripts/runPty.py)
+  question_run "$entry" "$log" "" bank || return
+  before=$(bank_sum)
+  type_line n
+  check "a line typed while nothing is asked not answered at once" said "$log" "^$asks_nothing$"
+  printf 'n\n\003' >&7
+  check "no store question" said "$log" "$store_question$typed_here"
+  nap $((5 * scale))   # (ten times what a typed answer takes on a quiet machine)
+  check "a line typed before the question answered it" \
+    eval 'said_once "$log" "$store_question" && not_said "$log" "$save_question|^Closing Morvane without|closed"'
+  type_line y
+  check "no save question" said "$log" "$save_question$typed_here"
+  type_line y
+  check "no end with status 0" ends_with_status 0
+  check "the bank file unchanged" bank_is != "$before"
+  check "settings not saved" settings_saved
+  check "not said once, last, that the settings are saved" settings_said "$log"
+  check "its terminal not as run.sh sets it, at a Ctrl+C or as it is left" not_said "$log" 'NOFLSH'
+  case_verdict "$entry" "$log"
+}
+
+# A close begun in the window (File > Exit) on the virtual display, its question said by the watch; Cancel
+# clicked there. The watch reads it, but what it writes is held from its note of the Cancel on (its output
+# through a stand-in that passes its lines until that one and holds the rest: as a supervisor that has not
+# taken its end yet), and a Ctrl+C comes then in run.sh's own terminal (runPty.py). The Cancel is said all
+# the same, once, and the Ctrl+C's close asks again; n typed closes Morvane, the edit discarded.
+case_ACancelTheWatchReadIsSaidWhenASignalComesFirst() {
+  local log=$run_dir/run-watch-held.log why= status= before
+  wine_step --watch "$held_output"
+  with_tools none
+  launcher=(/usr/bin/python3 tests/scripts/runPty.py)
+  question_run "$entry" "$log" "" bank || return
+  before=$(bank_sum)
+  close_in_window exit
+  check "the question not said as it shows" said "$log" "$store_question$watch_here"
+  check "no click on Cancel" input press c
+  check "the watch did not read the Cancel" waits_while "$run_pid" 60 test -e "$run_dir/watch.read"
+  ctrl_c
+  check "not said that Morvane keeps running" said "$log" "^$cancel_line$"
+  check "not asked again at Ctrl+C" said "$log" "$store_question$typed_here"
+  type_line n
+  check "no end with status 0" ends_with_status 0
+  check "not said once that Morvane keeps running" said_once "$log" "^$cancel_line$"
+  check "closed without saving" not_said "$log" '^Closing Morvane without saving'
+  check "the bank file changed" bank_is = "$before"
+  check "settings not saved" settings_saved
+  check "not said once, last, that the settings are saved" settings_said "$log"
+  case_verdict "$entry" "$log"
+}
+# held_output: the watch's output through a stand-in (a fifo of its own, read by a shell of its session)
+# that passes each line until the watch's note of a Cancel ("#cancel N", or its answer's line), notes that
+# it came (watch.read), and holds that line and every later one until it is ended with the watch
+held_output='fifo=$MORVANE_TEST_DIR/watch.$$; mkfifo "$fifo"
+  (while IFS= read -r line; do case $line in "#cancel "* | "#answer cancelled")
+       : >"$MORVANE_TEST_DIR/watch.read"; exec sleep 3600 ;; esac
+     printf "%s\n" "$line"; done) <"$fifo" &
+  exec >"$fifo"; rm -f "$fifo"'
+
+# Morvane held (STOP) as Cancel is clicked in its window after File > Exit (the click waits in its queue),
+# on a display of the test's own; Ctrl+C 0.4 s after the click, and Morvane let go on (CONT) 2 s later:
+# the question the click answered is not said again, and no empty one is said; the Cancel is said, and
+# the next Ctrl+C asks again (answered No, Morvane closes).
+case_NoQuestionIsSaidThatAHeldClickAnswered() {
+  local log=$run_dir/run-held-click.log why= status= before seen
+  own_display
+  question_run "$entry" "$log" "$seen" bank || return
+  before=$(bank_sum)
+  close_in_window exit
+  check "the question not said as it shows" said "$log" "$store_question Answer it in Morvane.s window \(Yes, No or Cancel\)\.$"
+  held_morvane=$(hold "$(morvanes | head -1)")
+  check "no click on Cancel" input press c
+  sleep 0.4; signal_run INT
+  sleep 2; end_recorded "$held_morvane" CONT; held_morvane=
+  check "not said that Morvane keeps running" said "$log" "^$cancel_line$"
+  check "the question the click answered said again, or an empty one" \
+    eval 'said_once "$log" "^Morvane (asks|says|shows)" && not_said "$log" "\"\"|\(\)"'
+  signal_run INT
+  check "not asked again" said "$log" "$store_question$in_its_window"
+  in_window n
+  check "no end with status 0" ends_with_status 0
+  check "not said once that Morvane keeps running" said_once "$log" "^$cancel_line$"
+  check "the bank file changed" bank_is = "$before"
+  check "settings not saved" settings_saved
+  check "not said once, last, that the settings are saved" settings_said "$log"
+  case_verdict "$entry" "$log"
+}
+
+# A close begun in the window (File > Exit) on the virtual display, with a bank that has no file: Yes
+# typed to store the edit and Yes to save the bank open the bank's Save As window, which is said as it
+# shows, and c typed answers it there (its Cancel): the close is refused, said. Then two Ctrl+C close
+# Morvane without saving: the bank, never saved to a file, is what is lost.
+case_TheSaveAsWindowOfACloseBegunInTheWindowIsSaid() {
+  local log=$run_dir/run-save-as.log why= status=
+  question_run "$entry" "$log" "" || return
+  close_in_window exit
+  check "the question not said as it shows" said "$log" "$store_question$watch_here"
+  type_line y
+  check "the bank's question not said" said "$log" "$new_bank_question$watch_here"
+  type_line y
+  check "the Save As window not said as it shows" said "$log" \
+    '^Morvane shows its "Save As" window\. Its window is on the virtual display :[0-9]+, which nobody sees: type c \(Cancel\) and Enter to answer here\.$'
+  type_line c
+  check "not said that Morvane keeps running" said "$log" "^$cancel_line$"
+  signal_run INT
+  check "not asked at Ctrl+C" said "$log" "$new_bank_question$typed_here"
+  signal_run INT
+  check "no words on the bank never saved" \
+    said "$log" '^Closing Morvane without saving\. Not saved: its bank, which was never saved to a file\.$'
+  check "no end with status 0" ends_with_status 0
+  check "settings not saved" settings_saved
+  check "not said once, last, that the settings are saved" settings_said "$log"
+  case_verdict "$entry" "$log"
+}
+new_bank_question='^Morvane asks: "Save changes to [^"]*\?"'
+
+# run.sh killed outright (KILL) in its own terminal (runPty.py, under a stand-in for the user's shell,
+# which outlives it): its supervisor closes Morvane as a closed terminal does, and the terminal is left
+# as run.sh found it (run.sh set NOFLSH on it: whichever of the two ends last clears it). The terminal's
+# mode is looked at once no process of the run holds it any more.
+case_AKilledRunShLeavesItsTerminalAsItFoundIt() {
+  local log=$run_dir/run-killed-pty.log why= status= sup script
+  launcher=(/usr/bin/python3 tests/scripts/runPty.py --until-closed)
+  if start_run "$log"; then
+    plant enablePgm; plant oneWindow
+    sup=$(state_of supervisor); script=$(cat "$run_dir/run.pid" 2>/dev/null)
+    check "run.sh not found" eval '[ -n "$script" ] && [ "$script" != "$sup" ] && kill -KILL "$script"'
+    check "not said that Morvane has closed" said "$log" "$closed_line"
+    check "the supervisor did not end" gone_within 60 "${sup:-none}"
+    check "its terminal not left as it was found (or NOFLSH never set)" eval 'end_run >/dev/null; ! grep -q NOFLSH "$log"'
+    check "settings not saved" settings_saved
+    check "a process of the run is left" nothing_left
+  else
+    why="no sound in $run_dir/audio"
+  fi
+  case_verdict "$entry" "$log"
+}
 
 # "c", Enter and Ctrl+C in one write to run.sh's terminal (a terminal of its own, as a user's: runPty.py):
 # the terminal keeps the line at the Ctrl+C (run.sh sets it so), so that the Cancel typed is pressed
@@ -546,8 +681,11 @@ case_CtrlCAfterCancelInAHeldMorvaneAsksAgain() {
 # - third: Ctrl+C a third time: its window answers nothing, and the line names all Morvane may lose.
 # - late: a close without asking of the test's own, ended once it has sent its request (as a later signal
 #   ends it), and Morvane let go on once the request is past its time but still in its queue (Wine drops
-#   a request its sender's wait has run out on): the request it then takes does nothing, and Cancel typed
-#   afterwards keeps Morvane running; Ctrl+C then asks again, and No closes it.
+#   a request once its sender's wait has run out: the test's sender waits 60 s, scaled, through
+#   MorvaneClose's seam MORVANE_TEST_CLOSE_WAIT_MS, while Morvane may act on the request for 1.5 s as
+#   ever): Morvane's own trace of the requests it takes (its seam MORVANE_TEST_CLOSE_TRACE) shows that it
+#   took that request late, which does nothing: Cancel typed afterwards keeps Morvane running; Ctrl+C then
+#   asks again, and No closes it.
 # - no: No was clicked in the window just as Morvane was held (the click waits in its queue) and Morvane
 #   goes on once the request is past its time: it leaves as answered, and ends; nothing is called lost or
 #   unsaved, the edit having been discarded as answered.
@@ -555,6 +693,7 @@ held_unasked() {   # held_unasked killed|third|late|no
   local log=$run_dir/run-held-$1.log why= status= before closer= sent_line= raw_offset_us=
   wine_step --unasked 'export WINEDEBUG=trace+msg; exec 2>>"$MORVANE_TEST_DIR/unasked.trace"'
   with_tools none
+  [ "$1" != late ] || run_env+=(MORVANE_TEST_CLOSE_TRACE="Z:${run_dir//\//\\}\\close.trace")
   question_run "$entry" "$log" "" bank || return
   before=$(bank_sum)
   signal_run INT
@@ -567,6 +706,7 @@ held_unasked() {   # held_unasked killed|third|late|no
     late)   # (a close without asking of its own, as a step of run.sh's is started; its trace timed)
       raw_offset_us=$(/usr/bin/python3 -c 'import time; print(int((time.time() - time.clock_gettime(time.CLOCK_MONOTONIC_RAW)) * 1e6))')
       DISPLAY=$display WINEPREFIX=$run_dir/wineprefix WINEDEBUG=trace+msg,+timestamp WINEDLLOVERRIDES="mscoree,mshtml=" \
+        MORVANE_TEST_CLOSE_WAIT_MS=$((60000 * scale)) \
         wine "$build_dir/source/app/MorvaneClose.exe" --unasked </dev/null >/dev/null 2>>"$run_dir/unasked.trace" &
       record_started helper $!; closer=$recorded ;;
   esac
@@ -592,6 +732,8 @@ held_unasked() {   # held_unasked killed|third|late|no
       check "no end with status 1" ends_with_status 1
       check "a process of the run is left" nothing_left "${held_morvane%% *}" ;;
     late)
+      check "Morvane's trace does not show the request taken late" \
+        waits_while "$run_pid" 60 grep -qE '^request 2 [0-9]+ late$' "$run_dir/close.trace"
       type_line c
       check "not said that Morvane keeps running" said "$log" "^$cancel_line$"
       signal_run INT
@@ -621,9 +763,9 @@ unasked_sent() {
 } 2>/dev/null
 # let_go_late: Morvane let go on 1.6 s after the request of $sent_line was sent, by its trace's time
 # (Wine's tick count: the raw monotonic clock, $raw_offset_us behind the clock of the day), past the 1.5 s
-# in which Morvane may act on it and before the 2 s its sender waits, after which Wine drops it from
-# Morvane's queue. A fixed time, not one that scales: the request's own times are fixed. Seen too late
-# for that, Morvane goes on at once, and the line says so (nothing late was tried).
+# in which Morvane may act on it, and long before its sender's wait has run out (after which Wine drops it
+# from Morvane's queue). A fixed time, not one that scales: the request's own times are fixed. Seen later
+# than that, Morvane goes on at once, and the line says so.
 let_go_late() {
   local sent_us=-1 wait_us
   [[ $sent_line =~ ^([0-9]+)\.([0-9]{3}): ]] &&
@@ -632,7 +774,7 @@ let_go_late() {
   if ((sent_us > 0 && wait_us > 0)); then
     nap "$((wait_us / 1000000)).$(printf '%06d' $((wait_us % 1000000)))"
   else
-    echo "$entry: the request not seen within 1.6 s of its sending: Morvane goes on at once"
+    echo "$entry: the request seen only after 1.6 s of its sending: Morvane goes on at once"
   fi
   end_recorded "$held_morvane" CONT; held_morvane=
 }
@@ -640,8 +782,9 @@ let_go_late() {
 # A message box at the start, on the virtual display: a record time the machine cannot give (10 minutes:
 # its section is 211 MB, and the run's Wine server may make no file larger than 128 MB) holds the start
 # with the recorder's box, before window 1. The terminal says it at once, with its words and how to
-# answer it here, and never calls Morvane one that asks nothing. o typed answers it, and the start goes
-# on: it plays, and Ctrl+C closes it (box_then plays); or a Ctrl+C first tells it again, and Morvane
+# answer it here, and never calls Morvane one that asks nothing; five seconds later (scaled: a watch that
+# told a box again would have told it by then) it is still said once. o typed answers it, and the start
+# goes on: it plays, and Ctrl+C closes it (box_then plays); or a Ctrl+C first tells it again, and Morvane
 # closes once it is answered and its start is done (box_then ctrl_c).
 box_then() {   # box_then plays|ctrl_c
   local log=$run_dir/run-box-$1.log why= status=
@@ -660,6 +803,8 @@ END
   launch_run "$log"
   check "the box not said within 20 s (scaled) of the launch" waits_while "$run_pid" 20 lines_match "$log" \
     "^$memory_box Its window is on the virtual display :[0-9]+, which nobody sees: type o \(OK\) and Enter to answer here\.$" 1
+  nap $((5 * scale))
+  check "the box said again while nobody answered it" said_once "$log" "^$memory_box"
   if [ "$1" = ctrl_c ]; then
     signal_run INT
     check "not said that Morvane is still starting" said "$log" "^$starting_line$"

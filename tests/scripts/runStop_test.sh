@@ -11,11 +11,15 @@
 #   virtual display: Yes saves the bank file, No and Cancel leave it, Cancel keeps Morvane running and
 #   the next Ctrl+C asks again (also when the close began in the window, the Cancel was typed, or clicked
 #   while Morvane was held, or typed together with the Ctrl+C in run.sh's own terminal); an answer given
-#   in the window to a close begun there is said, but a Cancel refuses no later close; a second Ctrl+C or
-#   TERM closes without saving and says what was not saved (or may not be, for a Morvane that ends before
-#   it answers; nothing, after the user's own No), a third stops it at once and says what is lost (all it
-#   may lose, when its window hangs); a request taken after its sender gave up does nothing. A message box
-#   is said once as it shows, also after the watch that says it was killed, and answered here.
+#   in the window to a close begun there is said, also when a signal comes before the watch's answer is
+#   taken, and a Cancel said refuses no later close, however soon after it; a second Ctrl+C or TERM closes
+#   without saving and says what was not saved (or may not be, for a Morvane that ends before it answers;
+#   nothing, after the user's own No), a third stops it at once and says what is lost (all it may lose,
+#   when its window hangs); a request taken after its sender gave up does nothing (Morvane's own trace
+#   shows it taken). A message box is said once as it shows, also after the watch that says it was
+#   killed, and answered here; so is a close's Save As window, and no question a click already answered
+#   (Morvane held) nor an empty one. A line typed while nothing is asked is answered at once and answers
+#   no later question. run.sh killed in its own terminal leaves the terminal as it found it.
 # - early: Ctrl+C or TERM before Morvane runs (during the build, while Wine sets up its folder, before
 #   Morvane is started) stops the start and says so in one line; nothing of the start is left.
 # - launch: Ctrl+C or TERM while Morvane starts closes it once it has started.
@@ -116,6 +120,11 @@ FileExitThenCancelInTheWindowIsSaid 360 folder
 TheCloseBoxThenYesInTheWindowIsSaid 360 folder
 AWatchKilledThreeTimesStillSaysTheNextBox 360 folder
 TwoQuickCtrlCAfterAnEarlierCancelCloseWithoutSaving 360 folder
+ALineTypedWhileNothingIsAskedAnswersNoLaterQuestion 360 folder
+ACancelTheWatchReadIsSaidWhenASignalComesFirst 360 folder
+NoQuestionIsSaidThatAHeldClickAnswered 360 folder
+TheSaveAsWindowOfACloseBegunInTheWindowIsSaid 360 folder
+AKilledRunShLeavesItsTerminalAsItFoundIt 360 folder
 CancelAndCtrlCInOneWriteToItsTerminalAsksAgain 360 folder
 AMorvaneKilledBeforeItAnswersACloseWithoutAskingMayHaveLostEdits 360 folder
 AThirdCtrlCWhileMorvaneHangsNamesAllItMayLose 360 folder

@@ -9,9 +9,9 @@
 #     hangs: status 4, its line said all the same;
 #   - a close asked for before Wine has made Morvane's process (MorvaneClose --launched looking first, as
 #     run.sh's Ctrl+C right after the launch may) waits for it and closes it once started; its process
-#     made only half the limit into the close, and then slow to run (held until 0.55 of the limit has
-#     passed since it was made: a close counting from its own start gives up first), is a moment passed,
-#     not a start that hangs;
+#     made only 0.7 of the limit into the close, and then slow to run (held until 0.55 of the limit has
+#     passed since it was made: a close counting from its own start gives up a quarter of the limit
+#     before it runs), is a moment passed, not a start that hangs;
 #   - a direct start while its desktop process is held as it starts (slowDesktop.py, 15 s, longer than
 #     the 10 s Wine waits for a desktop it starts itself), or while the first one is killed before Wine
 #     has started it (Morvane's start of it fails), as it starts or once it has made the desktop (the
@@ -98,9 +98,10 @@ said_whole() {
 }
 # close_case NAME ARGS STEP_MS STATUS LINE SAVED FIRST: Morvane started with every moment of its start
 # STEP_MS longer, MorvaneClose ARGS asked for at once (FIRST closer: before Morvane is launched, which is
-# then launched once the line is said; FIRST late: launched only once half the close's limit has passed,
+# then launched once the line is said; FIRST late: launched only once 0.7 of the close's limit has passed,
 # its process held, once Wine has made it, until 0.55 of the limit after that, slowDesktop.py, which leaves
-# 0.45 of it for the rest of the start to pass its first moment); it must say LINE within the limit, end
+# 0.45 of it for the rest of the start to pass its first moment, and a close that counts from its own
+# start gives up 0.25 of the limit before the process runs on); it must say LINE within the limit, end
 # with STATUS, and the settings must be saved (SAVED 1) or not (0). One line:
 # "ok ..." or what went wrong.
 close_case() {
@@ -126,9 +127,9 @@ close_case() {
   cpid=$!
   waits_for "$LIMIT_S" said_in "$work/closer.out" "$line" && t_said=$(now_ms)
   if [ "$first" != morvane ]; then
-    # (late: once half the limit has passed since the close began)
+    # (late: once 0.7 of the limit has passed since the close began)
     [ "$first" = late ] && nap "$(awk -v limit="$limit" -v spent=$(($(now_ms) - t0)) \
-      'BEGIN { left = limit / 2 - spent / 1000; printf "%.2f", (left > 0 ? left : 0) }')"
+      'BEGIN { left = limit * 0.7 - spent / 1000; printf "%.2f", (left > 0 ? left : 0) }')"
     MORVANE_TEST_START_STEP_MS=$step_ms wine "$morvane" </dev/null >"$work/morvane.log" 2>&1 &
     mpid=$!
   fi
