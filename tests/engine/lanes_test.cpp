@@ -13,6 +13,7 @@
 
 #include "engine/engine.h"
 #include "engine/lanes.h"
+#include "support/floatBits.h"
 
 namespace {
 
@@ -95,17 +96,6 @@ std::vector<double> edgeValues() {
           3.4028235677973369e38,
           1.0 / 3.0,
           -2.5};
-}
-
-std::uint64_t bitsOf(double x) {
-  std::uint64_t b;
-  std::memcpy(&b, &x, sizeof b);
-  return b;
-}
-std::uint32_t bitsOf(float x) {
-  std::uint32_t b;
-  std::memcpy(&b, &x, sizeof b);
-  return b;
 }
 
 // Runs the helpers of L over every window of W values, comparing each lane with the plain form.

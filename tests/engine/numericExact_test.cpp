@@ -13,17 +13,9 @@
 #include <vector>
 
 #include "engine/numeric.h"
+#include "support/floatBits.h"
 
 namespace {
-
-template <typename T, typename Bits>
-Bits bitsOf(T x) {
-  Bits b;
-  std::memcpy(&b, &x, sizeof b);
-  return b;
-}
-std::uint64_t bitsOf(double x) { return bitsOf<double, std::uint64_t>(x); }
-std::uint32_t bitsOf(float x) { return bitsOf<float, std::uint32_t>(x); }
 
 // Values where the forms could part: zeros, the edges around the limits the sound code tests, NaN and
 // the infinities, and pseudo-random bit patterns of every exponent.

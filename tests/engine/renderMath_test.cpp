@@ -15,31 +15,11 @@
 #include <vector>
 
 #include "engine/renderMath.h"
+#include "support/floatBits.h"
 
 namespace {
 
 namespace rm {
-
-std::uint64_t bits(double x) {
-  std::uint64_t u;
-  std::memcpy(&u, &x, sizeof u);
-  return u;
-}
-std::uint32_t bits(float x) {
-  std::uint32_t u;
-  std::memcpy(&u, &x, sizeof u);
-  return u;
-}
-double fromBits(std::uint64_t u) {
-  double x;
-  std::memcpy(&x, &u, sizeof x);
-  return x;
-}
-float fromBits32(std::uint32_t u) {
-  float x;
-  std::memcpy(&x, &u, sizeof x);
-  return x;
-}
 
 // The same sequence in every build (a 64-bit LCG's high bits; doubles from 53 of them, exactly).
 struct Sequence {
@@ -53,8 +33,8 @@ struct Sequence {
 };
 
 // Same value, a NaN matching any NaN.
-bool sameBits(double a, double b) { return (a != a && b != b) || bits(a) == bits(b); }
-bool sameBits(float a, float b) { return (a != a && b != b) || bits(a) == bits(b); }
+bool sameBits(double a, double b) { return (a != a && b != b) || bitsOf(a) == bitsOf(b); }
+bool sameBits(float a, float b) { return (a != a && b != b) || bitsOf(a) == bitsOf(b); }
 
 #ifndef _WIN32
 // The error of got in ulps of the double nearest the long double reference (subnormal steps below
@@ -118,7 +98,7 @@ TEST(RenderMath, PowExp2AndLogAreCorrectlyRoundedOverTheRendersRangesAndWideOnes
     powWide.add(numPow(sx, sy), powl(sx, sy), sx, sy);
     const double w = s.in(-1080.0, 1030.0);
     exp2Wide.add(numExp2(w), exp2l(w), w, 0.0);
-    const double any = fromBits(s.next() % 0x7FF0000000000000u + 1);
+    const double any = doubleFromBits(s.next() % 0x7FF0000000000000u + 1);
     logWide.add(numLog(any), logl(any), any, 0.0);
     const double near = 1.0 + s.in(-0x1p-20, 0x1p-20), big = s.in(-1e9, 1e9);
     powNearOne.add(numPow(near, big), powl(near, big), near, big);
@@ -245,10 +225,10 @@ TEST(RenderMath, FmodIsExact) {
     for (double y : edges) EXPECT_TRUE(sameBits(numFmod(x, y), std::fmod(x, y))) << "fmod(" << x << ", " << y << ")";
   Sequence s{777};
   for (int i = 0; i < 40000; ++i) {
-    const double x = fromBits(s.next()), y = i % 2 ? fromBits(s.next()) : x * s.in(0.0, 0.01);
+    const double x = doubleFromBits(s.next()), y = i % 2 ? doubleFromBits(s.next()) : x * s.in(0.0, 0.01);
     ASSERT_TRUE(sameBits(numFmod(x, y), std::fmod(x, y))) << "fmod(" << std::hexfloat << x << ", " << y << ")";
-    const float fx = fromBits32(static_cast<std::uint32_t>(s.next())),
-                fy = i % 2 ? fromBits32(static_cast<std::uint32_t>(s.next())) : 1024.0f;
+    const float fx = floatFromBits(static_cast<std::uint32_t>(s.next())),
+                fy = i % 2 ? floatFromBits(static_cast<std::uint32_t>(s.next())) : 1024.0f;
     ASSERT_TRUE(sameBits(numFmodf(fx, fy), std::fmod(fx, fy))) << "fmodf(" << std::hexfloat << fx << ", " << fy << ")";
     const double timer = s.in(0.0, 1e6), step = s.in(1.0, 5000.0);
     ASSERT_TRUE(sameBits(numFmod(timer, step), std::fmod(timer, step)));
@@ -318,7 +298,7 @@ TEST(RenderMath, LroundFminAndSqrtAreTheLibrarys) {
   EXPECT_TRUE(sameBits(numFmin(0.0, -0.0), 0.0));
   for (double x : {0.0, -0.0, 2.0, 1e-310, 0.5, inf, -1.0, nan}) EXPECT_TRUE(sameBits(numSqrt(x), std::sqrt(x))) << x;
   for (int i = 0; i < 1000; ++i) {
-    const double x = fromBits(s.next() >> 1);
+    const double x = doubleFromBits(s.next() >> 1);
     ASSERT_TRUE(sameBits(numSqrt(x), std::sqrt(x))) << std::hexfloat << x;
   }
 }
@@ -329,7 +309,7 @@ TEST(RenderMath, LroundFminAndSqrtAreTheLibrarys) {
 TEST(RenderMath, EveryBuildComputesTheSameBits) {
   std::uint64_t h = 14695981039346656037u;
   const auto mix = [&h](double v) {
-    const std::uint64_t b = bits(v);
+    const std::uint64_t b = bitsOf(v);
     for (int k = 0; k < 8; ++k) h = (h ^ ((b >> (8 * k)) & 0xFF)) * 1099511628211u;
   };
   Sequence s{2024};
@@ -339,7 +319,7 @@ TEST(RenderMath, EveryBuildComputesTheSameBits) {
     mix(numPow(s.in(1.0, 16.0), static_cast<double>(1 + i % 4)));
     mix(numExp2(s.in(-40.0, 40.0)));
     mix(numLog(s.in(1e-6, 1e6)));
-    const double x = fromBits(s.next()), y = fromBits(s.next());
+    const double x = doubleFromBits(s.next()), y = doubleFromBits(s.next());
     mix(numPow(x, y));
     mix(numPow(x, s.in(-20.0, 20.0)));
     mix(numExp2(s.in(-1100.0, 1100.0)));

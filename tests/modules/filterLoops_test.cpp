@@ -12,14 +12,9 @@
 #include "modules/bandPass.h"
 #include "modules/filterLoops.h"
 #include "modules/twoPoleTables.h"
+#include "support/floatBits.h"
 
 namespace {
-
-std::uint32_t bitsOf(float x) {
-  std::uint32_t b;
-  std::memcpy(&b, &x, sizeof b);
-  return b;
-}
 
 ::testing::AssertionResult sameBits(const std::vector<float>& got, const std::vector<float>& want) {
   for (std::size_t i = 0; i < want.size(); ++i)

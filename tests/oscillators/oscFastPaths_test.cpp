@@ -19,14 +19,9 @@
 #include "oscillators/oscTableRead.h"
 #include "oscillators/oscUnisonAdd.h"
 #include "preset/oscRecord.h"
+#include "support/floatBits.h"
 
 namespace {
-
-std::uint32_t bitsOf(float x) {
-  std::uint32_t b;
-  std::memcpy(&b, &x, sizeof b);
-  return b;
-}
 
 float referenceWrap(double phase) {
   if (!std::isfinite(phase)) return 0.0f;
