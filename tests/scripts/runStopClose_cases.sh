@@ -550,27 +550,32 @@ held_output='fifo=$MORVANE_TEST_DIR/watch.$$; mkfifo "$fifo"
 
 # Morvane held (STOP) as Cancel is clicked in its window after File > Exit (the click waits in its queue),
 # on a display of the test's own; Ctrl+C 0.4 s after the click, and Morvane let go on (CONT) 2 s later:
-# the question the click answered is not said again, and no empty one is said; the Cancel is said, and
-# the next Ctrl+C asks again (answered No, Morvane closes).
+# the question the click answered is not said again, and no empty one is said; the Cancel is said. Three
+# rounds, since what the close's step sees as Morvane goes on is a race (a step that tells what it reads
+# without asking Morvane first was caught in about half the rounds); then the next Ctrl+C asks again
+# (answered No, Morvane closes).
 case_NoQuestionIsSaidThatAHeldClickAnswered() {
-  local log=$run_dir/run-held-click.log why= status= before seen
+  local log=$run_dir/run-held-click.log why= status= before seen round
   own_display
   question_run "$entry" "$log" "$seen" bank || return
   before=$(bank_sum)
-  close_in_window exit
-  check "the question not said as it shows" said "$log" "$store_question Answer it in Morvane.s window \(Yes, No or Cancel\)\.$"
-  held_morvane=$(hold "$(morvanes | head -1)")
-  check "no click on Cancel" input press c
-  sleep 0.4; signal_run INT
-  sleep 2; end_recorded "$held_morvane" CONT; held_morvane=
-  check "not said that Morvane keeps running" said "$log" "^$cancel_line$"
-  check "the question the click answered said again, or an empty one" \
-    eval 'said_once "$log" "^Morvane (asks|says|shows)" && not_said "$log" "\"\"|\(\)"'
+  for round in 1 2 3; do
+    close_in_window exit
+    check "the question not said as it shows (round $round)" \
+      said "$log" "$store_question Answer it in Morvane.s window \(Yes, No or Cancel\)\.$" "$round"
+    held_morvane=$(hold "$(morvanes | head -1)")
+    check "no click on Cancel (round $round)" input press c
+    sleep 0.4; signal_run INT
+    sleep 2; end_recorded "$held_morvane" CONT; held_morvane=
+    check "not said that Morvane keeps running (round $round)" said "$log" "^$cancel_line$" "$round"
+    check "the question the click answered said again, or an empty one (round $round)" \
+      eval '[ "$(grep -cE "^Morvane (asks|says|shows)" "$log")" = "$round" ] && not_said "$log" "\"\"|\(\)"'
+  done
   signal_run INT
   check "not asked again" said "$log" "$store_question$in_its_window"
   in_window n
   check "no end with status 0" ends_with_status 0
-  check "not said once that Morvane keeps running" said_once "$log" "^$cancel_line$"
+  check "not said three times that Morvane keeps running" eval '[ "$(grep -cE "^$cancel_line$" "$log")" = 3 ]'
   check "the bank file changed" bank_is = "$before"
   check "settings not saved" settings_saved
   check "not said once, last, that the settings are saved" settings_said "$log"
