@@ -667,9 +667,10 @@ int watch(const Options& o) {
   for (;; pause(m, told ? kAnswerPauseMs : kPauseMs)) {
     if (!look(m) && hasEnded(m, o)) return give(o, m, exitEnded);
     if (!cancels) cancels = closeCancelMarkHold(m.pid);
-    const unsigned count = cancels ? static_cast<unsigned>(*cancels)
-                                   : closeAnswerCancels(request(m, closeRequestQuery));  // (no mark: asked)
-    if (untold(m, count)) return giveCancel(count);
+    // (No mark held: Morvane is asked; no answer, from a window not found or busy, counts no Cancel.)
+    const unsigned asked = cancels ? 0u : request(m, closeRequestQuery);
+    const unsigned count = cancels ? static_cast<unsigned>(*cancels) : closeAnswerCancels(asked);
+    if ((cancels || asked) && untold(m, count)) return giveCancel(count);
     HWND dialog = inputDialog(m);
     if (told && dialog != told) noteAnswered(o, told);  // (the same window shown again is a new one)
     if (dialog && !told &&

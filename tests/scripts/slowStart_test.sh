@@ -24,7 +24,9 @@
 #     again only after a pause, and the bring-up gives up at its limit, said in one line;
 #   - a desktop found made without a display driver, its desktop process ended since (a program of a
 #     session kept without a display brought it up): a bring-up on the display finds it so from that
-#     process's record, and says so.
+#     process's record, and says so;
+#   - a watch (MorvaneClose --watch) of a launched Morvane that Wine has not made yet, its user told of a
+#     Cancel: it says no Cancel, having no Morvane to read it from.
 # The close's limit is LIMIT_S seconds times the machine's time factor (scripts/time-factor.sh), given
 # through MorvaneClose --limit as run.sh gives it 40 s times that factor; the test's other waits scale
 # with the factor too. What it starts is recorded in its folder (BUILD/slow-start-test), and ended there
@@ -384,6 +386,34 @@ if [ -z "$only" ] || [ "$only" = ADesktopFoundMadeWithoutADisplayDriverIsSaidSo 
   take_factor
   result=$(found_without_driver)
   verdict ADesktopFoundMadeWithoutADisplayDriverIsSaidSo "$([[ $result == ok* ]] && echo 1 || echo 0)" "$result"
+fi
+
+# MorvaneClose --watch of a launched Morvane whose process Wine has not made yet, its user told of one
+# Cancel already (--cancels-said 1): with no Morvane to read nor ask, it says nothing and goes on looking
+# (a Cancel not told is read from Morvane's mark or its answer, never from no answer). Its looks are seen
+# in Wine's trace of the process search each makes; after the third it must still run, silent.
+watch_before_made() {
+  local pid status=running
+  end_server
+  WINEDEBUG=-all,trace+toolhelp wine "$closer" --cancels-said 1 --launched --watch </dev/null \
+    >"$work/watch.out" 2>"$work/watch.trace" &
+  pid=$!
+  record_started watch "$pid"
+  waits_while "$pid" 60 eval '[ "$(grep -c CreateToolhelp32Snapshot "$work/watch.trace")" -ge 3 ]'
+  if has_ended "$pid"; then wait "$pid"; status=$?; else end_recorded "$recorded" TERM; wait "$pid" 2>/dev/null; fi
+  if [ "$status" != running ]; then
+    echo "the watch ended with status $status: $(tr '\n' '|' <"$work/watch.out")"
+  elif [ -s "$work/watch.out" ]; then
+    echo "the watch said: $(tr '\n' '|' <"$work/watch.out")"
+  else
+    echo "ok: $(grep -c CreateToolhelp32Snapshot "$work/watch.trace") looks, nothing said"
+  fi
+  end_server
+}
+if [ -z "$only" ] || [ "$only" = AWatchBeforeMorvaneIsMadeSaysNoCancel ]; then
+  take_factor
+  result=$(watch_before_made)
+  verdict AWatchBeforeMorvaneIsMadeSaysNoCancel "$([[ $result == ok* ]] && echo 1 || echo 0)" "$result"
 fi
 
 write_results "$results" slowStart SlowStart
