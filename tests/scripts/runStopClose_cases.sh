@@ -549,7 +549,8 @@ held_output='fifo=$MORVANE_TEST_DIR/watch.$$; mkfifo "$fifo"
   exec >"$fifo"; rm -f "$fifo"'
 
 # Morvane held (STOP) as Cancel is clicked in its window after File > Exit (the click waits in its queue),
-# on a display of the test's own; Ctrl+C 0.4 s after the click, and Morvane let go on (CONT) 2 s later:
+# on a display of the test's own; Ctrl+C 0.4 s after the click, and Morvane let go on (CONT) 2 s (scaled)
+# later, so that on a busy machine too the close's step looks while it is held:
 # the question the click answered is not said again, and no empty one is said; the Cancel is said. Three
 # rounds, since what the close's step sees as Morvane goes on is a race (a step that tells what it reads
 # without asking Morvane first was caught in about half the rounds); then the next Ctrl+C asks again
@@ -566,7 +567,7 @@ case_NoQuestionIsSaidThatAHeldClickAnswered() {
     held_morvane=$(hold "$(morvanes | head -1)")
     check "no click on Cancel (round $round)" input press c
     sleep 0.4; signal_run INT
-    sleep 2; end_recorded "$held_morvane" CONT; held_morvane=
+    nap "$((2 * scale))"; end_recorded "$held_morvane" CONT; held_morvane=
     check "not said that Morvane keeps running (round $round)" said "$log" "^$cancel_line$" "$round"
     check "the question the click answered said again, or an empty one (round $round)" \
       eval '[ "$(grep -cE "^Morvane (asks|says|shows)" "$log")" = "$round" ] && not_said "$log" "\"\"|\(\)"'
