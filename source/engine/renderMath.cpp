@@ -169,6 +169,13 @@ RENDER_MATH_INLINE double exp2Finite(double x) {
   return expFinish(rr.hi, rr.lo, n);
 }
 
+// 2^x for x not a NaN: overflow to inf, below half the least subnormal 0.
+RENDER_MATH_INLINE double exp2Ranged(double x) {
+  if (x >= 1024.0) return std::numeric_limits<double>::infinity();
+  if (x < -1080.0) return 0.0;
+  return exp2Finite(x);
+}
+
 // What kind of number y is: 0 not an integer, 1 an odd integer, 2 an even one (every |y| from 2^53
 // on, infinities too).
 int integerKind(std::uint64_t iy) {
@@ -195,9 +202,7 @@ double numLog(double x) {
 
 double numExp2(double x) {
   if (x != x) return x + x;
-  if (x >= 1024.0) return std::numeric_limits<double>::infinity();
-  if (x < -1080.0) return 0.0;  // below half the least subnormal
-  return exp2Finite(x);
+  return exp2Ranged(x);
 }
 
 double numPow(double x, double y) {
@@ -230,11 +235,7 @@ double numPow(double x, double y) {
       return 0.0;
     }
   }
-  if (ax == 2.0) {
-    if (y >= 1024.0) return sign * inf;
-    if (y < -1080.0) return sign * 0.0;
-    return sign * exp2Finite(y);
-  }
+  if (ax == 2.0) return sign * exp2Ranged(y);
   const NumPair l = logCore(ax);
   const NumPair t = twoProd(y, l.hi);
   if (t.hi > 710.0) return sign * inf;
@@ -242,82 +243,48 @@ double numPow(double x, double y) {
   return sign * expPair(t.hi, t.lo + y * l.lo);
 }
 
-double numFmod(double x, double y) {
-  std::uint64_t ux = bitsOf(x), uy = bitsOf(y);
-  int ex = static_cast<int>((ux >> 52) & 0x7FF), ey = static_cast<int>((uy >> 52) & 0x7FF);
-  const std::uint64_t sx = ux & 0x8000000000000000u;
-  if ((uy << 1) == 0 || y != y || ex == 0x7FF) return (x * y) / (x * y);
-  if ((ux << 1) <= (uy << 1)) return (ux << 1) == (uy << 1) ? 0.0 * x : x;
-  // The significands as integers with the implicit bit at 52 (subnormals normalised).
-  if (ex == 0) {
-    for (std::uint64_t i = ux << 12; !(i >> 63); i <<= 1) --ex;
-    ux <<= 1 - ex;
-  } else {
-    ux = (ux & 0x000FFFFFFFFFFFFFu) | 0x0010000000000000u;
-  }
-  if (ey == 0) {
-    for (std::uint64_t i = uy << 12; !(i >> 63); i <<= 1) --ey;
-    uy <<= 1 - ey;
-  } else {
-    uy = (uy & 0x000FFFFFFFFFFFFFu) | 0x0010000000000000u;
-  }
-  // Long division, one bit of the quotient a step: at most 2098 steps.
-  for (; ex > ey; --ex) {
-    const std::uint64_t i = ux - uy;
-    if (!(i >> 63)) {
-      if (i == 0) return 0.0 * x;
+namespace {
+
+// x - n y for a format: Float stored in Bits, with `mantissa` fraction bits. The significands are worked
+// as integers with the implicit bit at `mantissa` (subnormals normalised), then divided one bit of the
+// quotient a step (at most 2098 steps for doubles).
+template <typename Float, typename Bits, int mantissa>
+Float fmodOf(Float x, Float y) {
+  constexpr int width = 8 * sizeof(Bits), top = width - 1;
+  constexpr int exponentMax = (1 << (top - mantissa)) - 1;
+  constexpr Bits implicit = static_cast<Bits>(1) << mantissa;
+  Bits ux = bitsOf(x), uy = bitsOf(y);
+  int ex = static_cast<int>((ux >> mantissa) & exponentMax), ey = static_cast<int>((uy >> mantissa) & exponentMax);
+  const Bits sx = ux & (static_cast<Bits>(1) << top);
+  if ((uy << 1) == 0 || y != y || ex == exponentMax) return (x * y) / (x * y);
+  if ((ux << 1) <= (uy << 1)) return (ux << 1) == (uy << 1) ? Float(0) * x : x;
+  const auto significand = [](Bits u, int& e) -> Bits {
+    if (e != 0) return (u & (implicit - 1)) | implicit;
+    for (Bits i = u << (width - mantissa); !(i >> top); i <<= 1) --e;
+    return u << (1 - e);
+  };
+  ux = significand(ux, ex);
+  uy = significand(uy, ey);
+  // |x| > |y|, so ex >= ey: a step at each exponent from ex down to ey.
+  for (;; --ex) {
+    const Bits i = ux - uy;
+    if (!(i >> top)) {
+      if (i == 0) return Float(0) * x;
       ux = i;
     }
+    if (ex == ey) break;
     ux <<= 1;
   }
-  const std::uint64_t i = ux - uy;
-  if (!(i >> 63)) {
-    if (i == 0) return 0.0 * x;
-    ux = i;
-  }
-  for (; !(ux >> 52); ux <<= 1) --ex;
+  for (; !(ux >> mantissa); ux <<= 1) --ex;
   if (ex > 0)
-    ux = (ux - 0x0010000000000000u) | (static_cast<std::uint64_t>(ex) << 52);
+    ux = (ux - implicit) | (static_cast<Bits>(ex) << mantissa);
   else
     ux >>= 1 - ex;
   return fromBits(ux | sx);
 }
 
-float numFmodf(float x, float y) {
-  std::uint32_t ux = bitsOf(x), uy = bitsOf(y);
-  int ex = static_cast<int>((ux >> 23) & 0xFF), ey = static_cast<int>((uy >> 23) & 0xFF);
-  const std::uint32_t sx = ux & 0x80000000u;
-  if ((uy << 1) == 0 || y != y || ex == 0xFF) return (x * y) / (x * y);
-  if ((ux << 1) <= (uy << 1)) return (ux << 1) == (uy << 1) ? 0.0f * x : x;
-  if (ex == 0) {
-    for (std::uint32_t i = ux << 9; !(i >> 31); i <<= 1) --ex;
-    ux <<= 1 - ex;
-  } else {
-    ux = (ux & 0x007FFFFFu) | 0x00800000u;
-  }
-  if (ey == 0) {
-    for (std::uint32_t i = uy << 9; !(i >> 31); i <<= 1) --ey;
-    uy <<= 1 - ey;
-  } else {
-    uy = (uy & 0x007FFFFFu) | 0x00800000u;
-  }
-  for (; ex > ey; --ex) {
-    const std::uint32_t i = ux - uy;
-    if (!(i >> 31)) {
-      if (i == 0) return 0.0f * x;
-      ux = i;
-    }
-    ux <<= 1;
-  }
-  const std::uint32_t i = ux - uy;
-  if (!(i >> 31)) {
-    if (i == 0) return 0.0f * x;
-    ux = i;
-  }
-  for (; !(ux >> 23); ux <<= 1) --ex;
-  if (ex > 0)
-    ux = (ux - 0x00800000u) | (static_cast<std::uint32_t>(ex) << 23);
-  else
-    ux >>= 1 - ex;
-  return fromBits(ux | sx);
-}
+}  // namespace
+
+double numFmod(double x, double y) { return fmodOf<double, std::uint64_t, 52>(x, y); }
+
+float numFmodf(float x, float y) { return fmodOf<float, std::uint32_t, 23>(x, y); }
