@@ -9,7 +9,6 @@
 // those of C99's log, exp2 and pow; numFmod and numFmodf are exact, as fmod is.
 #pragma once
 #include <emmintrin.h>
-#include <cstdint>
 
 // ln x: -inf at +-0, NaN below 0.
 double numLog(double x);
@@ -23,13 +22,6 @@ double numPow(double x, double y);
 double numFmod(double x, double y);
 float numFmodf(float x, float y);
 
-// x rounded to the nearest integer, halves away from zero, as lround, for |x| below 2^31 - 0.5; beyond
-// that, or for NaN, some int32_t value (the conversion's out-of-range result, no trap).
-inline std::int32_t numLround(double x) {
-  const std::int32_t t = _mm_cvttsd_si32(_mm_set_sd(x));  // toward zero
-  const double rest = x - static_cast<double>(t);         // exact
-  return t + static_cast<std::int32_t>(rest >= 0.5) - static_cast<std::int32_t>(rest <= -0.5);
-}
 // The smaller of a and b, as fmin: a NaN gives the other; a when a <= b (so -0 for fmin(-0, +0)).
 inline double numFmin(double a, double b) {
   const __m128d va = _mm_set_sd(a), vb = _mm_set_sd(b);

@@ -2,8 +2,8 @@
 // over the ranges the render calls them with and over wide ones (natively, against the C library's long
 // double functions, 64 bits of precision: a result counts as misrounded only where the reference is
 // decisive), within an ulp everywhere, with C99's special values; numFmod and numFmodf exact (as the C
-// library's fmod is, in every build); numLround, numFmin and numSqrt as lround, fmin and sqrt. Every build
-// computes the same bits: a digest of results over a fixed spread of arguments is held to one value.
+// library's fmod is, in every build); numFmin and numSqrt as fmin and sqrt. Every build computes the
+// same bits: a digest of results over a fixed spread of arguments is held to one value.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -249,45 +249,10 @@ TEST(RenderMath, FmodIsExact) {
     for (float y : fedges) EXPECT_TRUE(sameBits(numFmodf(x, y), std::fmod(x, y))) << "fmodf(" << x << ", " << y << ")";
 }
 
-// numLround rounds halves away from zero as lround does below 2^31 - 0.5; numFmin keeps fmin's NaN rule
-// (a NaN gives the other value); numSqrt is sqrt.
-TEST(RenderMath, LroundFminAndSqrtAreTheLibrarys) {
+// numFmin keeps fmin's NaN rule (a NaN gives the other value); numSqrt is sqrt.
+TEST(RenderMath, FminAndSqrtAreTheLibrarys) {
   const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
-  // (mingw-w64's lround, as the x86_64 build runs it, gives 1 for the double just below 0.5, as if it
-  // added 0.5 first: the values are written out; natively the C library's are compared too)
-  const struct {
-    double x;
-    std::int32_t want;
-  } rounds[] = {{0.0, 0},
-                {-0.0, 0},
-                {0.5, 1},
-                {-0.5, -1},
-                {1.5, 2},
-                {-1.5, -2},
-                {2.5, 3},
-                {-2.5, -3},
-                {0.49999999999999994, 0},
-                {-0.49999999999999994, 0},
-                {1e-300, 0},
-                {2147483646.5, 2147483647},
-                {-2147483647.5, -2147483647 - 1},
-                {2147483647.0, 2147483647},
-                {1e9 + 0.5, 1000000001}};
-  for (const auto& c : rounds) {
-    EXPECT_EQ(numLround(c.x), c.want) << std::hexfloat << c.x;
-#ifndef _WIN32
-    EXPECT_EQ(numLround(c.x), static_cast<std::int32_t>(std::lround(c.x))) << std::hexfloat << c.x;
-#endif
-  }
   Sequence s{99};
-#ifndef _WIN32
-  for (int i = 0; i < 20000; ++i) {
-    const double x = s.in(-2147483647.0, 2147483647.0) / (i % 3 ? 1.0 : 1e6);
-    const double half = std::floor(x) + 0.5;
-    ASSERT_EQ(numLround(x), static_cast<std::int32_t>(std::lround(x))) << std::hexfloat << x;
-    ASSERT_EQ(numLround(half), static_cast<std::int32_t>(std::lround(half))) << std::hexfloat << half;
-  }
-#endif
   const std::vector<double> mins = {nan, -inf, -1.0, -0.0, 0.0, 1e-310, 2.0, inf};
   for (double a : mins)
     for (double b : mins) {
