@@ -83,18 +83,13 @@ prepare() {
   scripts/emulate-i686.sh "$0" --make-prefix
 }
 
-# (in the emulation) the Wine folder, with its 32-bit half: Wine's own set-up, then the settings the
-# tests' folders have and Morvane's sound device, the file device through MultiMedia
+# (in the emulation) the Wine folder, with its 32-bit half: made as the tests' folders are
+# (prefix-create.sh), then Morvane's sound device, the file device through MultiMedia; marked ready only
+# once that is in it too
 make_prefix() {
   wine_env
-  mkdir -p "$PREFIX"
-  wineserver -p </dev/null >/dev/null 2>&1
-  wineboot -i </dev/null >/dev/null 2>&1 || { echo "wineboot -i failed"; return 1; }
-  wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d alsa /f </dev/null >/dev/null 2>&1
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
-  cp /usr/share/wine/fonts/*.ttf "$PREFIX/drive_c/windows/Fonts/" 2>/dev/null
-  source scripts/prefix-no-debugger.sh
-  prefix_no_debugger
+  source scripts/prefix-create.sh
+  rm -f "$PREFIX/.morvane-ready"
   local value
   for value in "/v;AB AudioDevice;/d;MME Out: default" "/v;AB SampleRate;/t;REG_DWORD;/d;44100" \
     "/v;AB Latency;/t;REG_DWORD;/d;100" "/v;AB OutputChannel 0;/t;REG_DWORD;/d;0" \
