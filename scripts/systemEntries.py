@@ -643,7 +643,6 @@ class Flow:
 
 # ---- The entries of a program
 
-IMMEDIATE = re.compile(r"\$0x([0-9a-f]+)")
 NAMED = re.compile(r"(?<![$\w])0x([0-9a-f]{6,8})\b")
 
 
@@ -674,7 +673,7 @@ class Entries:
                 if "0x" not in operands:
                     continue
                 if not m.group(2).startswith(("cmp", "test")):
-                    for v in IMMEDIATE.findall(operands):
+                    for v in x87.IMMEDIATE.findall(operands):
                         if int(v, 16) in program.spans:
                             self.takes[address].add(int(v, 16))
                 for v in NAMED.findall(operands.split("<")[0]):
