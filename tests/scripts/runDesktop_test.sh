@@ -78,6 +78,7 @@ finish() {
 trap finish EXIT
 fail() { verdict "$name" 0 "$1"; write_results "$results" runDesktop RunScript; exit 1; }
 tail_of() { tail -3 "$log"; }
+held_said() { tr '\n' ';' <"$held"; }   # what the stand-in said (its lines), for a failure's message
 
 [ -f "$template/.folder-ready" ] || fail "no Wine folder to start from: the entry Folder did not set one up"
 take_wine_folder "$template/wineprefix" "$run_dir/wineprefix" || fail "the Wine folder could not be copied"
@@ -139,7 +140,7 @@ refused_without_a_code() {
 held_in_time() {
   waits_while "$run_pid" 120 grep -qE '^(held|late) ' "$held"
   grep -q '^late ' "$held" && fail "$1 was held too late (it had run already): $(cat "$held")"
-  grep -q '^held ' "$held" || fail "no $1 was held (the stand-in did not work): $(tail_of)"
+  grep -q '^held ' "$held" || fail "no $1 was held (the stand-in did not work; it said: $(held_said)): $(tail_of)"
 }
 # fails_naming PATTERN: run.sh ends with status 1, its last line PATTERN (an extended regular
 # expression), and no line calls a failure "Success"
@@ -157,7 +158,7 @@ case $name in
     stand_in 15
     launch
     plays_and_closes
-    grep -q '^held ' "$held" || fail "no desktop process was held (the stand-in did not work): $(tail_of)"
+    grep -q '^held ' "$held" || fail "no desktop process was held (the stand-in did not work; it said: $(held_said)): $(tail_of)"
     # (A desktop process first seen with Wine's libraries loaded may have made its window before it was held.)
     grep -q '^late ' "$held" && fail "a desktop process was held too late to be a slow one: $(cat "$held")"
     ;;
