@@ -10,7 +10,7 @@ does, after clearing NOFLSH on its terminal when run.sh set it (--noflsh-set). T
 named in runsup/__init__.py): the event core where every wait happens (events.py), the options
 (options.py), the start's steps in their order (start.py), each command of the start run and waited for
 (steps.py), the build (build.py), the display (display.py), the Wine server, folder and desktop (wine.py)
-and the close of a running Morvane (close.py, its steps closeSteps.py).
+and the close of a running Morvane (close.py, over its channel channel.py).
 """
 import os
 import signal

@@ -11,8 +11,8 @@
   wineServer.py the Wine server's end, and the quiet commands of a run's end
   wine.py       the Wine server, the Wine folder's set-up, Wine's commands (one that fails runs once
                 more), Wine's desktop held up
-  close.py      the close of a running Morvane: each signal and each close step's answer, in each state
-  closeSteps.py the close's steps: each run of MorvaneClose, its answer's line, a failed one run again
+  channel.py    the channel to Morvane: the run's key, its port file, the events sent and its reports
+  close.py      the close of a running Morvane over its channel: what each report says, the stop rules
   registry.py   what the Wine folder's registry file holds for the user (a value set already costs no
                 command)
 """

@@ -21,6 +21,7 @@ from runsup import FAULT_LINE, NOT_STARTED
 # (A few of the parts' names are the start's too, as its callers and tests know them: start.StartFailed,
 # start.READY_MARK, start.WHERE_BUILD, start.wine_words.)
 from runsup.build import WHERE_BUILD, Build  # noqa: F401
+from runsup.channel import launch_env, make_key, read_key
 from runsup.close import ASKING_FILE, UNREACHED_FILE, Close, CloseTools
 from runsup.display import Display
 from runsup.events import (SIGNAL_NAMES, STOP_STATUS, Child, Events, Found, clear_noflsh, is_terminal_or_pipe,
@@ -288,17 +289,16 @@ class Start:
         display = left.display.strip()
         say("An earlier run of this folder was stopped outright and left Morvane running: it closes as its "
             "close box does.")
-        view = []
-        if left.xvfb.strip() and display:
-            view = ["--unseen", display] + (["--typed"] if is_terminal_or_pipe(0) else [])
-        tools = CloseTools(self.run.closer_exe, dict(os.environ, DISPLAY=display) if display else None,
-                           launched=False)
-        self.close = Close(self.ev, tools, morvane, view, self.run.prefix, self.run.run_dir,
-                           save_mark=left.savemark.strip(), no_ctrl_c_yet=True)
-        if os.path.isfile(self.run.closer_exe):
+        view = ["--unseen", display] if left.xvfb.strip() and display else []
+        if is_terminal_or_pipe(0):
+            view.append("--typed")
+        self.close = Close(self.ev, CloseTools(self.run.run_dir), morvane, view, self.run.prefix, self.run.run_dir,
+                           save_mark=left.savemark.strip(), no_ctrl_c_yet=True, adopted=True)
+        if read_key(self.run.run_dir):
             self.close.begin()
         else:
-            say("Its close program (%s) is not there: it is stopped; its settings are not saved." % self.run.closer_exe)
+            say("Its channel's key (%s) is not there: it is stopped; its settings are not saved."
+                % os.path.join(self.run.run_dir, "channel.key"))
             self.close.kill_morvane()
         self.close.leftover_outcome(self.close.run())
         self.close = None
@@ -363,22 +363,24 @@ class Start:
 
     def run_morvane(self):
         run = self.run
-        # Where Morvane's questions are answered: in its window, or typed here when nobody sees it.
-        if self.display.xvfb is not None:
-            run.view = ["--unseen", os.environ["DISPLAY"]]
-            if is_terminal_or_pipe(0):
-                run.view.append("--typed")
+        # Where Morvane's questions are answered: in its window (one nobody sees, on the virtual display, says
+        # so), and typed here whenever the run has an input.
+        run.view = ["--unseen", os.environ["DISPLAY"]] if self.display.xvfb is not None else []
+        if is_terminal_or_pipe(0):
+            run.view.append("--typed")
         self.check_stop()
         # What Morvane's save of its settings writes into the registry (appSettings.cpp): found in the
         # registry file once the Wine server has written it, it says that they reached the disk.
         self.save_mark = "%d.%s" % (os.getpid(), os.urandom(8).hex())
+        # Its channel (runsup.channel): a key of this run's, and the file Morvane says its port in.
+        key = make_key(run.run_dir)
         # Its error output comes through the close, which shows it and finds Wine's line on a crash there.
         self.morvane = Child(["wine", run.exe], stdin=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                             env=dict(os.environ, MORVANE_SAVE_MARK=self.save_mark))
+                             env=dict(os.environ, MORVANE_SAVE_MARK=self.save_mark, **launch_env(run.run_dir, key)))
         self.write_state()
         # From here on every signal is the close's (the launch's own moment included).
         run.where = None
-        self.close = Close(self.ev, CloseTools(run.closer_exe), self.morvane, run.view, run.prefix, run.run_dir,
+        self.close = Close(self.ev, CloseTools(run.run_dir, key), self.morvane, run.view, run.prefix, run.run_dir,
                            save_mark=self.save_mark, display_lost=lambda: self.display.lost_now(self.ev))
         return self.close.outcome(self.close.run())
 
