@@ -222,6 +222,7 @@ class Close:
         self.told = None                # the dialog told here that a typed line answers (its id)
         self.paused = False             # a dialog told for a close waits: the count is the user's time
         self.said_starting = False
+        self.presaid = set()            # the signals (1, 2) said already as Morvane will take them (it starts)
         self.unreached = False          # no terminal reaches run.sh any more
         # The stop: when Morvane's "third" is waited for until; what is due next (when, what)
         self.third_until = None
@@ -459,11 +460,9 @@ class Close:
         if taken == "first":
             self.signals = 1
             self.phase = "asking" if self.phase in ("idle", "starting") and not starting else self.phase
-            if self.sent.get(report.get("took"), ("",))[0] == "signal":
-                self.say("Closing Morvane as its close box does...")
-            if starting and not self.up and not self.said_starting:
-                self.said_starting = True
-                self.say(STARTING_LINE)
+            if self.sent.get(report.get("took"), ("",))[0] == "signal" and 1 not in self.presaid:
+                self.say_taken("first", starting)
+            self.presaid.discard(1)
             self.ev.drop_partial_input()
             if report.get("dialog"):
                 self.on_shown(report["dialog"], again=True)
@@ -472,13 +471,9 @@ class Close:
             self.lost = report.get("lost") or []
             self.told = None
             self.set_asking(False)
-            lost = loss_list(self.lost)
-            if starting and not self.up:
-                self.say("Closing Morvane without asking once its start is done.")
-            elif not lost:
-                self.say("Closing Morvane without asking: it has nothing unsaved.")
-            else:
-                self.say("Closing Morvane without saving. Not saved: %s." % lost)
+            if 2 not in self.presaid:
+                self.say_taken("second", starting)
+            self.presaid.discard(2)
         elif taken == "third":
             self.signals = 3
             self.third_until = None
@@ -494,6 +489,22 @@ class Close:
             self.stop_morvane()
         if self.pending + self.signals < 3:
             self.third_until = None
+
+    def say_taken(self, taken, starting):
+        """The line of a first or second signal Morvane takes (or, before it listens, will take)."""
+        if taken == "first":
+            self.say("Closing Morvane as its close box does...")
+            if starting and not self.up and not self.said_starting:
+                self.said_starting = True
+                self.say(STARTING_LINE)
+            return
+        lost = loss_list(self.lost)
+        if starting and not self.up:
+            self.say("Closing Morvane without asking once its start is done.")
+        elif not lost:
+            self.say("Closing Morvane without asking: it has nothing unsaved.")
+        else:
+            self.say("Closing Morvane without saving. Not saved: %s." % lost)
 
     def on_shown(self, dialog, again=False):
         """A dialog Morvane shows: told when it is a message box, or a window of a close (Save As)."""
@@ -603,6 +614,10 @@ class Close:
         self.begin_count()
         self.pending += 1
         self.send("signal", letter)
+        if self.channel is None and not self.up and self.signals + self.pending <= 2:
+            # (Morvane does not listen yet: it is starting, and takes this signal so once it does; said now)
+            self.say_taken("first" if self.signals + self.pending == 1 else "second", starting=True)
+            self.presaid.add(self.signals + self.pending)
         if self.signals + self.pending >= 3 and self.third_until is None:
             self.third_until = time.monotonic() + self.times.stopping
 

@@ -105,7 +105,9 @@ class StandInMorvane:
         self.listener = socket.socket()
         self.listener.bind(("127.0.0.1", 0))
         self.listener.listen(4)
-        world.port_file_holds("port %d pid 42" % self.listener.getsockname()[1])
+        self.port_line = "port %d pid 42" % self.listener.getsockname()[1]
+        if not row.get("listens_late"):
+            world.port_file_holds(self.port_line)
         self.thread = threading.Thread(target=self.serve, daemon=True)
         self.thread.start()
 
@@ -366,6 +368,8 @@ class World:
                 elif verb == "exit":  # File > Exit: a close begun in the window
                     with self.stand_in.lock:
                         self.stand_in.begin()
+                elif verb == "listen":  # it says where it listens (its port file)
+                    self.port_file_holds(self.stand_in.port_line)
                 elif verb == "started":
                     with self.stand_in.lock:
                         self.stand_in.started()
@@ -457,6 +461,11 @@ CASES = [
          [BOX_LINE] + CLOSING + [CLOSED], [("answer", "1", "o"), ("signal", "I")]),
     case("ACtrlCDuringTheStartWaitsForIt", ["I", "said " + STARTING, "started"],
          CLOSING + [STARTING, CLOSED], [("signal", "I")], starting=True),
+    case("TwoCtrlCBeforeItListensAreSaidAtOnce", ["I", "said " + STARTING, "I",
+                                                  "said Closing Morvane without asking once its start is done.",
+                                                  "listen", "started"],
+         CLOSING + [STARTING, "", "Closing Morvane without asking once its start is done.", CLOSED],
+         [("signal", "I"), ("signal", "I")], starting=True, listens_late=True),
     case("ACtrlCWhileABoxHoldsTheStartTellsItAgain", ["show", "said " + BOX_LINE, "I", "said " + BOX_AT_CTRL_C, "type o"],
          [BOX_LINE] + CLOSING + [STARTING, BOX_AT_CTRL_C, CLOSED], starting=True),
     # ---- the terminal closed, run.sh killed, an earlier run's Morvane
