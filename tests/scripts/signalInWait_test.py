@@ -72,6 +72,10 @@ def waiting_process(code):
     """A python3 process that runs `code` with file 7 the read end of a pipe nobody writes to; it is
     ended at the case's end."""
     reader, writer = os.pipe()
+    if writer == WAITED:  # (the pipe's writer must outlive file 7's taking its reader)
+        moved = os.dup(writer)
+        os.close(writer)
+        writer = moved
     os.dup2(reader, WAITED)
     process = subprocess.Popen([sys.executable, "-c", code], pass_fds=(WAITED,), stdout=subprocess.PIPE)
     os.close(reader)
