@@ -82,8 +82,9 @@ def _step_limit():
 
 
 def _log_path():
-    """A test's seam, MORVANE_TEST_CHANNEL_LOG=FILE: each event sent and each report read is noted there as it
-    is ("sent SEQ VERB ARGS", "report N EV"), so that a case knows when the channel carried what."""
+    """A test's seam, MORVANE_TEST_CHANNEL_LOG=FILE: each signal taken, event sent and report read is noted
+    there as it is ("signal N LETTER", "sent SEQ VERB ARGS", "report N EV"), so that a case knows when the
+    channel carried what."""
     return test_seam("MORVANE_TEST_CHANNEL_LOG")
 
 
@@ -575,6 +576,7 @@ class Close:
         self.send("answer", self.told, letter if letter.isascii() and letter.isalpha() else "?")
 
     def on_signal(self, letter):
+        self.log("signal %d %s" % (self.handled, letter))
         if letter not in CLOSE_SIGNALS:
             # The terminal has gone, or run.sh (killed outright): nothing more is typed or shown there.
             # Morvane closes as its close box does (what it asks stays in its window), and no later signal

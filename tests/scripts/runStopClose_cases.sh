@@ -267,37 +267,28 @@ case_CancelKeepsRunningAndNoLeavesTheBank() {
 }
 
 # On a display: the question answered in Morvane's window, and Ctrl+C again 0.1 s after the click (the
-# terminal has said the answer by then on a quiet machine), or before the close step has seen the answer
-# (held: Morvane then refuses the close without asking). The answer wins over the signal offered with the question: after Cancel the
+# terminal has said the answer by then on a quiet machine), or before the supervisor has read Morvane's report
+# of the answer (held: the supervisor is held as the click is given, until that report waits at its end of
+# the channel, and the Ctrl+C comes meanwhile). The answer wins over the signal offered with the question: after Cancel the
 # edit is kept and Morvane asks again (said; Yes twice then stores it and saves the bank); after Yes the
 # edit is stored, and the signal closes the bank's question that follows without saving; after No the
 # edit is discarded as answered, and nothing is asked again.
 answered_then_ctrl_c() {   # answered_then_ctrl_c NAME ANSWER (c, y or n) SECONDS|held
-  local log=$run_dir/run-answered-$2.log why= status= before seen held=$run_dir/held.log stand_in=
+  local log=$run_dir/run-answered-$2.log why= status= before seen
   local lost='^Closing Morvane without saving'
   own_display
   question_run "$1" "$log" "$seen" bank || return
   before=$(bank_sum)
-  if [ "$3" = held ]; then
-    # The close step that waits for the answer is held as it starts, before it runs any of its own code
-    # (slowDesktop.py): one stopped later in its start, as Wine sets it up, could hold up the click's
-    # own Wine program as that starts.
-    /usr/bin/python3 tests/scripts/slowDesktop.py "$run_dir/wineprefix" $((120 * scale)) $((120 * scale)) answered \
-      >"$held" 2>&1 &
-    stand_in=$!
-    record_started helper "$stand_in"
-    check "the step's stand-in did not start" waits_while "$stand_in" 30 grep -q '^watching$' "$held"
-  fi
   signal_run INT
   check "no store question" said "$log" "$store_question$in_its_window"
   if [ "$3" = held ]; then
-    check "no close step waiting for the answer was held as it started" \
-      waits_while "$run_pid" 60 grep -q '^held ' "$held"
-    held_step=$(sed -n 's/^held //p' "$held")
-    held_step="$held_step $(proc_started "$held_step")"   # (what finish lets go, should the case fail)
-    in_window "$2"; signal_run INT
+    held_step=$(hold "$(state_of supervisor)")   # (what finish lets go, should the case fail)
+    in_window "$2"
+    check "Morvane's report of the click does not wait at the held supervisor's end" \
+      waits_while "$run_pid" 60 channel_waits
+    signal_run INT
+    end_recorded "$held_step" CONT; held_step=
     check "not said that Morvane keeps running" said "$log" "^$cancel_line$"
-    kill -USR1 "$stand_in" 2>/dev/null; held_step=
   else
     in_window "$2"; sleep "$3"; signal_run INT
   fi
@@ -421,18 +412,18 @@ asks_nothing='Morvane asks nothing at the moment\.'
 case_FileExitThenCancelInTheWindowIsSaid() { window_answer exit; }
 case_TheCloseBoxThenYesInTheWindowIsSaid() { window_answer closebox; }
 
-# The watch (MorvaneClose --watch) killed as each of its runs appears, three times: it goes on at a
-# slower pace, and a message box Morvane then shows (its first recent file, removed since) is said, and
-# typed OK answers it. Ctrl+C then closes Morvane.
+# The channel to Morvane broken three times before anything is asked (the supervisor drops it as it reads
+# each of Morvane's first three welcomes: the seam MORVANE_TEST_CHANNEL_DROPS): it is connected again each
+# time, and a message box Morvane then shows (its first recent file, removed since) is said, and typed OK
+# answers it. Ctrl+C then closes Morvane.
 case_AWatchKilledThreeTimesStillSaysTheNextBox() {
-  local log=$run_dir/run-watch-killed.log why= status= kills=0 watch=
+  local log=$run_dir/run-watch-killed.log why= status=
+  run_env=(MORVANE_TEST_CHANNEL_DROPS=3)
   write_bank || { verdict "$entry" 0 "no bank file $bank ($bank_written)"; return; }
   start_run "$log" || { verdict "$entry" 0 "no sound in $run_dir/audio: $(tail_of "$log")"; return; }
   display=$(display_of "$log")
-  while ((kills < 3)) && [ -z "$why" ]; do
-    check "no watch ran (killed $kills)" waits_while "$run_pid" 60 watch_of_run "$watch"
-    end_recorded "$watch" && kills=$((kills + 1))
-  done
+  check "the channel not broken and connected again three times" said "$log" \
+    '^The channel to Morvane broke \(dropped by this side, a test.s seam\): it is connected again\.$' 3
   rm -f "$bank"
   open_bank &   # (the command ends once its box is answered)
   check "the box not said" said "$log" "^$open_box $box_here\\.$"
@@ -444,18 +435,6 @@ case_AWatchKilledThreeTimesStillSaysTheNextBox() {
   case_verdict "$entry" "$log"
 }
 open_box='Morvane says: "Open file failed, error 77315"'
-# watch_of_run [LAST]: a run of the watch (MorvaneClose --watch) of the run's Wine folder other than LAST
-# ("PID START"), in $watch
-watch_of_run() {
-  local pid
-  for pid in $(pgrep -f 'MorvaneClose\.exe .*--watch'); do
-    grep -qsxzF -e "WINEPREFIX=$run_dir/wineprefix" "/proc/$pid/environ" || continue
-    [ "$pid $(proc_started "$pid")" != "${1:-}" ] || continue
-    watch="$pid $(proc_started "$pid")"
-    return 0
-  done
-  return 1
-}
 
 # Cancel typed into run.sh's own terminal (runPty.py: real keys) to a close begun by Ctrl+C, said; then, as
 # soon as the terminal has said it, two Ctrl+C 0.05 s apart (the second before the new close's first step
@@ -511,23 +490,24 @@ case_ALineTypedWhileNothingIsAskedAnswersNoLaterQuestion() {
   case_verdict "$entry" "$log"
 }
 
-# A close begun in the window (File > Exit) on the virtual display, its question said by the watch; Cancel
-# clicked there. The watch reads it, but what it writes is held from its note of the Cancel on (its output
-# through a stand-in that passes its lines until that one and holds the rest: as a supervisor that has not
-# taken its end yet), and a Ctrl+C comes then in run.sh's own terminal (runPty.py). The Cancel is said all
-# the same, once, and the Ctrl+C's close asks again; n typed closes Morvane, the edit discarded.
+# A close begun in the window (File > Exit) on the virtual display, its question said as it shows; Cancel
+# clicked there while the supervisor is held, so that Morvane's report of the Cancel waits unread at its end
+# of the channel when a Ctrl+C comes in run.sh's own terminal (runPty.py), and the supervisor is let go. The
+# Cancel is said all the same, once, and the Ctrl+C's close asks again; n typed closes Morvane, the edit
+# discarded.
 case_ACancelTheWatchReadIsSaidWhenASignalComesFirst() {
   local log=$run_dir/run-watch-held.log why= status= before
-  wine_step --watch "$held_output"
-  with_tools none
   launcher=(/usr/bin/python3 tests/scripts/runPty.py)
   question_run "$entry" "$log" "" bank || return
   before=$(bank_sum)
   close_in_window exit
   check "the question not said as it shows" said "$log" "$store_question$watch_here"
+  held_step=$(hold "$(state_of supervisor)")
   check "no click on Cancel" input press c
-  check "the watch did not read the Cancel" waits_while "$run_pid" 60 test -e "$run_dir/watch.read"
+  check "Morvane's report of the Cancel does not wait at the held supervisor's end" \
+    waits_while "$run_pid" 60 channel_waits
   ctrl_c
+  end_recorded "$held_step" CONT; held_step=
   check "not said that Morvane keeps running" said "$log" "^$cancel_line$"
   check "not asked again at Ctrl+C" said "$log" "$store_question$typed_here"
   type_line n
@@ -539,44 +519,41 @@ case_ACancelTheWatchReadIsSaidWhenASignalComesFirst() {
   check "not said once, last, that the settings are saved" settings_said "$log"
   case_verdict "$entry" "$log"
 }
-# held_output: the watch's output through a stand-in (a fifo of its own, read by a shell of its session)
-# that passes each line until the watch's note of a Cancel ("#cancel N", or its answer's line), notes that
-# it came (watch.read), and holds that line and every later one until it is ended with the watch
-held_output='fifo=$MORVANE_TEST_DIR/watch.$$; mkfifo "$fifo"
-  (while IFS= read -r line; do case $line in "#cancel "* | "#answer cancelled")
-       : >"$MORVANE_TEST_DIR/watch.read"; exec sleep 3600 ;; esac
-     printf "%s\n" "$line"; done) <"$fifo" &
-  exec >"$fifo"; rm -f "$fifo"'
 
 # Morvane held (STOP) as Cancel is clicked in its window after File > Exit (the click waits in its queue),
 # on a display of the test's own; Ctrl+C 0.4 s after the click, and Morvane let go on (CONT) 2 s (scaled)
-# later, so that on a busy machine too the close's step looks while it is held:
-# the question the click answered is not said again, and no empty one is said; the Cancel is said. Three
-# rounds, since what the close's step sees as Morvane goes on is a race (a step that tells what it reads
-# without asking Morvane first was caught in about half the rounds); then the next Ctrl+C asks again
-# (answered No, Morvane closes).
+# later, so that on a busy machine too Morvane is held well past the Ctrl+C:
+# the question the click answered is not said again, and no empty one is said; the Cancel is said, and
+# then the Ctrl+C, which came after the click, begins a close of its own, which asks again (Cancel clicked
+# in the window keeps Morvane running). Three rounds, since what Morvane takes first as it goes on is a race
+# (the Ctrl+C taken before the click was caught in most rounds); then the next Ctrl+C asks again (answered
+# No, Morvane closes).
 case_NoQuestionIsSaidThatAHeldClickAnswered() {
   local log=$run_dir/run-held-click.log why= status= before seen round
+  local window_question="$store_question Answer it in Morvane.s window \(Yes, No or Cancel\)\.$"
   own_display
   question_run "$entry" "$log" "$seen" bank || return
   before=$(bank_sum)
   for round in 1 2 3; do
     close_in_window exit
-    check "the question not said as it shows (round $round)" \
-      said "$log" "$store_question Answer it in Morvane.s window \(Yes, No or Cancel\)\.$" "$round"
+    check "the question not said as it shows (round $round)" said "$log" "$window_question" "$round"
     held_morvane=$(hold "$(morvanes | head -1)")
     check "no click on Cancel (round $round)" input press c
     sleep 0.4; signal_run INT
     nap "$((2 * scale))"; end_recorded "$held_morvane" CONT; held_morvane=
-    check "not said that Morvane keeps running (round $round)" said "$log" "^$cancel_line$" "$round"
+    check "not said that Morvane keeps running (round $round)" said "$log" "^$cancel_line$" $((2 * round - 1))
+    check "the Ctrl+C after the click did not ask again (round $round)" \
+      said "$log" "$store_question$in_its_window" "$round"
     check "the question the click answered said again, or an empty one (round $round)" \
-      eval '[ "$(grep -cE "^Morvane (asks|says|shows)" "$log")" = "$round" ] && not_said "$log" "\"\"|\(\)"'
+      eval '[ "$(grep -cE "$window_question" "$log")" = "$round" ] && not_said "$log" "\"\"|\(\)"'
+    in_window c
+    check "Cancel in the window not said (round $round)" said "$log" "^$cancel_line$" $((2 * round))
   done
   signal_run INT
-  check "not asked again" said "$log" "$store_question$in_its_window"
+  check "not asked again" said "$log" "$store_question$in_its_window" 4
   in_window n
   check "no end with status 0" ends_with_status 0
-  check "not said three times that Morvane keeps running" eval '[ "$(grep -cE "^$cancel_line$" "$log")" = 3 ]'
+  check "not said six times that Morvane keeps running" eval '[ "$(grep -cE "^$cancel_line$" "$log")" = 6 ]'
   check "the bank file changed" bank_is = "$before"
   check "settings not saved" settings_saved
   check "not said once, last, that the settings are saved" settings_said "$log"
@@ -661,14 +638,11 @@ case_CtrlCJustAfterCancelIsTypedAsksAgain() {
 }
 
 # Morvane held (STOP) as Cancel is clicked in its window (the click waits in its queue), Ctrl+C 0.3 s
-# after the click, and Morvane let go on (CONT) as soon as the close without asking has sent its request
-# (Wine's trace of the step's messages says when). The system hands Morvane the request before the
-# click: Morvane must not close without asking while the click waits. The Cancel is kept, and Morvane
-# asks again.
+# after the click, and Morvane let go on (CONT) as soon as the supervisor has sent it that signal (its
+# channel's log says when). Its channel's message comes before the click in Morvane's queue: Morvane must not
+# close without asking while the click waits. The Cancel is kept, and Morvane asks again.
 case_CtrlCAfterCancelInAHeldMorvaneAsksAgain() {
-  local log=$run_dir/run-held-cancel.log why= status= before seen sent_line=
-  wine_step --unasked 'export WINEDEBUG=trace+msg; exec 2>>"$MORVANE_TEST_DIR/unasked.trace"'
-  with_tools none
+  local log=$run_dir/run-held-cancel.log why= status= before seen
   own_display
   question_run "$entry" "$log" "$seen" bank || return
   before=$(bank_sum)
@@ -677,7 +651,7 @@ case_CtrlCAfterCancelInAHeldMorvaneAsksAgain() {
   held_morvane=$(hold "$(morvanes | head -1)")
   check "no click on Cancel" input press c
   sleep 0.3; signal_run INT
-  check "no request of the close without asking sent" waits_while "$run_pid" 60 unasked_sent
+  check "the second Ctrl+C not sent to Morvane" waits_while "$run_pid" 60 channel_says "sent signal I" 2
   end_recorded "$held_morvane" CONT; held_morvane=
   cancel_kept "$log" "$in_its_window" "$before" in_window
 }
@@ -685,20 +659,16 @@ case_CtrlCAfterCancelInAHeldMorvaneAsksAgain() {
 # - killed: Morvane is then killed before it answers: the close says what may not be saved (it cannot
 #   know), and the last line what ended Morvane.
 # - third: Ctrl+C a third time: its window answers nothing, and the line names all Morvane may lose.
-# - late: a close without asking of the test's own, ended once it has sent its request (as a later signal
-#   ends it), and Morvane let go on once the request is past its time but still in its queue (Wine drops
-#   a request once its sender's wait has run out: the test's sender waits 60 s, scaled, through
-#   MorvaneClose's seam MORVANE_TEST_CLOSE_WAIT_MS, while Morvane may act on the request for 1.5 s as
-#   ever): Morvane's own trace of the requests it takes (its seam MORVANE_TEST_CLOSE_TRACE) shows that it
-#   took that request late, which does nothing: Cancel typed afterwards keeps Morvane running; Ctrl+C then
-#   asks again, and No closes it.
-# - no: No was clicked in the window just as Morvane was held (the click waits in its queue) and Morvane
-#   goes on once the request is past its time: it leaves as answered, and ends; nothing is called lost or
+# - late: a close without asking sent on a connection of the test's own (the run's key read from the run
+#   folder), which gives up on it (ends) before Morvane, held, has taken it: Morvane refuses that
+#   connection, which is not the run's (said), and takes none of its lines (its own trace of the events it
+#   takes, its seam MORVANE_TEST_CLOSE_TRACE, shows the run's first Ctrl+C alone): Cancel typed afterwards
+#   keeps Morvane running; Ctrl+C then asks again, and No closes it.
+# - no: No was clicked in the window just as Morvane was held (the click waits in its queue), and Ctrl+C
+#   came after it: Morvane takes the click first, leaves as answered, and ends; nothing is called lost or
 #   unsaved, the edit having been discarded as answered.
 held_unasked() {   # held_unasked killed|third|late|no
-  local log=$run_dir/run-held-$1.log why= status= before closer= sent_line= raw_offset_us=
-  wine_step --unasked 'export WINEDEBUG=trace+msg; exec 2>>"$MORVANE_TEST_DIR/unasked.trace"'
-  with_tools none
+  local log=$run_dir/run-held-$1.log why= status= before
   [ "$1" != late ] || run_env+=(MORVANE_TEST_CLOSE_TRACE="Z:${run_dir//\//\\}\\close.trace")
   question_run "$entry" "$log" "" bank || return
   before=$(bank_sum)
@@ -709,22 +679,13 @@ held_unasked() {   # held_unasked killed|third|late|no
     no) check "no click on No" input press n ;&
     killed) signal_run INT ;;
     third) signal_run INT; sleep 0.2; signal_run INT ;;
-    late)   # (a close without asking of its own, as a step of run.sh's is started; its trace timed)
-      raw_offset_us=$(/usr/bin/python3 -c 'import time; print(int((time.time() - time.clock_gettime(time.CLOCK_MONOTONIC_RAW)) * 1e6))')
-      DISPLAY=$display WINEPREFIX=$run_dir/wineprefix WINEDEBUG=trace+msg,+timestamp WINEDLLOVERRIDES="mscoree,mshtml=" \
-        MORVANE_TEST_CLOSE_WAIT_MS=$((60000 * scale)) \
-        wine "$build_dir/source/app/MorvaneClose.exe" --unasked </dev/null >/dev/null 2>>"$run_dir/unasked.trace" &
-      record_started helper $!; closer=$recorded ;;
+    late)   # (a close without asking on a connection of its own, which ends at once)
+      check "no close without asking sent on the test's own connection" given_up_signal ;;
   esac
-  if [ "$1" != third ]; then
-    check "no request of the close without asking sent" waits_while "$run_pid" 60 unasked_sent
-    if [ -n "$closer" ]; then
-      end_recorded "$closer"
-      let_go_late
-    else
-      nap $((3 * scale))   # (past the request's time, 1.5 s, and its sender's wait, 2 s)
-    fi
-  fi
+  case $1 in
+    killed | no) check "the second Ctrl+C not sent to Morvane" waits_while "$run_pid" 60 channel_says "sent signal I" 2 ;;
+    late) end_recorded "$held_morvane" CONT; held_morvane= ;;
+  esac
   case $1 in
     killed)
       end_recorded "$held_morvane"; held_morvane=
@@ -738,8 +699,9 @@ held_unasked() {   # held_unasked killed|third|late|no
       check "no end with status 1" ends_with_status 1
       check "a process of the run is left" nothing_left "${held_morvane%% *}" ;;
     late)
-      check "Morvane's trace does not show the request taken late" \
-        waits_while "$run_pid" 60 grep -qE '^request 2 [0-9]+ late$' "$run_dir/close.trace"
+      check "the test's own connection not refused and said" said "$log" "^Morvane refused a line on its channel: "
+      check "Morvane's trace shows a signal other than the run's first Ctrl+C taken" \
+        eval '[ "$(grep -cE "^taken [0-9]+ signal I$" "$run_dir/close.trace")" = 1 ]'
       type_line c
       check "not said that Morvane keeps running" said "$log" "^$cancel_line$"
       signal_run INT
@@ -760,29 +722,18 @@ case_AMorvaneKilledBeforeItAnswersACloseWithoutAskingMayHaveLostEdits() { held_u
 case_AThirdCtrlCWhileMorvaneHangsNamesAllItMayLose() { held_unasked third; }
 case_ARequestTakenAfterItsSenderGaveUpDoesNothing() { held_unasked late; }
 case_CtrlCAsNoIsClickedInAHeldMorvaneCallsNothingLost() { held_unasked no; }
-# unasked_sent: the close without asking has sent Morvane its request (closeRequestUnasked, 2), as
-# $sent_line; read without a process of its own, so that Morvane goes on well within the request's time
-unasked_sent() {
-  while IFS= read -r sent_line; do [[ $sent_line == *send_inter_thread_message*" wp 2 lp "* ]] && return 0; done \
-    <"$run_dir/unasked.trace"
-  return 1
-} 2>/dev/null
-# let_go_late: Morvane let go on 1.6 s after the request of $sent_line was sent, by its trace's time
-# (Wine's tick count: the raw monotonic clock, $raw_offset_us behind the clock of the day), past the 1.5 s
-# in which Morvane may act on it, and long before its sender's wait has run out (after which Wine drops it
-# from Morvane's queue). A fixed time, not one that scales: the request's own times are fixed. Seen later
-# than that, Morvane goes on at once, and the line says so.
-let_go_late() {
-  local sent_us=-1 wait_us
-  [[ $sent_line =~ ^([0-9]+)\.([0-9]{3}): ]] &&
-    sent_us=$(( BASH_REMATCH[1] * 1000000 + 10#${BASH_REMATCH[2]} * 1000 + raw_offset_us ))
-  wait_us=$(( sent_us + 1600000 - ${EPOCHREALTIME/./} ))
-  if ((sent_us > 0 && wait_us > 0)); then
-    nap "$((wait_us / 1000000)).$(printf '%06d' $((wait_us % 1000000)))"
-  else
-    echo "$entry: the request seen only after 1.6 s of its sending: Morvane goes on at once"
-  fi
-  end_recorded "$held_morvane" CONT; held_morvane=
+# given_up_signal: a connection of the test's own to the run's Morvane (the port and key in the run
+# folder), which says hello, sends a Ctrl+C's signal and ends at once, without waiting for anything: its
+# sender gives up on it. (Morvane, held, takes the connection and its lines only once it goes on.)
+given_up_signal() {
+  /usr/bin/python3 - "$run_dir" <<'PY'
+import socket, sys
+sys.path.insert(0, "scripts")
+from runsup import channel
+port = channel.read_port(sys.argv[1])
+with socket.create_connection(("127.0.0.1", port[0]), timeout=10) as conn:
+    conn.sendall(("hello %s\n1 signal I\n" % channel.read_key(sys.argv[1])).encode())
+PY
 }
 
 # A message box at the start, on the virtual display: a record time the machine cannot give (10 minutes:
@@ -859,13 +810,17 @@ case_SecondCtrlCClosesWithoutSaving() {
   case_verdict SecondCtrlCClosesWithoutSaving "$log"
 }
 
-# Three Ctrl+C at once: Morvane is stopped, and the line says what is lost: the sound's edits, and its
-# settings unless its close had saved them already (a busy machine may let it get so far meanwhile), or
-# saves them as it is stopped (a last line then says they were saved after all).
+# Three Ctrl+C at once (Morvane held as they come, so that all three reach it before its close can end):
+# Morvane is stopped, and the line says what is lost: the sound's edits, and its settings unless its close
+# had saved them already (as it has by the time Morvane takes the third, held), or saves them as it is
+# stopped (a last line then says they were saved after all).
 case_ThirdCtrlCNamesWhatIsLost() {
   local log=$run_dir/run-int-3.log why= status=
   question_run ThirdCtrlCNamesWhatIsLost "$log" || return
+  held_morvane=$(hold "$(morvanes | head -1)")
   signal_run INT; sleep 0.2; signal_run INT; sleep 0.2; signal_run INT
+  check "the three Ctrl+C not sent to Morvane" waits_while "$run_pid" 60 channel_says "sent signal I" 3
+  end_recorded "$held_morvane" CONT; held_morvane=
   check "no end with status 1" ends_with_status 1
   check "not said once what is lost" said_once "$log" \
     '^Morvane is stopped at once(\. Not saved: its settings; |; its settings were saved already\. Not saved: )the edits of its sound that were not stored into its preset\.$'
@@ -921,46 +876,86 @@ case_AQuestionAfterRunShWasKilledNamesTheSupervisor() {
   case_verdict "$entry" "$log"
 }
 
-# The tests' seams are read only with the test marker (MORVANE_TEST_RUN, source/app/testSeam.h): a close
-# step given MORVANE_TEST_CLOSE_CRASH crashes where it gives its answer with the marker, and answers as
-# ever without it (here no Morvane runs: it has ended). (The folder's Wine server, started first, carries
-# the marker: the test's records find it.)
+# The tests' seams are read only with the test marker (MORVANE_TEST_RUN, source/app/testSeam.h): Morvane
+# started by itself in the folder (on a display of the test's own, with a channel of the test's) given
+# MORVANE_TEST_CRASH_AT=window crashes as its start is done with the marker, and without it starts and
+# runs on, until a Ctrl+C's signal on its channel closes it (status 0). (The folder's Wine server, started
+# first, carries the marker: the test's records find it.)
 case_TheTestSeamsNeedTheTestMarker() {
-  local why= status= out closer=$build_dir/source/app/MorvaneClose.exe
+  local why= status= out seen exe=$build_dir/source/app/Morvane.exe
+  own_display; display=$seen
   WINEPREFIX=$run_dir/wineprefix wineserver -p </dev/null >/dev/null 2>&1
-  out=$(MORVANE_TEST_CLOSE_CRASH=av run_wine "$closer" --limit 5); status=$?
-  check "with the marker, the step did not crash (status $status: $out)" eval '[ "$status" != 0 ] && [ -z "$out" ]'
-  out=$(MORVANE_TEST_CLOSE_CRASH=av MORVANE_TEST_RUN= run_wine "$closer" --limit 5); status=$?
-  check "without the marker, the step did not answer (status $status: $out)" \
-    eval '[ "$status" = 0 ] && [ "$out" = "#answer ended" ]'
+  MORVANE_TEST_CRASH_AT=window run_wine_channel "$exe" </dev/null >/dev/null 2>&1; status=$?
+  check "with the marker, Morvane did not crash (status $status)" eval '[ "$status" != 0 ] && [ "$status" != 124 ]'
+  MORVANE_TEST_CRASH_AT=window MORVANE_TEST_RUN= run_wine_channel "$exe" </dev/null >/dev/null 2>&1 &
+  local morvane=$!
+  out=$(channel_close "$run_dir"); status=$?
+  check "without the marker, Morvane did not start and close on its channel (status $status: $out)" \
+    eval '[ "$status" = 0 ] && wait "$morvane"'
   end_wine_server "$run_dir/wineprefix"
   case_verdict "$entry" /dev/null
 }
+# run_wine_channel PROGRAM: Morvane in the run's Wine folder and display with a channel (the run's key, made
+# now, and its port file in the run folder), for at most 120 s (scaled)
+run_wine_channel() {
+  local key
+  key=$(/usr/bin/python3 -c 'import sys; sys.path.insert(0, "scripts"); from runsup import channel; print(channel.make_key(sys.argv[1]))' "$run_dir")
+  DISPLAY=$display WINEPREFIX=$run_dir/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+    MORVANE_CHANNEL_KEY=$key MORVANE_CHANNEL="Z:${run_dir//\//\\}\\channel" timeout $((120 * scale)) wine "$1"
+}
+# channel_close DIR: connects to the Morvane whose channel files are in DIR once it listens, waits for its
+# start's end, sends it a Ctrl+C's signal and reads its reports until its channel ends; its reports' kinds
+# on one line, status 0 once the start was done and the close left (60 s at most, scaled)
+channel_close() {
+  /usr/bin/python3 - "$1" $((60 * scale)) <<'PY'
+import socket, sys, time
+sys.path.insert(0, "scripts")
+from runsup import channel
+folder, until = sys.argv[1], time.monotonic() + int(sys.argv[2])
+while time.monotonic() < until and not isinstance((channel.read_port(folder) or ("",))[0], int):
+    time.sleep(0.05)
+client, kinds, sent = channel.Channel(channel.read_port(folder)[0], channel.read_key(folder)).connect(), [], False
+try:
+    while time.monotonic() < until:
+        for report in client.take():
+            kinds.append(report["ev"])
+            started = report["ev"] == "started" or report["ev"] == "welcome" and report.get("phase") == "idle"
+            if started and not sent:
+                client.send("signal", "I")
+                sent = True
+        time.sleep(0.02)
+except channel.ChannelBroken:
+    pass
+print(" ".join(kinds))
+sys.exit(0 if sent and "leaving" in kinds else 1)
+PY
+}
 
-# A close step goes on with the count of the steps before it (--counted SECONDS: that much of its limit
-# has run without progress) and gives up once the rest has run; it says that Morvane is still starting
-# only until its window 1 was up (--shown: a step before saw it up). Here no Morvane runs, launched
-# (--launched): to the step it is one whose process Wine has not made yet, a start before its window.
-# The limit is far longer than the bound the answer is waited for: a step that counts from its own start
-# does not answer within it.
+# A close goes on with its count from its first signal, and gives up once it has run out; it says that
+# Morvane is still starting only until its window 1 was up (a Morvane up, then held, is no start:
+# AStoppedMorvaneIsKilledOnceItsCloseGivesUp). Here Morvane's launch is held (a stand-in of Wine that runs
+# nothing for it: to the close it is a start before Morvane listens), and the count is made 5 s times the
+# factor (MORVANE_TEST_STEP_LIMIT_S): Ctrl+C says at once that Morvane is still starting, and the close gives
+# up at its count, saying that its settings are not saved (nothing of the user's was loaded).
 case_ACloseStepGoesOnWithTheCountBeforeIt() {
-  local why= status= out shown limit=$((45 * scale)) closer=$build_dir/source/app/MorvaneClose.exe
-  WINEPREFIX=$run_dir/wineprefix wineserver -p </dev/null >/dev/null 2>&1
-  for shown in "" --shown; do
-    [ -z "$why" ] || break   # (the case has failed: judged at once, not after a second bound)
-    out=$(WINEPREFIX=$run_dir/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" timeout $((limit / 3)) \
-            wine "$closer" --limit "$limit" --counted $((limit - 3)) --launched $shown --supervised </dev/null 2>/dev/null)
-    status=$?
-    check "${shown:-without --shown}: no answer no-progress within $((limit / 3)) s of its launch, its limit $limit s, $((limit - 3)) s counted (status $status: $out)" \
-      eval '[ "$status" = 4 ] && [ "$(tail -1 <<<"$out")" = "#answer no-progress" ]'
-    if [ -z "$shown" ]; then
-      check "not said that Morvane is still starting ($out)" grep -qx "$starting_line" <<<"$out"
-    else
-      check "said that Morvane is still starting after its window 1 was up ($out)" eval '! grep -q "still starting" <<<"$out"'
-    fi
-  done
-  end_wine_server "$run_dir/wineprefix"
-  case_verdict "$entry" /dev/null
+  local log=$run_dir/run-held-launch.log why= status= limit seconds
+  mkdir -p "$run_dir/bin"
+  printf '#!/bin/sh\ncase "$1" in *Morvane.exe) echo $$ >"$MORVANE_TEST_DIR/launch.pid"; %s; exit 1 ;; esac\nPATH=${PATH#*:} exec wine "$@"\n' \
+    "$stand_in_hold" >"$run_dir/bin/wine"
+  chmod +x "$run_dir/bin/wine"
+  with_tools none
+  run_env+=(MORVANE_TEST_STEP_LIMIT_S=5)
+  launch_run "$log"
+  check "Morvane's launch not held" appears "$run_dir/launch.pid"
+  signal_run INT
+  check "not said at once that Morvane is still starting" said "$log" "^$starting_line$"
+  limit=$(cat "$run_dir/close-count" 2>/dev/null)
+  check "no end with status 1" ends_with_status 1 $((limit / scale + 60))
+  seconds=$(sed -nE 's/^Morvane has neither closed nor asked anything for ([0-9]+) seconds: it is stopped; its settings are not saved\.$/\1/p' "$log")
+  check "no line that the close gave up at its count (${limit:-no} s), its settings not saved: $(tail_of "$log")" \
+    eval '[ -n "$seconds" ] && [ -n "$limit" ] && ((seconds >= limit))'
+  check "a process of the run is left" nothing_left "$(cat "$run_dir/launch.pid" 2>/dev/null)"
+  case_verdict "$entry" "$log"
 }
 starting_line='Morvane is still starting: it closes as its close box does once its start is done.'
 
@@ -977,7 +972,8 @@ case_AStoppedMorvaneIsKilledOnceItsCloseGivesUp() {
   if start_run "$log"; then
     held_morvane=$(hold "$(morvanes | head -1)")
     signal_run INT; first=$EPOCHREALTIME
-    check "no close step with its limit found" waits_for 30 step_limit_of_run
+    check "no count of the close found" waits_for 30 count_of_run
+    check "said that Morvane is still starting, its window up" not_said "$log" "^$starting_line$"
     if [ -n "$limit" ]; then
       waited=$(( limit * 800 - (${EPOCHREALTIME/./} - ${first/./}) / 1000 ))   # (ms to 0.8 of the count)
       ((waited <= 0)) || nap "$((waited / 1000)).$(printf '%03d' $((waited % 1000)))"
@@ -999,35 +995,23 @@ case_AStoppedMorvaneIsKilledOnceItsCloseGivesUp() {
   case_verdict AStoppedMorvaneIsKilledOnceItsCloseGivesUp "$log"
 }
 gave_up_line='^Morvane has neither closed nor asked anything for ([0-9]+) seconds: it is stopped\. Not saved: its settings, and any edits of its bank or its sound that it had not saved\.$'
-# step_limit_of_run: the limit (--limit SECONDS) a close step of the run was started with, in $limit (the
-# desktop's holder, MorvaneClose --desktop, is given a limit of its own)
-step_limit_of_run() {
-  local pid args
-  for pid in $(pgrep -f 'MorvaneClose\.exe .*--limit '); do
-    grep -qsxzF -e "WINEPREFIX=$run_dir/wineprefix" "/proc/$pid/environ" || continue
-    args=$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)
-    [[ $args == *--desktop* || $args == *--watch* ]] && continue
-    [[ $args =~ --limit\ ([0-9]+) ]] && { limit=${BASH_REMATCH[1]}; return 0; }
-  done
-  return 1
-}
+# count_of_run: the seconds of the close's count, as the supervisor writes them into the run folder, in $limit
+count_of_run() { read -r limit 2>/dev/null <"$run_dir/close-count" && [ -n "$limit" ]; }
 
-# The close step crashes (MORVANE_TEST_CLOSE_CRASH, closeRequest.cpp: an access violation; by hand,
-# MORVANE_TEST_CLOSE_CRASH_KIND=breakpoint or stack) where it would give its answer or wait for the
-# user's, on every run, as Morvane asks whether to store its sound's edits (on a display: in its window).
-# A crash's status is no answer: the step runs again, three runs in all, then one line says that Morvane
-# runs on with its question in its window. Morvane still runs, and answered there (Yes, and Yes to save
-# the bank) it stores the edits, saves the bank and closes, its settings saved.
+# The channel to Morvane breaks for good as Morvane asks whether to store its sound's edits (on a display:
+# in its window): the supervisor drops it and does not connect again (its seam MORVANE_TEST_CHANNEL_DROPS).
+# One line says that Morvane runs on with its question in its window. Morvane still runs, and answered
+# there (Yes, and Yes to save the bank) it stores the edits, saves the bank and closes, its settings saved.
 case_ACloseStepThatCrashesLeavesTheQuestionInItsWindow() {
   local log=$run_dir/run-close-crash.log why= status= before seen
-  run_env=(MORVANE_TEST_CLOSE_CRASH="${MORVANE_TEST_CLOSE_CRASH_KIND:-av}")
+  run_env=(MORVANE_TEST_CHANNEL_DROPS=told)
   own_display
   question_run "$entry" "$log" "$seen" bank || return
   before=$(bank_sum)
   signal_run INT
   check "no store question" said "$log" "$store_question$in_its_window"
   check "not said that Morvane runs on with its question" said "$log" \
-    "^The close step failed 3 times \(MorvaneClose's status [0-9]+\): Morvane runs on, and what it asks stays in its window: answer it there, or press Ctrl\+C again to close it without saving\.$" \
+    "^The channel to Morvane broke \(dropped by this side, a test's seam\) and could not be connected again: Morvane runs on, and what it asks stays in its window: answer it there, or press Ctrl\+C again to stop it at once\.$" \
     1 "$(close_limit_wait)"
   check "said more than once" said_once "$log" "$store_question"
   check "Morvane was stopped" eval '[ -n "$(morvanes)" ]'
@@ -1046,15 +1030,11 @@ yes_until_closed() { waits_for 60 closed_else_yes; }
 closed_else_yes() { [ -z "$(morvanes)" ] || { in_window y; false; }; }
 
 # The third Ctrl+C comes as the second one's close ends Morvane: the close has saved the settings and
-# Morvane is ending, held there by its sound (its sink stopped), and MorvaneClose --stopping (a stand-in)
-# answers as it does once Morvane has gone from Windows' view: it has nothing to say. Morvane is given
-# a grace to end; the sink goes on once the close has taken that answer, Morvane ends, and the line says
-# that the settings are saved.
+# Morvane's window has gone (its channel's report), and Morvane is ending, held there by its sound (its
+# sink stopped): there is nothing to ask it. Morvane is given a grace to end; the sink goes on once the
+# supervisor has taken the third Ctrl+C, Morvane ends, and the line says that the settings are saved.
 case_ThirdCtrlCAsTheCloseEndsSaysTheSettingsAreSaved() {
-  local log=$run_dir/run-int-3-late.log why= status= sink stopping
-  fake_tools
-  wine_step --stopping "echo \$\$ >\"\$MORVANE_TEST_DIR/stopping.pid\"; echo '#answer ended'; exit 0"
-  with_tools none
+  local log=$run_dir/run-int-3-late.log why= status= sink
   question_run ThirdCtrlCAsTheCloseEndsSaysTheSettingsAreSaved "$log" || return
   signal_run INT
   check "no question" said "$log" "$store_question$typed_here"
@@ -1062,11 +1042,10 @@ case_ThirdCtrlCAsTheCloseEndsSaysTheSettingsAreSaved() {
   check "no sound sink found" eval '[ -n "$sink" ] && held_sink=$(hold "$sink")'
   signal_run INT
   check "no words on what is lost" said "$log" '^Closing Morvane without saving\. Not saved: the edits'
-  check "its close did not save the settings and leave" leaving
+  check "its close did not save the settings, leave and close its window" waits_while "$run_pid" 60 \
+    channel_says "report closed"
   signal_run INT
-  check "MorvaneClose --stopping not started" appears "$run_dir/stopping.pid"
-  stopping=$(cat "$run_dir/stopping.pid" 2>/dev/null)
-  check "MorvaneClose --stopping's end not taken" gone_within 60 "${stopping:-none}"
+  check "the third Ctrl+C not taken" waits_while "$run_pid" 60 channel_says "signal I" 3
   [ -n "$held_sink" ] && end_recorded "$held_sink" CONT; held_sink=
   check "no end with status 0" ends_with_status 0
   check "said that the settings are not saved" not_said "$log" 'settings are not saved'
@@ -1081,10 +1060,9 @@ sink_of_run() {
     [[ $(cat "/proc/$pid/comm" 2>/dev/null) == python* ]] && { echo "$pid"; return; }
   done
 }
-# waits (60 s at most) until the run's Morvane has saved its settings in its close and is leaving (as
-# MorvaneClose --stopping, the real one, tells)
-leaving() { waits_while "$run_pid" 60 said_leaving; }
-said_leaving() { run_wine "$build_dir/source/app/MorvaneClose.exe" --stopping | grep -q 'settings were saved already'; }
+# waits (60 s at most) until the run's Morvane has saved its settings in its close and is leaving (its
+# report on its channel, in the supervisor's log of it)
+leaving() { waits_while "$run_pid" 60 channel_says "report leaving"; }
 
 # The run's folder on a small file system that fills up while Morvane plays: Ctrl+C closes it, and run.sh
 # says in one line that its settings could not be saved (never that they are), with no traceback.

@@ -62,6 +62,7 @@ launch_run() {
   # be a process whose environment (as /proc shows it before its program starts) lacks the test's
   # MORVANE_TEST_RUN: nothing would ever end it.
   exec 7<>"$run_dir/input"
+  rm -f "$run_dir/channel.log"
   local display=(-u DISPLAY)
   [ -n "${2:-}" ] && display=(DISPLAY="$2")
   set -m
@@ -70,7 +71,7 @@ launch_run() {
   # job, whatever started the test (a job a script starts in the background ignores INT; this test
   # ignores PIPE).
   "${launcher[@]}" /usr/bin/python3 -c 'import os, signal as s, sys; [s.signal(n, s.SIG_DFL) for n in (s.SIGINT, s.SIGPIPE)]; os.execvp("env", ["env"] + sys.argv[1:])' \
-    "${display[@]}" MORVANE_RUN_DIR="$run_dir" "${run_env[@]}" \
+    "${display[@]}" MORVANE_RUN_DIR="$run_dir" MORVANE_TEST_CHANNEL_LOG="$run_dir/channel.log" "${run_env[@]}" \
     "${run_sh[@]}" "${run_options[@]}" "${audio_option[@]}" <"$run_dir/input" 7>&- >"$1" 2>&1 &
   run_pid=$!
   record_started job "$run_pid"; run_job=$recorded
@@ -232,12 +233,28 @@ fi
 PATH=\${PATH#*:} exec $1 "\$@"
 END
 }
-# wine_step OPTION ACTION: Wine, given a command line that holds OPTION (one step of the close), does
-# ACTION first (shell, in the stand-in); any other Wine command goes to the real Wine unchanged.
-wine_step() {
-  mkdir -p "$run_dir/bin"
-  printf '#!/bin/sh\ncase " $* " in\n  *" %s "*) %s ;;\nesac\nPATH=${PATH#*:} exec wine "$@"\n' "$1" "$2" >"$run_dir/bin/wine"
-  chmod +x "$run_dir/bin/wine"
+# ---- The channel between the supervisor and Morvane (scripts/runsup/channel.py)
+
+# channel_says EVENT [COUNT]: the supervisor's log of its channel (MORVANE_TEST_CHANNEL_LOG) holds COUNT (1)
+# lines of EVENT ("sent signal I", "report leaving", "report closed"), so far
+channel_says() {
+  local verb=${1%% *} rest=${1#* } n=0 line
+  while IFS= read -r line; do
+    [[ $line == "$verb "[0-9]*" $rest"* ]] && n=$((n + 1))
+  done 2>/dev/null <"$run_dir/channel.log"
+  ((n >= ${2:-1}))
+}
+# channel_waits: what Morvane wrote on its channel waits unread at the supervisor's end (a held supervisor:
+# its report is there before anything after it), read from the system's table of connections (no process)
+channel_waits() {
+  local port line fields hex
+  read -r _ port _ 2>/dev/null <"$run_dir/channel" || return 1
+  printf -v hex '%04X' "$port"
+  while read -r -a fields; do
+    [[ ${fields[2]} == *":$hex" && ${fields[3]} == 01 ]] || continue
+    ((16#${fields[4]#*:} > 0)) && return 0
+  done 2>/dev/null </proc/net/tcp
+  return 1
 }
 # with_tools MODE [build]: the next run takes the stand-ins in MODE (with the build, or --no-build).
 # A run that builds starts from a source tree of the case's own (own_tree).
@@ -327,7 +344,7 @@ input() { run_wine "$build_dir/tests/morvane_runinput.exe" "$@" >/dev/null; }
 # from the preset, whatever an earlier case stored into it (a tab clicked would not, once stored).
 edit_sound() { input command 20009 && input click 44 124; }
 open_bank() { input command 20016; }   # File > the first recent file: the test's bank
-in_window() { run_wine "$build_dir/source/app/MorvaneClose.exe" --answer "$1" >/dev/null; }   # a click on that button
+in_window() { input answer "$1"; }   # in_window y|n|c|o: a click on that button of what Morvane shows
 bank_sum() { md5sum <"$bank"; }
 not_said() { ! grep -qE -- "$2" "$1"; }
 said_once() { [ "$(grep -cE -- "$2" "$1")" = 1 ]; }
