@@ -75,6 +75,7 @@ RECONNECTED = "The channel to Morvane broke (its channel was closed): it is conn
 NOT_AGAIN = ("The channel to Morvane broke (its channel was closed) and could not be connected again: Morvane runs on, "
              "and what it asks stays in its window on the virtual display :9, which nobody sees but a VNC viewer: "
              "answer it there, or press Ctrl+C again to stop it at once.")
+REFUSED = "Morvane refused a line on its channel: a connection from 127.0.0.1:4711 said a wrong key."
 STARTING = "Morvane is still starting: it closes as its close box does once its start is done."
 SAVE_AS_LINE = ('Morvane shows its "Save As" window. Its window is on the virtual display :9, which nobody sees: '
                 'type c (Cancel) and Enter to answer here, or press Ctrl+C again to close Morvane without saving.')
@@ -381,6 +382,8 @@ class World:
                     self.until(act, lambda: self.stand_in.conn is not None and self.stand_in.reports >= 1)
                 elif verb == "drop":
                     self.stand_in.drop()
+                elif verb == "stranger":  # a connection not of the run's: Morvane says so on the run's channel
+                    self.stand_in.report("refused", why="a connection from 127.0.0.1:4711 said a wrong key")
                 elif verb == "deaf":  # it listens no more: a connection again is refused
                     self.stand_in.stop_listening()
                 elif verb == "wait":
@@ -495,6 +498,8 @@ CASES = [
          ["I", "said " + TYPED_Q, "deaf", "drop", "said " + NOT_AGAIN, "I"],
          CLOSING + [TYPED_Q, NOT_AGAIN, "", ALL_LOST],
          kills=[("morvane", "TERM")], status=1, **ASK),
+    case("AConnectionNotTheRunsIsSaid", ["connected", "stranger", "said " + REFUSED, "I"],
+         [REFUSED] + CLOSING + [CLOSED], [("signal", "I")]),
     case("AMorvaneThatCouldNotListenIsSaidAndLeftToTheStopRules", ["wait 0.3", "I"],
          ["Morvane could not open its channel (no socket): Morvane runs on, and what it asks stays in its window on "
           "the virtual display :9, which nobody sees but a VNC viewer: answer it there, or press Ctrl+C again to "
