@@ -11,7 +11,9 @@ is COMMAND's.
 With --until-closed COMMAND is started by a stand-in for the user's shell, which leads the terminal's session
 as a shell does and outlives COMMAND (so a COMMAND killed outright leaves the terminal as it is to what it
 started, which runs on with it, as under a user's shell), and the terminal's mode is looked at only once no
-process holds the terminal any more (a line then says so when it never had NOFLSH set meanwhile)."""
+process holds the terminal any more (a line then says so when it never had NOFLSH set meanwhile); and what
+was typed in the terminal and never read by COMMAND, which the user's shell would read next, is said in a
+line once COMMAND has ended ("runPty.py: the user's shell would read: ...")."""
 import os
 import pty
 import select
@@ -44,9 +46,18 @@ if pid == 0:
     for sig in (signal.SIGINT, signal.SIGQUIT, signal.SIGHUP, signal.SIGTERM, signal.SIGTSTP):
         signal.signal(sig, signal.SIG_IGN)
     _, ended = os.waitpid(command, 0)
+    left = b""
+    while select.select([0], [], [], 0)[0]:  # (what the shell would read next: typed, never read)
+        try:
+            chunk = os.read(0, 4096)
+        except OSError:
+            break
+        if not chunk:
+            break
+        left += chunk
     for fd in (0, 1, 2):
         os.close(fd)
-    os.write(status_w, b"%d\n" % ended)
+    os.write(status_w, b"%d\n%s" % (ended, left.hex().encode()))
     os.close(status_w)
     signal.signal(signal.SIGTERM, signal.SIG_DFL)
     while os.getppid() == parent:  # (this program ended otherwise, killed: the stand-in goes with it)
@@ -65,7 +76,10 @@ while True:
     waits = [status_r] if until_closed and status is None else []
     ready, _, _ = select.select([master] + inputs + waits, [], [], 0.1 if status is None or until_closed else 0)
     if status_r in ready:
-        status = int(os.read(status_r, 64) or b"0")
+        told = os.read(status_r, 8192).split(b"\n", 1)
+        status = int(told[0] or b"0")
+        if len(told) > 1 and told[1].strip():
+            os.write(1, b"runPty.py: the user's shell would read: %r\n" % bytes.fromhex(told[1].decode()))
     if 0 in ready:
         chunk = os.read(0, 4096)
         if chunk:

@@ -462,6 +462,69 @@ case_TwoQuickCtrlCAfterAnEarlierCancelCloseWithoutSaving() {
 }
 ctrl_c() { printf '\003' >&7; } 2>/dev/null   # a Ctrl+C typed into run.sh's own terminal (runPty.py)
 
+# Cancel given to a close begun by Ctrl+C (typed in run.sh's own terminal, or clicked in Morvane's window on
+# a display of the test's own), then, DELAY seconds later, two Ctrl+C GAP seconds apart (before the terminal
+# may have said the Cancel): Morvane takes them after the Cancel, in that order. The Cancel is said, once;
+# the first Ctrl+C begins a new close, the second closes it without saving (the edit named as lost), and
+# the settings are saved.
+cancel_then_two() {   # cancel_then_two typed|clicked DELAY GAP
+  local log=$run_dir/run-cancel-two-$1.log why= status= before seen=
+  if [ "$1" = typed ]; then
+    launcher=(/usr/bin/python3 tests/scripts/runPty.py)
+  else
+    own_display
+  fi
+  question_run "$entry" "$log" "$seen" bank || return
+  before=$(bank_sum)
+  if [ "$1" = typed ]; then
+    ctrl_c
+    check "no store question" said "$log" "$store_question$typed_here"
+    printf 'c\n' >&7
+  else
+    signal_run INT
+    check "no store question" said "$log" "$store_question$in_its_window"
+    in_window c
+  fi
+  sleep "$2"
+  if [ "$1" = typed ]; then ctrl_c; sleep "$3"; ctrl_c; else signal_run INT; sleep "$3"; signal_run INT; fi
+  check "no words on what is lost" \
+    said "$log" '^Closing Morvane without saving\. Not saved: the edits of its sound that were not stored into its preset\.$'
+  check "no end with status 0" ends_with_status 0
+  check "not said once that Morvane keeps running" said_once "$log" "^$cancel_line$"
+  check "the Cancel not said before the close without saving" eval \
+    '[ "$(grep -nE "^$cancel_line$" "$log" | cut -d: -f1)" -lt "$(grep -n "^Closing Morvane without saving" "$log" | cut -d: -f1)" ]'
+  check "stopped at once" not_said "$log" '^Morvane is stopped at once'
+  check "the bank file changed" bank_is = "$before"
+  check "settings not saved" settings_saved
+  check "not said once, last, that the settings are saved" settings_said "$log"
+  case_verdict "$entry" "$log"
+}
+case_CancelTypedThenTwoCtrlCAtOnceCloseWithoutSaving() { cancel_then_two typed 0 0.02; }
+case_CancelTypedThenTwoCtrlCASecondLaterCloseWithoutSaving() { cancel_then_two typed 1 0.1; }
+case_CancelClickedThenTwoCtrlCCloseWithoutSaving() { cancel_then_two clicked 0.3 0.5; }
+
+# On a display of the test's own, in run.sh's own terminal (runPty.py, under a stand-in for the user's
+# shell): a line typed while nothing is asked is read and answered at once, as on the virtual display, and
+# one typed to the question a Ctrl+C then asks answers it (n: the edit discarded); nothing typed is left
+# in the terminal for the user's shell once run.sh has ended.
+case_LinesTypedOnADisplayOfItsOwnAreReadAndNoneIsLeftToTheShell() {
+  local log=$run_dir/run-own-display-typed.log why= status= before seen
+  launcher=(/usr/bin/python3 tests/scripts/runPty.py --until-closed)
+  own_display
+  question_run "$entry" "$log" "$seen" bank || return
+  before=$(bank_sum)
+  printf 'n\n' >&7
+  check "a line typed while nothing is asked not answered at once" said "$log" "^$asks_nothing$"
+  ctrl_c
+  check "no store question" said "$log" "$store_question$in_its_window"
+  printf 'n\n' >&7
+  check "no end with status 0" ends_with_status 0
+  check "the bank file changed" bank_is = "$before"
+  check "something typed was left to the user's shell" not_said "$log" "the user's shell would read"
+  check "not said once, last, that the settings are saved" eval 'grep -v "^runPty.py" "$log" | tail -1 | grep -qE "$closed_line"'
+  case_verdict "$entry" "$log"
+}
+
 # A line typed into run.sh's own terminal (runPty.py: real keys) while nothing is asked there, "n" and
 # Enter, is answered at once; another, "n" typed with the Ctrl+C that begins a close in one write (the
 # terminal keeps the line: NOFLSH), answers nothing either. The question the Ctrl+C asks then waits for the
