@@ -77,11 +77,11 @@ void readMomentPause() {
   g_momentPauseMs = appTestSeam(kMomentPauseVariable, value, sizeof value) ? std::strtoul(value, nullptr, 10) : 0;
 }
 
-// The start passes a moment: reported on the close's channel, which takes what came meanwhile
-// (appClose.h; no message loop runs between the start's moments).
+// The start passes a moment (the test's seam makes its work longer first): reported on the close's
+// channel, which takes what came meanwhile (appClose.h; no message loop runs between the start's moments).
 void startMoment() {
-  appCloseMoment(++g_moments);
   if (g_momentPauseMs) Sleep(g_momentPauseMs);
+  appCloseMoment(++g_moments);
 }
 
 }  // namespace

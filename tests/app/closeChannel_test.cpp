@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -227,6 +228,40 @@ TEST_F(Channel, AClickGivenWhileMorvaneIsHeldIsTakenBeforeTheEventThatCameMeanwh
   ASSERT_TRUE(run.link.send({"signal I"}));
   EXPECT_EQ(run.end(), 0u);
   EXPECT_GE(indexOf(run.link.seen, "leaving", from), 0);
+}
+
+// A click that waits in Morvane's queue as the start passes a moment puts the events that came off: the
+// start, its window 1 just shown, takes no input until its splash's loop runs; the Ctrl+C sent meanwhile
+// is taken only there, after the click (the close's trace says when).
+TEST_F(Channel, AClickWaitingAsTheStartPassesAMomentPutsTheEventsOff) {
+  const std::string trace = testTempPath("channel-deferred.trace");
+  DeleteFileA(trace.c_str());
+  ChannelRun run;
+  ASSERT_TRUE(run.start("channel", {"MORVANE_TEST_START_STEP_MS=" + std::to_string(testScaledMs(250)),
+                                    "MORVANE_TEST_CLOSE_TRACE=" + trace}));
+  ASSERT_TRUE(run.link.waitFor("up", nullptr, 60000));
+  RECT r = {};
+  ASSERT_TRUE(GetWindowRect(run.main(), &r));
+  const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;  // (anywhere in window 1)
+  INPUT input[3] = {};
+  for (INPUT& i : input) {
+    i.type = INPUT_MOUSE;
+    i.mi.dx = MulDiv(x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+    i.mi.dy = MulDiv(y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+    i.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+  }
+  input[1].mi.dwFlags |= MOUSEEVENTF_LEFTDOWN;
+  input[2].mi.dwFlags |= MOUSEEVENTF_LEFTUP;
+  ASSERT_EQ(SendInput(3, input, sizeof(INPUT)), 3u);
+  ASSERT_TRUE(run.link.send({"signal I"}));
+  Json first;
+  ASSERT_TRUE(run.link.waitFor("signal", &first, 60000));
+  EXPECT_TRUE(first.is("as", "first"));
+  EXPECT_EQ(run.end(), 0u);
+  std::ifstream in(trace);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"deferred 1", "taken 1 signal I"}));
 }
 
 // The answers and the dialogs told: a close begun in the window, then adopted by a later connection,
