@@ -6,7 +6,8 @@
 #   scripts/i686-emulated.sh prepare   the emulation's set-up and its Wine folder, from the run's start
 #                                      beside the builds (it needs none of them)
 #   scripts/i686-emulated.sh run       once build/win32's programs below and build/win64's
-#                                      MorvaneClose.exe and morvane_runinput.exe are built
+#                                      MorvaneClose.exe (Wine's desktop held) and morvane_runinput.exe
+#                                      are built
 #   scripts/i686-emulated.sh targets   the build targets of build/win32 that `run` needs
 #
 # `run` runs in the emulation, three programs at a time:
@@ -16,8 +17,8 @@
 #     (engine_tests); each run's cases chosen by a filter;
 #   - after another, Morvane.exe started MORVANE_EMULATED_STARTS times (3), one after the other: each
 #     must come up to its main window with its sound stream playing into the file device, then close
-#     when its close box's message asks it (MorvaneClose.exe: the close request, as run.sh's Ctrl+C),
-#     and end with status 0, with no crash in Wine's exception trace (on for it; under emulation a
+#     when its close box is clicked (morvane_runinput.exe closebox, through the system's input), and end
+#     with status 0, with no crash in Wine's exception trace (on for it; under emulation a
 #     process that crashes may still end with 0): each address of a crash is named with its module and
 #     function (in Morvane.exe by i686-w64-mingw32-nm -n, in Wine's DLLs by their exports).
 # Nothing is timed: under emulation every figure is the emulator's. Each wait is bounded only against a
@@ -199,10 +200,10 @@ waits_for() {
 }
 playing() { [ -n "$(find "$audio" -name 'out-*.raw' -size +8k 2>/dev/null)" ]; }
 
-# start_once K: Morvane.exe started, its window and sound waited for, closed by its close box's message;
+# start_once K: Morvane.exe started, its window and sound waited for, closed by a click on its close box;
 # one line, and 0 when all went as it should
 start_once() {
-  local k=$1 m status log=$WORK/morvane-$k.log why= close
+  local k=$1 m status log=$WORK/morvane-$k.log why=
   audio=$WORK/audio-$k
   rm -rf "$audio"
   mkdir -p "$audio"
@@ -218,10 +219,9 @@ start_once() {
     why="its sound played, its main window took no input"
   else
     # (its lines through a file: a pipe would stay open as long as a Wine service it started runs)
-    timeout -k 10 $((CLOSE_LIMIT * factor)) wine "$BUILD/win64/source/app/MorvaneClose.exe" \
-      --limit $((CLOSE_LIMIT * factor)) </dev/null >"$WORK/close-$k.out" 2>&1
-    close=$(tr -d '\r' <"$WORK/close-$k.out")
-    [ "$(tail -n 1 <<<"$close")" = "#answer ended" ] || why="its close did not end it: $(tr '\n' '|' <<<"$close")"
+    MORVANE_TIMEOUT_SCALE=$factor timeout -k 10 $((CLOSE_LIMIT * factor)) \
+      wine "$BUILD/win64/tests/morvane_runinput.exe" closebox </dev/null >"$WORK/close-$k.out" 2>&1 ||
+      why="its close box could not be clicked: $(tr -d '\r' <"$WORK/close-$k.out" | tr '\n' '|')"
   fi
   if ! waits_for "$CLOSE_LIMIT" eval "! kill -0 $m"; then
     why=${why:-"it did not end once closed"}
@@ -233,7 +233,7 @@ start_once() {
   local crash
   crash=$(grep -m 3 -E 'uncaught target signal|unexpected trap|wine: Unhandled|not in stack limits' "$log")
   if [ -z "$why" ] && ((status == 0)) && [ -z "$crash" ]; then
-    echo "  start $k: its main window up, its sound playing; closed by its close box's message: status 0"
+    echo "  start $k: its main window up, its sound playing; closed by its close box: status 0"
     return 0
   fi
   echo "  start $k FAILED: ${why:-its status}: status $status${crash:+; crashed: $(tr '\n' '|' <<<"$crash")}"

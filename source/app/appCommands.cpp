@@ -10,7 +10,7 @@
 #include "GPFileTypes.h"
 #include "UIAFileDialog.h"
 #include "app/aboutBox.h"
-#include "app/appCloseRequest.h"
+#include "app/appClose.h"
 #include "app/appSettings.h"
 #include "app/appTestCrash.h"
 #include "app/appWindowIds.h"
@@ -491,8 +491,8 @@ bool appQuitQuery(SynthApp* app) {
   g_lastQuery = now;
   if (!full) return false;  // (a repeat of a query that left: nothing asked)
   // Unstored edits and unsaved bank changes: the user decides first; Cancel (or a save that failed)
-  // keeps the program running, and the next query asks again in full. A close requested without
-  // asking (run.sh's second Ctrl+C) asks nothing, and leaves too when it ended an open question.
+  // keeps the program running, and the next query asks again in full. A close without asking (run.sh's
+  // second Ctrl+C, appClose.h) asks nothing, and leaves too when it ended an open question.
   appCloseQueryBegins();
   const bool leave = appCloseAsksNothing() ||
                      appAskBeforeLeaving(1, app ? app->engine : nullptr, app ? app->bank : nullptr) ||

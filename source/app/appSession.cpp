@@ -7,7 +7,7 @@
 #include "app/appSession.h"
 #include "GPSystemEntry.h"
 
-#include "app/appCloseRequest.h"
+#include "app/appClose.h"
 #include "app/appCommands.h"
 #include "app/appSettings.h"
 #include "app/synthApp.h"

@@ -11,7 +11,7 @@ void appWatchSessionEnd(HWND main);
 void appSessionSettingsRead();
 // WM_QUERYENDSESSION (its lParam): false when the user kept the program running (Cancel in a question
 // about unstored edits or unsaved bank changes, or a save that failed). True without asking before the
-// settings are read. Its questions set the close's state as the quit query's do (appCloseRequest.h).
+// settings are read. Its questions set the close's state as the quit query's do (appClose.h).
 bool appSessionMayEnd(std::uint32_t how);
 // WM_ENDSESSION with the session really ending: the quit-time settings are saved once they were read
 // (the close's state then leaving); before, nothing is written.

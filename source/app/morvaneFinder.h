@@ -1,5 +1,5 @@
-// Finding a running Morvane from another process: MorvaneClose (run.sh's Ctrl+C) and the run.sh
-// tests' input tool both look for it this way.
+// Finding a running Morvane from another process: the run.sh tests' input tool and the tests' start
+// watcher look for it this way.
 #pragma once
 #include <windows.h>
 

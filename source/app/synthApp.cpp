@@ -20,7 +20,7 @@
 #include "NGLTreeView.h"
 #include "about/aboutDialog.h"
 #include "app/aboutBox.h"
-#include "app/appCloseRequest.h"
+#include "app/appClose.h"
 #include "app/appCommands.h"
 #include "app/appGdi.h"
 #include "app/appSession.h"
@@ -33,7 +33,6 @@
 #include "app/mainWindow.h"
 #include "app/outSetup.h"
 #include "app/recordWindow.h"
-#include "app/startProgress.h"
 #include "app/testSeam.h"
 #include "app/wineDesktop.h"
 #include "audioPath/recorder.h"
@@ -68,6 +67,7 @@ std::uint32_t g_windowStyleWord = 0;
 TimerEntry* g_appTimer = nullptr;
 AppStartHooks g_hooks = {};
 DWORD g_momentPauseMs = 0;
+unsigned g_moments = 0;  // the start's moments passed
 
 // A test's seam (app/testSeam.h): MORVANE_TEST_START_STEP_MS=N makes every moment of the start N ms longer
 // (a start on a machine that slow). Unset (or 0), the start is as it is.
@@ -77,10 +77,11 @@ void readMomentPause() {
   g_momentPauseMs = appTestSeam(kMomentPauseVariable, value, sizeof value) ? std::strtoul(value, nullptr, 10) : 0;
 }
 
-// The start passes a moment: shown in its progress mark (startProgress.h).
+// The start passes a moment (the test's seam makes its work longer first): reported on the close's
+// channel, which takes what came meanwhile (appClose.h; no message loop runs between the start's moments).
 void startMoment() {
-  startProgressPass();
   if (g_momentPauseMs) Sleep(g_momentPauseMs);
+  appCloseMoment(++g_moments);
 }
 
 }  // namespace
@@ -122,6 +123,9 @@ bool SynthAppModule::init() {
     appStartFailed(line);
     return false;
   }
+  // run.sh's close channel (closeChannel.h), before anything of the start may show a message box: from
+  // here on what the start shows is told, and the close's events are taken.
+  closeChannelOpen();
   startMoment();
   gpSetMessageBoxTitle(appProgramName);
   // A library whose words differ from these stops the process with a fatal error.
@@ -165,6 +169,7 @@ bool SynthAppModule::init() {
 }
 
 void SynthAppModule::exit(bool) {
+  closeChannelEnd();
   deleteApplication();
   gpCloseAppRegistry();
   abExit();
@@ -265,7 +270,7 @@ bool SynthApp::init() {
   mainWindowObject->setIcon(appGetInstance(), 100);
   HWND mainHandle = mainWindowObject->nativeHandle();
   appWatchSessionEnd(mainHandle);
-  appWatchCloseRequests(mainHandle);
+  appCloseWatch(mainHandle);
   startMoment();  // 11
   engineSetStartFlag(engine, 1);
   mainWindowBuild(appMainWindowId, engine, bank);
@@ -303,12 +308,12 @@ bool SynthApp::init() {
   pageUpdateTimer = UiTimer::create(appMainWindowId, 1, appPageUpdate, 0.05, 1);
   startMoment();  // 20
   winShow(appMainWindowId, true);
+  appCloseWindowUp();
   startMoment();
   // 21: the About box as a start-up splash over the main window, closing itself after 4 seconds
   appRunAboutBox(appMainWindowId, 4);
   // The start is done: closes asked for from now on begin (once the message loop runs).
   appCloseStartDone();
-  startProgressEnd();
   appStartReportEnd();
   appTestCrashAt(kCrashAtWindow);
   return true;

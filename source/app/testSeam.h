@@ -1,5 +1,5 @@
-// The tests' seams (MORVANE_TEST_CRASH_AT, MORVANE_TEST_START_STEP_MS, MORVANE_TEST_CLOSE_CRASH,
-// MORVANE_TEST_CLOSE_WAIT_MS, MORVANE_TEST_CLOSE_TRACE, MORVANE_TEST_DESKTOP_MAKER): each is
+// The tests' seams (MORVANE_TEST_CRASH_AT, MORVANE_TEST_START_STEP_MS, MORVANE_TEST_CLOSE_TRACE,
+// MORVANE_TEST_CHANNEL_PORT, MORVANE_TEST_DESKTOP_MAKER): each is
 // read only when the test marker MORVANE_TEST_RUN is set as well, which every process a test starts
 // carries (tests/scripts/testLib.sh); a user's environment alone never reaches one.
 #pragma once

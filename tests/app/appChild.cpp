@@ -16,13 +16,15 @@
 //   --scenario=exit-write   start, switch auto-balance off, end without the quit query
 //   --scenario=order        as close, with a client that notes whether the engine still exists when
 //                           the host closes its devices
-//   --scenario=close-starting  a close request (as MorvaneClose sends it) while the program starts, once
+//   --scenario=close-starting  a signal of the close's channel taken while the program starts, once
 //                           window 1 exists and takes input (in place of the Audio Setup dialog), the
-//                           start-up splash then taking window 1; once the start is done the watcher
-//                           asks again as MorvaneClose does whenever no close is under way
-//   --scenario=close-dialog a close request once the start is done, a modal dialog taking window 1
-//                           before the loop handles anything, then the watcher asks as above
+//                           start-up splash then taking window 1 (its report noted, "report ...")
+//   --scenario=close-dialog a close event taken once the start is done, a modal dialog (no message box)
+//                           taking window 1 before the loop handles anything
 //   In both, "no close" is noted (and window 1 closed) when no close has come 10 s after the start.
+//   --scenario=channel      the program as it starts with run.sh's close channel, its message boxes shown
+//                           (not noted): the test drives it on the channel and ends it there
+//   --scenario=channel-fail-engine  as channel, the engine cannot be made: its start's message box shows
 #include <windows.h>
 
 #include <atomic>
@@ -30,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ABAudioManager.h"
 #include "ABDeviceAccessors.h"
@@ -40,9 +43,10 @@
 #include "Init_UIA.h"
 #include "NGLInit.h"
 #include "about/aboutDialog.h"
+#include "app/appClose.h"
 #include "app/appCommands.h"
 #include "app/audioClient.h"
-#include "app/closeRequest.h"
+#include "app/closeChannel.h"
 #include "app/recordWindow.h"
 #include "app/synthApp.h"
 #include "audioPath/recorder.h"
@@ -214,23 +218,21 @@ void recordClick(std::uint16_t id) {
 }
 int g_noted = 0;
 
-std::string hexText(unsigned value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%x", value);
-  return text;
-}
-
-// A close request as MorvaneClose sends it (here from window 1's own thread, so taken at once; its
-// deadline a minute on): the answer, 0 without window 1.
-unsigned closeRequest(CloseRequest what) {
-  static const UINT message = RegisterWindowMessageA(closeRequestName);
-  HWND main = appGetMainWindowHandle();
-  const LPARAM until = static_cast<LPARAM>(GetTickCount() + 60000);
-  return main ? static_cast<unsigned>(SendMessageA(main, message, what, until)) : 0;
+// An event of the close's channel, taken as the channel takes it (here in the main thread's own turn),
+// and the reports it gave noted ("report LINE").
+std::vector<std::string> g_reports;
+void takeEvent(const char* line) {
+  CloseEvent event;
+  closeEventParse(line, &event);
+  closeChannelCapture(&g_reports);
+  appCloseTake(event);
+  closeChannelCapture(nullptr);
+  for (const std::string& report : g_reports) note("report " + report);
+  g_reports.clear();
 }
 
 // In place of the Audio Setup dialog of the start (window 1 made, not yet shown, taking input).
-void askDuringStart(SynthApp*) { note("answer during start " + hexText(closeRequest(closeRequestAsk))); }
+void signalDuringStart(SynthApp*) { takeEvent("1 signal I"); }
 
 // A modal dialog over window 1 that ends itself on its first timer tick: until then window 1 takes no
 // input, and what was posted to it is handled meanwhile.
@@ -272,15 +274,15 @@ GP_SYSTEM_ENTRY void CALLBACK watch(HWND, UINT, UINT_PTR, DWORD) {
       g_state = 1;
       g_stateTick = now;
       if (g_scenario == "close-dialog") {
-        note("answer after start " + hexText(closeRequest(closeRequestAsk)));
+        takeEvent("1 close");
         g_state = 40;  // (the watcher's ticks during the dialog do nothing)
         runBriefDialog();
+        note("dialog ended");
         g_state = 50;
         g_stateTick = GetTickCount64();
-        note("dialog ended, answer " + hexText(closeRequest(closeRequestQuery)));
         return;
       }
-      if (g_scenario == "close-starting") {
+      if (g_scenario == "close-starting" || g_scenario.compare(0, 7, "channel") == 0) {
         g_state = 50;
         return;
       }
@@ -445,19 +447,13 @@ GP_SYSTEM_ENTRY void CALLBACK watch(HWND, UINT, UINT_PTR, DWORD) {
         g_state = 9;
       }
       return;
-    case 50: {  // as MorvaneClose: asks again whenever no close is under way
-      const unsigned answer = closeRequest(closeRequestQuery);
-      if (answer && (answer & closeStateMask) == closeStateIdle && !(answer & closeStarting)) {
-        note("asks again");
-        closeRequest(closeRequestAsk);
-      }
-      if (now - g_stateTick > 10000) {
-        note("no close, answer " + hexText(answer));
+    case 50:  // a close under way ends the program by itself (the channel's: its test ends it)
+      if (g_scenario.compare(0, 7, "channel") != 0 && now - g_stateTick > 10000) {
+        note("no close, phase " + std::to_string(appClosePhase()));
         closeWindow1();
         g_state = 9;
       }
       return;
-    }
     default: return;
   }
 }
@@ -469,10 +465,10 @@ GP_SYSTEM_ENTRY int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   g_scenario = argument(commandLine, "--scenario=");
   const std::string logPath = argument(commandLine, "--log=");
   if (!logPath.empty()) g_log = std::fopen(logPath.c_str(), "wb");
-  msgBoxSetHook(recordBox, nullptr);
+  if (g_scenario.compare(0, 7, "channel") != 0) msgBoxSetHook(recordBox, nullptr);
   AppStartHooks* hooks = appStartHooks();
   hooks->openAudioSetup = noteAudioSetup;
-  if (g_scenario == "fail-engine") hooks->createEngine = failEngine;
+  if (g_scenario == "fail-engine" || g_scenario == "channel-fail-engine") hooks->createEngine = failEngine;
   if (g_scenario == "fail-fatal") {
     hooks->createEngine = fatalEngine;
     gpSetMessageBoxHook(noteFatalBox);
@@ -485,7 +481,7 @@ GP_SYSTEM_ENTRY int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   if (g_scenario == "fail-audiolib") hooks->initAudioLibrary = failAudioLibrary;
   if (g_scenario == "fail-window") SetWindowsHookExA(WH_CBT, onCreateWindow, nullptr, GetCurrentThreadId());
   if (g_scenario == "order") hooks->createAudioClient = makeOrderClient;
-  if (g_scenario == "close-starting") hooks->openAudioSetup = askDuringStart;
+  if (g_scenario == "close-starting") hooks->openAudioSetup = signalDuringStart;
   if (g_scenario == "audio" || g_scenario == "keys" || g_scenario == "record")
     hooks->createAudioClient = makeCountingClient;
   // The start-up splash closes on its first message: its 4 seconds count as passed at once. For a close

@@ -13,10 +13,9 @@
 #include "../preset/bankTestIo.h"
 #include "GPSystemEntry.h"
 #include "about/aboutDialog.h"
-#include "app/appCloseRequest.h"
+#include "app/appClose.h"
 #include "app/appCommands.h"
 #include "app/appRegistry.h"
-#include "app/closeRequest.h"
 #include "app/inProgram.h"
 #include "app/mainWindow.h"
 #include "app/pageShell.h"
@@ -54,10 +53,8 @@ bool mayQuit() {
   return query.allow != 0;
 }
 
-// The close's state (closeRequest.h) as run.sh's close steps read it, in the answer to the request `what`.
-unsigned closeState(CloseRequest what = closeRequestQuery) {
-  return appCloseRequestAnswer(mainHandle(), what, GetTickCount() + 60000) & closeStateMask;
-}
+// The close's phase (appClose.h), as its channel tells it.
+ClosePhase closeState() { return appClosePhase(); }
 
 std::vector<std::string> boxTexts() {
   std::vector<std::string> texts;
@@ -446,15 +443,15 @@ TEST_F(BankFilesTest, AYesWhoseSaveFailsKeepsTheBankAndTheProgram) {
   EXPECT_EQ(bank()->slots[5], stored);
 }
 
-// The close's state as its question shows it (run.sh's close step reads it), and the answer given.
-unsigned g_stateAsked = 0;
+// The close's phase as its question shows it, and the answer given.
+ClosePhase g_stateAsked = closePhaseStarting;
 int answerNoting(void* answer, int, const char*, int) {
   g_stateAsked = closeState();
   return *static_cast<int*>(answer);
 }
 
-// The session end's question sets the close's state as the quit query's does: asked while it asks, its
-// Cancel kept (a close without asking refused), No leaving (Exit) or leaving it to the session's end.
+// The session end's question sets the close's phase as the quit query's does: asking while it asks, its
+// Cancel counted (the close ends: idle), No leaving (Exit) or leaving it to the session's end.
 TEST_F(BankFilesTest, TheSessionEndsQuestionSetsTheClosesStateAsExitsDoes) {
   for (Way way : {exitQuery, sessionEnd}) {
     for (int button : {msgAnswerCancel, msgAnswerNo}) {
@@ -462,19 +459,17 @@ TEST_F(BankFilesTest, TheSessionEndsQuestionSetsTheClosesStateAsExitsDoes) {
       bank()->changed = 0;  // (the last round's change left: nothing asked)
       cmdNew(1, engine(), bank());
       storeToSlotFive();
-      g_stateAsked = 0;
+      g_stateAsked = closePhaseStarting;
+      const unsigned cancels = appCloseCancels();
       msgBoxSetHook(answerNoting, &button);
       if (way == exitQuery)
         mayQuit();
       else
         SendMessageA(mainHandle(), WM_QUERYENDSESSION, 0, 0);
       answer(msgAnswerOk);  // (the fixture's recording hook again)
-      EXPECT_EQ(g_stateAsked, unsigned{closeStateAsked});
-      const unsigned after = closeState();
-      EXPECT_EQ(after, button == msgAnswerCancel ? closeStateCancelled
-                       : way == exitQuery        ? closeStateLeaving
-                                                 : closeStateIdle);
-      if (after == closeStateCancelled) EXPECT_EQ(closeState(closeRequestUnasked), closeStateCancelled) << "not kept";
+      EXPECT_EQ(g_stateAsked, closePhaseAsking);
+      EXPECT_EQ(closeState(), button == msgAnswerCancel || way == sessionEnd ? closePhaseIdle : closePhaseLeaving);
+      EXPECT_EQ(appCloseCancels(), cancels + (button == msgAnswerCancel)) << "a Cancel not counted";
     }
   }
 }
@@ -488,7 +483,7 @@ TEST_F(BankFilesTest, TheSessionsEndSavesTheQuitTimeSettings) {
   cmdEnableProgramChange();  // off
   EXPECT_NE(SendMessageA(mainHandle(), WM_QUERYENDSESSION, 0, 0), FALSE);
   SendMessageA(mainHandle(), WM_ENDSESSION, TRUE, 0);
-  EXPECT_EQ(closeState(), closeStateLeaving) << "its settings saved, the program leaves as a close does";
+  EXPECT_EQ(closeState(), closePhaseLeaving) << "its settings saved, the program leaves as a close does";
   DWORD value = 99;
   ASSERT_TRUE(storedInt("enablePgm", &value));
   EXPECT_EQ(value, 0u);

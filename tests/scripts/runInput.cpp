@@ -7,14 +7,21 @@
 //   press y|n|c|o  clicks that button (Yes, No, Cancel, OK) of the message box Morvane shows, with the
 //                  mouse, through the system's input (it waits in Morvane's queue as a user's click does)
 //   closebox       clicks the main window's close box so, once the window takes input
+//   answer y|n|c|o presses that button (Yes, No, Cancel, OK) of the dialog taking input as a click does
+//                  (WM_COMMAND BN_CLICKED posted to it; a window other than a message box: c alone).
+//                  With none, "Morvane asks nothing at the moment."; with no such button, the letters
+//                  it has ("Type y (Yes) or n (No), then Enter."): either said on stdout, exit 2
 // The other input goes to the main window once it takes input (the start-up splash gone), and the
 // command ends when the window has handled it; the clicks end once given (Morvane may not be taking
 // input: a process held). Exit 0 when done, 1 when not (said on stderr).
 #include <windows.h>
+#include <fcntl.h>
+#include <io.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "GPSystemEntry.h"
 #include "app/morvaneFinder.h"
@@ -80,17 +87,74 @@ GP_SYSTEM_ENTRY BOOL CALLBACK findBoxButton(HWND window, LPARAM param) {
   return !b.button;
 }
 
+// The buttons a dialog may have, with the letter typed for each.
+constexpr struct {
+  char letter;
+  int id;
+  const char* name;
+} kButtons[] = {{'y', IDYES, "Yes"}, {'n', IDNO, "No"}, {'c', IDCANCEL, "Cancel"}, {'o', IDOK, "OK"}};
+
 bool press(char letter) {
-  constexpr struct {
-    char letter;
-    int id;
-  } kButtons[] = {{'y', IDYES}, {'n', IDNO}, {'c', IDCANCEL}, {'o', IDOK}};
   BoxButton b = {morvaneFindProcess(), 0, nullptr};
   for (const auto& k : kButtons)
     if (k.letter == letter) b.id = k.id;
   if (b.pid && b.id) desktopWindowsEach(findBoxButton, reinterpret_cast<LPARAM>(&b));
   RECT r = {};
   return b.button && GetWindowRect(b.button, &r) && clickAt(r);
+}
+
+// Morvane's system dialog that takes input (a message box, a file window), null when none does.
+struct InputDialog {
+  DWORD pid;
+  HWND found;
+};
+
+GP_SYSTEM_ENTRY BOOL CALLBACK findInputDialog(HWND window, LPARAM param) {
+  InputDialog& d = *reinterpret_cast<InputDialog*>(param);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  char className[16] = {};
+  GetClassNameA(window, className, sizeof className);
+  if (pid == d.pid && std::strcmp(className, "#32770") == 0 && IsWindowVisible(window) && IsWindowEnabled(window))
+    d.found = window;
+  return !d.found;
+}
+
+bool isBox(HWND dialog) {
+  char className[16] = {};
+  HWND text = GetDlgItem(dialog, 0xFFFF);
+  if (text) GetClassNameA(text, className, sizeof className);
+  return lstrcmpiA(className, "Static") == 0;
+}
+
+// A button of the dialog that it offers (there, shown and enabled); a window offers its Cancel alone.
+HWND offered(HWND dialog, int id) {
+  HWND b = GetDlgItem(dialog, id);
+  return b && IsWindowVisible(b) && IsWindowEnabled(b) && (id == IDCANCEL || isBox(dialog)) ? b : nullptr;
+}
+
+int answer(char letter) {
+  InputDialog d = {morvaneFindProcess(), nullptr};
+  if (d.pid) desktopWindowsEach(findInputDialog, reinterpret_cast<LPARAM>(&d));
+  if (!d.found || (!offered(d.found, IDCANCEL) && !isBox(d.found))) {
+    std::puts("Morvane asks nothing at the moment.");
+    return 2;
+  }
+  std::string names[4];
+  int count = 0;
+  for (const auto& k : kButtons) {
+    HWND b = offered(d.found, k.id);
+    if (!b) continue;
+    if (k.letter == letter) {
+      PostMessageA(d.found, WM_COMMAND, MAKEWPARAM(k.id, BN_CLICKED), reinterpret_cast<LPARAM>(b));
+      return 0;
+    }
+    names[count++] = std::string(1, k.letter) + " (" + k.name + ")";
+  }
+  std::string list;
+  for (int i = 0; i < count; ++i) list += (i == 0 ? "" : i + 1 == count ? " or " : ", ") + names[i];
+  std::printf("Type %s, then Enter.\n", list.c_str());
+  return 2;
 }
 
 // The close box is the title bar's last button, at its right end: as wide as the bar is high.
@@ -119,6 +183,7 @@ bool writeBank(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  _setmode(_fileno(stdout), _O_BINARY);  // lines end in \n alone, as run.sh prints them
   const char* verb = argc > 1 ? argv[1] : "";
   bool done = false;
   if (std::strcmp(verb, "bank") == 0 && argc == 3) {
@@ -137,9 +202,13 @@ int main(int argc, char** argv) {
     done = press(argv[2][0]);
   } else if (std::strcmp(verb, "closebox") == 0 && argc == 2) {
     done = clickCloseBox();
+  } else if (std::strcmp(verb, "answer") == 0 && argc == 3 && argv[2][0] && !argv[2][1]) {
+    return answer(static_cast<char>(argv[2][0] | 0x20));  // (either case)
   } else {
-    std::fputs("usage: morvane_runinput bank PATH | command ID | click X Y | ready | press y|n|c|o | closebox\n",
-               stderr);
+    std::fputs(
+        "usage: morvane_runinput bank PATH | command ID | click X Y | ready | press y|n|c|o | closebox | answer "
+        "y|n|c|o\n",
+        stderr);
     return 1;
   }
   if (!done) std::fprintf(stderr, "morvane_runinput %s: not done\n", verb);

@@ -1,41 +1,41 @@
 #!/usr/bin/env bash
 # Morvane's start on a machine too busy for a fixed limit, in a Wine folder and on a display of the
-# test's own (Morvane.exe and MorvaneClose.exe started directly, as a user or run.sh starts them):
+# test's own (Morvane.exe started directly with its close channel, as run.sh starts it; the test's own
+# client on the channel, tests/scripts/channelClient.py, in place of run.sh's supervisor):
 #   - a close asked for while the start passes its moments slowly (each moment made longer through
-#     MORVANE_TEST_START_STEP_MS, the whole start then several times the close's limit) waits for the
-#     start's end and closes as the close box does: MorvaneClose and MorvaneClose --unasked say their
-#     line at once, end with 0, and the settings are saved;
-#   - a start that passes no moment for the limit (one moment held longer than it) counts as one that
-#     hangs: status 4, its line said all the same;
-#   - a close asked for before Wine has made Morvane's process (MorvaneClose --launched looking first, as
-#     run.sh's Ctrl+C right after the launch may) waits for it and closes it once started; its process
-#     made only 0.7 of the limit into the close, and then slow to run (held until 0.55 of the limit has
-#     passed since it was made: a close counting from its own start gives up a quarter of the limit
-#     before it runs), is a moment passed, not a start that hangs;
+#     MORVANE_TEST_START_STEP_MS, the whole start then several times the close's limit) is taken as a
+#     start's ("first", or "second" for a close without asking, each "starting") within the limit, the
+#     moments reported meanwhile keep the client waiting, and at the start's end Morvane closes as the
+#     close box does: the channel ends with Morvane (status 0), and the settings are saved;
+#   - a start that passes no moment for the limit (one moment held longer than it) reports nothing that
+#     long: the client gives up (status 4), as run.sh's supervisor would before it stops Morvane;
+#   - a close asked for before Wine has made Morvane's process (the client first, waiting for the port
+#     file; the events it sends wait in its connection until Morvane listens, and are taken then); its
+#     process made only 0.7 of the limit into the close, and then slow to run (held until 0.55 of the limit
+#     has passed since it was made: a client counting from its own start would give up a quarter of the
+#     limit before Morvane runs), counts the time without progress from Morvane's channel on;
 #   - a direct start while its desktop process is held as it starts (slowDesktop.py, 15 s, longer than
 #     the 10 s Wine waits for a desktop it starts itself), or while the first one is killed before Wine
 #     has started it (Morvane's start of it fails), as it starts or once it has made the desktop (the
 #     desktop window then stays, without its process, and every later desktop process is refused):
-#     Morvane's window still comes up, and MorvaneClose closes it (the start is made again when the
-#     stand-in saw that process too late to hold it), also when another program keeps the killed one
+#     Morvane's window still comes up, and a close on its channel closes it (the start is made again when
+#     the stand-in saw that process too late to hold it), also when another program keeps the killed one
 #     open (its number still names a process that has ended); a close asked while the held desktop
 #     process is waited for waits for the start and closes it, settings saved;
 #   - a desktop found made whose process ends each time it is waited for (a test's seam): it is looked at
 #     again only after a pause, and the bring-up gives up at its limit, said in one line;
 #   - a desktop found made without a display driver, its desktop process ended since (a program of a
 #     session kept without a display brought it up): a bring-up on the display finds it so from that
-#     process's record, and says so;
-#   - a watch (MorvaneClose --watch) of a launched Morvane that Wine has not made yet, its user told of a
-#     Cancel: it says no Cancel, having no Morvane to read it from.
+#     process's record, and says so.
 # The close's limit is LIMIT_S seconds times the machine's time factor (scripts/time-factor.sh), given
-# through MorvaneClose --limit as run.sh gives it 40 s times that factor; the test's other waits scale
-# with the factor too. What it starts is recorded in its folder (BUILD/slow-start-test), and ended there
-# by its next run should it be killed.
+# to the client as run.sh's supervisor counts 40 s times that factor; the test's other waits scale with
+# the factor too. What it starts is recorded in its folder (BUILD/slow-start-test), and ended there by
+# its next run should it be killed.
 #
 #   slowStart_test.sh RESULTS BUILD [CASE]
-# BUILD: the Windows build folder (its Morvane.exe, MorvaneClose.exe and tests/morvane_startmoment.exe);
-# its Wine folder is copied when it is set up, else one is made. Google Test style results go to RESULTS.
-# CASE: that case alone.
+# BUILD: the Windows build folder (its Morvane.exe, MorvaneClose.exe, the desktop's holder, and
+# tests/morvane_startmoment.exe); its Wine folder is copied when it is set up, else one is made. Google
+# Test style results go to RESULTS. CASE: that case alone.
 source "$(dirname "$0")/windowsTest.sh"
 only=${3:-}
 LIMIT_S=6                     # the close's limit on a quiet machine (run.sh's is 40 s)
@@ -51,7 +51,7 @@ take_factor() {
 DESKTOP_HOLD_S=15             # longer than Wine's own 10 s wait for a desktop
 
 morvane=$BUILD_DIR/source/app/Morvane.exe
-closer=$BUILD_DIR/source/app/MorvaneClose.exe
+closer=$BUILD_DIR/source/app/MorvaneClose.exe   # (the desktop's holder)
 moment_tool=$BUILD_DIR/tests/morvane_startmoment.exe
 holder_tool=$BUILD_DIR/tests/morvane_processhold.exe
 key='HKCU\Software\Veltrano\Morvane'
@@ -78,7 +78,6 @@ saved() {
 }
 
 runs() { ! has_ended "$1"; }
-said_in() { grep -qxF -- "$2" "$1"; }
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 # hold_desktop: Wine's desktop up and held, as run.sh holds it before it starts Morvane
@@ -88,26 +87,38 @@ hold_desktop() {
   waits_for 60 grep -q '^#desktop ready$' "$work/desktop.out"
 }
 
-# said_whole LINE STATUS: all MorvaneClose says when it says LINE and ends with STATUS: its line, for a
-# close that gives up the line that says so, and last the answer's own line (#answer ...)
-said_whole() {
-  echo "$1"
-  case $2 in
-    0) echo "#answer ended" ;;
-    4) echo "Morvane has neither closed nor asked anything for $limit seconds: this close gives up, and Morvane runs on."
-       echo "#answer no-progress" ;;
-  esac
+# channel_env: a run's key made in the test's folder, and the channel's variables exported for the
+# Morvane started next (as run.sh's supervisor gives them); channel_end: none for the others.
+channel_env() { eval "$(/usr/bin/python3 tests/scripts/channelClient.py env "$work")"; }
+channel_end() { unset MORVANE_CHANNEL MORVANE_CHANNEL_KEY; }
+# client EVENT...: the test's client on the channel in the background ($cpid), its output in
+# $work/client.out, giving up after the close's limit without a report
+client() {
+  /usr/bin/python3 tests/scripts/channelClient.py send "$work" --wait $((20 * limit)) --limit "$limit" "$@" \
+    >"$work/client.out" 2>&1 &
+  cpid=$!
 }
-# close_case NAME ARGS STEP_MS STATUS LINE SAVED FIRST: Morvane started with every moment of its start
-# STEP_MS longer, MorvaneClose ARGS asked for at once (FIRST closer: before Morvane is launched, which is
-# then launched once the line is said; FIRST late: launched only once 0.7 of the close's limit has passed,
-# its process held, once Wine has made it, until 0.55 of the limit after that, slowDesktop.py, which leaves
-# 0.45 of it for the rest of the start to pass its first moment, and a close that counts from its own
-# start gives up 0.25 of the limit before the process runs on); it must say LINE within the limit, end
-# with STATUS, and the settings must be saved (SAVED 1) or not (0). One line:
-# "ok ..." or what went wrong.
+# said_in FILE PATTERN: a report of the client's matches PATTERN (grep -E)
+said_in() { grep -qE -- "$2" "$1"; }
+first_starting='"ev":"signal","as":"first","starting":true'
+second_starting='"ev":"signal","as":"second","starting":true'
+# close_on_channel: a close event sent on the channel; true once the client has ended with it (status 0)
+close_on_channel() {
+  client close
+  waits_for 120 has_ended "$cpid" || kill -KILL "$cpid" 2>/dev/null
+  wait "$cpid"
+}
+
+# close_case NAME EVENTS STEP_MS STATUS LINE SAVED FIRST: Morvane started with its channel and every
+# moment of its start STEP_MS longer, the client sending EVENTS (comma-separated) at once (FIRST client: before Morvane is
+# launched, which is then launched at once; FIRST late: launched only once 0.7 of the close's limit has
+# passed, its process held, once Wine has made it, until 0.55 of the limit after that, slowDesktop.py,
+# which leaves 0.45 of it for the rest of the start to pass its first moment: a client that counts from
+# its own start gives up 0.25 of the limit before the process runs on); the report LINE (a pattern; none
+# when empty) must come within the limit of the launch, the client end with STATUS, and the settings be
+# saved (SAVED 1) or not (0). One line: "ok ..." or what went wrong.
 close_case() {
-  local args=$2 step_ms=$3 want=$4 line=$5 want_saved=$6 first=$7 mpid cpid t0 t_said= t_end status mstatus=- held=
+  local events=$2 step_ms=$3 want=$4 line=$5 want_saved=$6 first=$7 mpid t0 t_said= t_end status mstatus=- held=
   end_server
   plant
   saved && { echo "the settings were not planted"; return; }
@@ -119,46 +130,50 @@ close_case() {
     held=$recorded
     waits_for 60 grep -q '^watching$' "$work/held.log" || { echo "the stand-in did not start: $(tr '\n' '|' <"$work/held.log")"; return; }
   fi
+  channel_env
+  local c0
+  c0=$(now_ms)
   if [ "$first" = morvane ]; then
     MORVANE_TEST_START_STEP_MS=$step_ms wine "$morvane" </dev/null >"$work/morvane.log" 2>&1 &
     mpid=$!
   fi
-  t0=$(now_ms)
-  # shellcheck disable=SC2086
-  wine "$closer" --limit "$limit" --launched $args </dev/null >"$work/closer.out" 2>&1 &
-  cpid=$!
-  waits_for "$LIMIT_S" said_in "$work/closer.out" "$line" && t_said=$(now_ms)
+  local list
+  IFS=, read -ra list <<<"$events"
+  client "${list[@]}"
   if [ "$first" != morvane ]; then
     # (late: once 0.7 of the limit has passed since the close began)
-    [ "$first" = late ] && nap "$(awk -v limit="$limit" -v spent=$(($(now_ms) - t0)) \
+    [ "$first" = late ] && nap "$(awk -v limit="$limit" -v spent=$(($(now_ms) - c0)) \
       'BEGIN { left = limit * 0.7 - spent / 1000; printf "%.2f", (left > 0 ? left : 0) }')"
     MORVANE_TEST_START_STEP_MS=$step_ms wine "$morvane" </dev/null >"$work/morvane.log" 2>&1 &
     mpid=$!
   fi
+  channel_end
+  t0=$(now_ms)
+  [ -z "$line" ] || { waits_while "$cpid" "$LIMIT_S" said_in "$work/client.out" "$line" && t_said=$(now_ms); }
   waits_for $((40 * LIMIT_S)) has_ended "$cpid"
   t_end=$(now_ms)
   if runs "$cpid"; then
-    echo "MorvaneClose$args did not end in $((40 * limit)) s: $(tr '\n' '|' <"$work/closer.out")"
-    end_server; wait "$cpid" "$mpid" 2>/dev/null
+    echo "the client$events did not end in $((40 * limit)) s: $(tr '\n' '|' <"$work/client.out")"
+    end_server; kill "$cpid" 2>/dev/null; wait "$cpid" "$mpid" 2>/dev/null
     return
   fi
   wait "$cpid"; status=$?
-  if [ "$want" = 0 ] && [ "$status" = 0 ] && [ -s "$work/closer.out" ]; then   # (Morvane ends with its close)
+  if [ "$want" = 0 ] && [ "$status" = 0 ]; then   # (Morvane ends with its close)
     waits_for 30 has_ended "$mpid" && { wait "$mpid"; mstatus=$?; }
   fi
   local said_s=- end_s=$(((t_end - t0) / 1000)) result
   [ -n "$t_said" ] && said_s=$(((t_said - t0) / 1000))
-  result="status $status after ${end_s} s, its line after ${said_s} s, Morvane's status $mstatus"
+  result="status $status after ${end_s} s, its report after ${said_s} s, Morvane's status $mstatus"
   if [ "$status" != "$want" ]; then
-    # (whether Morvane runs: a start that failed at once, before the close saw its process, looks to the
-    # close like one Wine has not made yet)
     local now=running
     has_ended "$mpid" && { wait "$mpid"; now="ended with status $?"; }
-    echo "MorvaneClose$args ended with status $status, not $want, after ${end_s} s: $(tr '\n' '|' <"$work/closer.out") (Morvane $now: $(tr '\n' '|' <"$work/morvane.log"))"
-  elif [ "$(cat "$work/closer.out")" != "$(said_whole "$line" "$want")" ]; then
-    echo "MorvaneClose$args said '$(tr '\n' '|' <"$work/closer.out")', not '$(said_whole "$line" "$want" | tr '\n' '|')'"
-  elif [ -z "$t_said" ] || ((t_said - t0 > limit * 1000)); then
-    echo "MorvaneClose$args said its line only after ${said_s} s (the limit: $limit s)"
+    echo "the client ($events) ended with status $status, not $want, after ${end_s} s: $(tr '\n' '|' <"$work/client.out") (Morvane $now: $(tr '\n' '|' <"$work/morvane.log"))"
+  elif [ -n "$line" ] && [ -z "$t_said" ]; then
+    echo "no report '$line' within the limit ($limit s): $(tr '\n' '|' <"$work/client.out")"
+  elif [ -z "$line" ] && said_in "$work/client.out" '"ev":"(signal|welcome)"'; then
+    echo "a start that hangs took the close: $(tr '\n' '|' <"$work/client.out")"
+  elif [ "$want" = 0 ] && ! said_in "$work/client.out" '"ev":"moment"'; then
+    echo "no moment of the start was reported: $(tr '\n' '|' <"$work/client.out")"
   elif [ "$want" = 0 ] && [ "$mstatus" != 0 ]; then
     echo "Morvane ended with status $mstatus: $result"
   elif [ "$want" = 4 ] && has_ended "$mpid"; then
@@ -177,17 +192,15 @@ close_case() {
   wait "$mpid" 2>/dev/null
 }
 
-ask_line="Morvane is still starting: it closes as its close box does once its start is done."
-unasked_line="Closing Morvane without asking once its start is done."
-# NAME, MorvaneClose's arguments, the moments' length (slow, held or 0), its status, its line, whether
-# the settings are saved, which is started first
-while IFS='|' read -r name args moments want line saved_too first; do
+# NAME, the client's events, the moments' length (slow, held or 0), its status, its report, whether the
+# settings are saved, which is started first
+while IFS='|' read -r name events moments want line saved_too first; do
   [ -z "$only" ] || [ "$only" = "$name" ] || continue
   for try in 1 2; do
     take_factor
     case $moments in slow) step=$slow_step_ms ;; held) step=$held_step_ms ;; *) step=0 ;; esac
-    result=$(close_case "$name" "$args" "$step" "$want" "$line" "$saved_too" "$first")
-    # A close that gave up on a start that progresses, while the machine grew busier than the factor the
+    result=$(close_case "$name" "$events" "$step" "$want" "$line" "$saved_too" "$first")
+    # A client that gave up on a start that progresses, while the machine grew busier than the factor the
     # case took (a load that rose as the case ran), is made once more with the factor as it is now: the
     # limit guards against a hang, it is no speed check.
     [[ $result == *"with status 4, not 0"* ]] && (($(morvane_time_factor) > scale)) && ((try == 1)) || break
@@ -195,12 +208,12 @@ while IFS='|' read -r name args moments want line saved_too first; do
   done
   verdict "$name" "$([[ $result == ok* ]] && echo 1 || echo 0)" "$result"
 done <<LIST
-ACloseWaitsForASlowStartThatProgresses||slow|0|$ask_line|1|morvane
-ACloseWithoutAskingWaitsForASlowStartThatProgresses| --unasked|slow|0|$unasked_line|1|morvane
-AStartWithoutProgressForTheLimitHangs||held|4|$ask_line|0|morvane
-AStartWithoutProgressForTheLimitHangsWithoutAsking| --unasked|held|4|$unasked_line|0|morvane
-ACloseAskedBeforeWineHasMadeMorvanesProcessWaitsForIt||0|0|$ask_line|1|closer
-ACloseAskedBeforeWineHasMadeMorvanesProcessCountsFromItsMaking||0|0|$ask_line|1|late
+ACloseWaitsForASlowStartThatProgresses|signal I|slow|0|$first_starting|1|morvane
+ACloseWithoutAskingWaitsForASlowStartThatProgresses|signal I,signal I|slow|0|$second_starting|1|morvane
+AStartWithoutProgressForTheLimitHangs|signal I|held|4||0|morvane
+AStartWithoutProgressForTheLimitHangsWithoutAsking|signal I,signal I|held|4||0|morvane
+ACloseAskedBeforeWineHasMadeMorvanesProcessWaitsForIt|signal I|0|0|$first_starting|1|client
+ACloseAskedBeforeWineHasMadeMorvanesProcessCountsFromItsMaking|signal I|0|0|$first_starting|1|late
 LIST
 
 # Morvane.exe started directly, no desktop running: the desktop process it starts is held as it starts,
@@ -213,12 +226,14 @@ LIST
 # already: the start is then made again, with a fresh Wine server, DESKTOP_TRIES times at most.
 DESKTOP_TRIES=3
 # desktop_start HOLD KILL CLOSE [OPEN]: one such start, each desktop process held HOLD seconds; with CLOSE
-# "early", MorvaneClose is asked once the desktop process is held, as a user's close in those seconds
-# (it must wait for the start's end, close as the close box does, and the settings be saved); with OPEN
+# "early", a Ctrl+C is sent on the channel once the desktop process is held, as a user's close in those
+# seconds (it must be taken as a start's, Morvane close as the close box does once its start is done, and
+# the settings be saved); else, once its window is up, a close event closes it; with OPEN
 # "open", a program of the session keeps the first desktop process open meanwhile. One line: "ok ...",
 # "late ..." or what went wrong.
 desktop_start() {
-  local hold=$1 kill=$2 close=$3 open=${4:-} mark=held mpid stand_in holder= tpid tstatus=1 status cpid cstatus
+  local hold=$1 kill=$2 close=$3 open=${4:-} mark=held mpid stand_in holder= tpid tstatus=1 status cstatus
+  local limit=$((40 * scale))   # (the client's, as run.sh's supervisor counts)
   [ -z "$kill" ] || mark=killed
   plant
   end_server   # (no desktop left running: Morvane's start is the first to ask for one)
@@ -234,23 +249,24 @@ desktop_start() {
     record_started holder $!
     holder=$recorded
   fi
+  channel_env
   wine "$morvane" </dev/null >"$work/morvane.log" 2>&1 &
   mpid=$!
+  channel_end
   waits_while "$mpid" 60 grep -qE "^($mark|late) " "$work/held.log"
   # (A start that failed ends Morvane at once: the stand-in's line on the desktop process may follow.)
   has_ended "$mpid" && waits_for 5 grep -qE "^($mark|late) " "$work/held.log"
   if [ "$close" = early ] && grep -q "^$mark " "$work/held.log"; then
-    wine "$closer" --limit $((40 * scale)) </dev/null >"$work/closer.out" 2>&1 &
-    cpid=$!
+    client "signal I"
     waits_for 120 has_ended "$cpid" || kill -KILL "$cpid" 2>/dev/null
     wait "$cpid"; cstatus=$?
     waits_for 30 has_ended "$mpid"
     if ! has_ended "$mpid"; then
-      echo "Morvane did not end after its close ($cstatus: $(tr '\n' '|' <"$work/closer.out"))"
+      echo "Morvane did not end after its close ($cstatus: $(tr '\n' '|' <"$work/client.out"))"
     elif wait "$mpid"; status=$?; [ "$cstatus" != 0 ] || [ "$status" != 0 ]; then
-      echo "MorvaneClose ended with status $cstatus ($(tr '\n' '|' <"$work/closer.out")), Morvane with $status: $(tr '\n' '|' <"$work/morvane.log")"
-    elif [ "$(cat "$work/closer.out")" != "$(said_whole "$ask_line" 0)" ]; then
-      echo "MorvaneClose said '$(tr '\n' '|' <"$work/closer.out")', not '$(said_whole "$ask_line" 0 | tr '\n' '|')'"
+      echo "the client ended with status $cstatus ($(tr '\n' '|' <"$work/client.out")), Morvane with $status: $(tr '\n' '|' <"$work/morvane.log")"
+    elif ! said_in "$work/client.out" "$first_starting"; then
+      echo "the close was not taken as a start's: $(tr '\n' '|' <"$work/client.out")"
     elif ! saved; then
       echo "its settings were not saved: $(tr '\n' '|' <"$work/morvane.log")"
     else
@@ -276,8 +292,8 @@ desktop_start() {
     echo "Morvane's window did not come up: $(tr '\n' '|' <"$work/moment.log") Morvane: $(tr '\n' '|' <"$work/morvane.log")$(has_ended "$mpid" && echo " (it has ended)"); the stand-in: $(tr '\n' '|' <"$work/held.log")"
   elif grep -q 'could not start' "$work/morvane.log"; then
     echo "a failed start was said: $(tr '\n' '|' <"$work/morvane.log")"
-  elif ! timeout $((120 * scale)) wine "$closer" </dev/null >"$work/closer.out" 2>&1; then
-    echo "MorvaneClose did not close it: $(tr '\n' '|' <"$work/closer.out")"
+  elif ! close_on_channel; then
+    echo "the client did not close it: $(tr '\n' '|' <"$work/client.out")"
   elif ! waits_for 30 has_ended "$mpid"; then
     echo "Morvane did not end after its close"
   else
@@ -290,7 +306,7 @@ desktop_start() {
   [ -z "$holder" ] || end_recorded "$holder"
   wait "$mpid" 2>/dev/null
 }
-# NAME, how long each desktop process is held, which is killed, when MorvaneClose is asked, whether
+# NAME, how long each desktop process is held, which is killed, when the close is asked, whether
 # another program keeps the desktop process open
 while IFS='|' read -r name hold kill close open; do
   [ -z "$only" ] || [ "$only" = "$name" ] || continue
@@ -386,34 +402,6 @@ if [ -z "$only" ] || [ "$only" = ADesktopFoundMadeWithoutADisplayDriverIsSaidSo 
   take_factor
   result=$(found_without_driver)
   verdict ADesktopFoundMadeWithoutADisplayDriverIsSaidSo "$([[ $result == ok* ]] && echo 1 || echo 0)" "$result"
-fi
-
-# MorvaneClose --watch of a launched Morvane whose process Wine has not made yet, its user told of one
-# Cancel already (--cancels-said 1): with no Morvane to read nor ask, it says nothing and goes on looking
-# (a Cancel not told is read from Morvane's mark or its answer, never from no answer). Its looks are seen
-# in Wine's trace of the process search each makes; after the third it must still run, silent.
-watch_before_made() {
-  local pid status=running
-  end_server
-  WINEDEBUG=-all,trace+toolhelp wine "$closer" --cancels-said 1 --launched --watch </dev/null \
-    >"$work/watch.out" 2>"$work/watch.trace" &
-  pid=$!
-  record_started watch "$pid"
-  waits_while "$pid" 60 eval '[ "$(grep -c CreateToolhelp32Snapshot "$work/watch.trace")" -ge 3 ]'
-  if has_ended "$pid"; then wait "$pid"; status=$?; else end_recorded "$recorded" TERM; wait "$pid" 2>/dev/null; fi
-  if [ "$status" != running ]; then
-    echo "the watch ended with status $status: $(tr '\n' '|' <"$work/watch.out")"
-  elif [ -s "$work/watch.out" ]; then
-    echo "the watch said: $(tr '\n' '|' <"$work/watch.out")"
-  else
-    echo "ok: $(grep -c CreateToolhelp32Snapshot "$work/watch.trace") looks, nothing said"
-  fi
-  end_server
-}
-if [ -z "$only" ] || [ "$only" = AWatchBeforeMorvaneIsMadeSaysNoCancel ]; then
-  take_factor
-  result=$(watch_before_made)
-  verdict AWatchBeforeMorvaneIsMadeSaysNoCancel "$([[ $result == ok* ]] && echo 1 || echo 0)" "$result"
 fi
 
 write_results "$results" slowStart SlowStart
