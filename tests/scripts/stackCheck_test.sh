@@ -573,15 +573,16 @@ void plantsInstall(int kind) {
 }
 END
 cat >main.cpp <<'END'
-// Outside the render: calls its block entry and hands its tap on through a hook.
+// Outside the render: calls its block entry, and keeps its tap in a hook that another function calls.
 #include "fixture.h"
 Hook g_hook;
 volatile float g_sink;
+__attribute__((noipa)) static float callHook(const float* s, int n) { return g_hook(s, n); }
 int main(int argc, char**) {
   plantsInstall(argc);
   static const float samples[4] = {1, 2, 3, 4};
   g_hook = renderTap;
-  return static_cast<int>(renderBlock(samples, argc) + g_hook(samples, argc));
+  return static_cast<int>(renderBlock(samples, argc) + callHook(samples, argc));
 }
 END
 cat >GPWindowPlace.cpp <<'END'
@@ -656,7 +657,7 @@ run TheRendersEntriesRealignAndTheProgramOnTheConventionsRulePasses 0 --render e
   '^outside/plants\.exe: passed: [0-9]+ functions compiled on the render.s 16-byte stack rule, from 1 source files ' \
   '2 entered from outside the render: 2 realign their stack on entry, 0 rely on nothing of the rule, 0 fail$' \
   "^    $(fn renderBlock) \(render\.cpp\): realigns its stack on entry; main \(main\.cpp\), outside the render, calls it at " \
-  "^    $(fn renderTap) \(render\.cpp\): realigns its stack on entry; main \(main\.cpp\), outside the render, " \
+  "^    $(fn renderTap) \(render\.cpp\): realigns its stack on entry; main \(main\.cpp\), outside the render, takes its address at " \
   '!routineA' '!faults'
 # Compiled on the render's rule, each function handed to the system fails, named with the function that
 # hands it on and the instruction it reaches that needs the alignment (read through the stepped pointer).
@@ -682,7 +683,7 @@ run ACallIntoTheRenderFromOutsideWithoutItsRealignmentFails 1 --render entries.t
   "^unmarked/plants\.exe: $(fn renderBlock) \(render\.cpp\)${entered}main \(main\.cpp\), outside the render, calls it at [0-9a-f]+; and it reaches [0-9a-f]+: call \*[^ ]+ in $(fn renderAll) \(render\.cpp\) \(a call through a pointer, not followed\)$" \
   '^unmarked/plants\.exe: FAILED: .* 1 fail$' '!renderTap.*\(render\.cpp\): compiled'
 run AnAddressOfTheRenderTakenOutsideItWithoutItsRealignmentFails 1 --render entries.txt --entries hook/plants.exe -- \
-  "^hook/plants\.exe: $(fn renderTap) \(render\.cpp\)${entered}main \(main\.cpp\), outside the render, (takes its address|calls it) at [0-9a-f]+$aligned" \
+  "^hook/plants\.exe: $(fn renderTap) \(render\.cpp\)${entered}main \(main\.cpp\), outside the render, takes its address at [0-9a-f]+$aligned" \
   '!renderBlock.*\(render\.cpp\): compiled'
 # The render's routine table is its own only as the description gives its calls through a pointer.
 echo 'entry renderBlock' >entries-undescribed.txt
