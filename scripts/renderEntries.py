@@ -347,15 +347,10 @@ class Reading:
                 if how == "table":
                     for found in program.parse(f)[2]:
                         routines |= program.table(found)
-                elif how == "passed":
-                    for g in self.callers_of(f):
+                elif how == "passed":   # (self.callers is read with the calls, before this)
+                    for g in self.callers.get(f, ()):
                         routines |= program.parse(g)[1]
         return routines
-
-    def callers_of(self, label):
-        if not self.callers:   # (read with the calls: described() runs after them)
-            raise RuntimeError("callers read before the calls")
-        return self.callers.get(label, ())
 
     # -- what an entry relies on
 
@@ -390,15 +385,11 @@ class Reading:
                     chain.append(f)
                     f = parent[f]
                 return found, chain[::-1]
-            for g in self.callees(f):
+            for g in sorted(self.program.parse(f)[0]):   # (its calls and jumps to other functions)
                 if g in self.inside and g not in parent:
                     parent[g] = f
                     todo.append(g)
         return None
-
-    def callees(self, label):
-        calls = self.program.parse(label)[0]
-        return sorted(calls)
 
     # -- what it says
 
