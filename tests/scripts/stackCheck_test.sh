@@ -21,7 +21,7 @@
 # the convention's rule each realigns, as the compiler wants, and the check passes; compiled on the
 # render's rule, each fails with its line. An enumeration callback whose file no compile command
 # compiles fails, unless the description says why. Writes Google Test style results to $1 when given.
-set -uo pipefailset -uo pipefail
+set -uo pipefail
 cd "$(dirname "$0")/../.."
 source tests/scripts/testLib.sh
 root=$PWD
