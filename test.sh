@@ -269,13 +269,13 @@ if ! ((build_failed)); then
   ((x87_lines > 30)) && echo "  ($x87_lines lines in all: build/x87.log)"
 fi
 # The stack traffic of the render's loops in the i686 programs beside their x86_64 twins: values carried
-# from pass to pass through the stack, dead stores, the realigned functions; and every function the
-# system calls in the i686 programs held to the stack rule (scripts/check-stack.py reads the programs
-# alone, on every machine): Morvane.exe and the benchmark program of both builds, and MorvaneClose.exe.
-# Its lines in build/stack.log.
+# from pass to pass through the stack, dead stores, the realigned functions; and every way into the
+# render, the only code compiled on the 16-byte stack rule, held to realign or to need no alignment
+# (scripts/check-stack.py reads the programs and the build's compile commands, on every machine):
+# Morvane.exe and the benchmark program of both builds, and MorvaneClose.exe. Its lines in build/stack.log.
 stack_status=
 if ! ((build_failed)); then
-  step "stack traffic of the render's loops, i686 against x86_64, and the system's entries (scripts/check-stack.py)"
+  step "stack traffic of the render's loops, i686 against x86_64, and the render's entries (scripts/check-stack.py)"
   python3 scripts/check-stack.py build/win32/source/app/Morvane.exe build/win64/source/app/Morvane.exe \
     build/win32/tests/morvane_bench.exe build/win64/tests/morvane_bench.exe \
     --entries build/win32/source/app/MorvaneClose.exe >build/stack.log 2>&1

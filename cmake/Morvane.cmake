@@ -32,13 +32,10 @@ if(WIN32)
   # aligned vector move as the unaligned one, which is as fast on aligned data.
   target_compile_options(morvane_options INTERFACE -Wa,-muse-unaligned-vector-move)
   if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
-    # The sound code relies on SSE arithmetic (no x87 excess precision, flush-to-zero).
+    # The sound code relies on SSE arithmetic (no x87 excess precision, flush-to-zero). The stack keeps
+    # the i686 convention's own rule (4 bytes promised at a call; a function that needs more realigns),
+    # but in the render's sources (morvane_render_rule).
     target_compile_options(morvane_options INTERFACE -msse2 -mfpmath=sse)
-    # Every function may rely on a 16-byte aligned stack at its entry, as the x86_64 convention gives:
-    # otherwise each one that keeps a vector or a local array on the stack realigns it and spends %ebp as
-    # a frame pointer, which the render's loops need (a value the loop carries then lives in memory). The
-    # functions the system calls realign once instead (GP_SYSTEM_ENTRY, gp/src/Common/GPSystemEntry.h).
-    target_compile_options(morvane_options INTERFACE -mincoming-stack-boundary=4)
   endif()
 elseif(MORVANE_SANITIZE AND NOT MORVANE_FUZZ)
   target_compile_options(morvane_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
@@ -72,6 +69,22 @@ if(WIN32)
   endif()
   target_include_directories(morvane_boost SYSTEM INTERFACE ${_shim})
 endif()
+
+# morvane_render_rule(TARGETS targets... SOURCES files...): the render's sources (MORVANE_RENDER_SOURCES,
+# the top-level CMakeLists.txt), which the targets build, compiled in the i686 build on the rule that the
+# stack is 16-byte aligned at every call, as the x86_64 convention gives: otherwise a function that keeps
+# a vector on the stack realigns it and spends %ebp as a frame pointer, which the render's loops need (a
+# value the loop carries then lives in memory). Everything else keeps the convention's own rule, where
+# the compiler realigns wherever it needs to (any function with vector code); the render's entries from
+# outside it realign where they rely on the alignment (GP_RENDER_ENTRY, gp/src/Common/GPRenderEntry.h),
+# which scripts/check-stack.py holds from the program's calls.
+function(morvane_render_rule)
+  cmake_parse_arguments(R "" "" "TARGETS;SOURCES" ${ARGN})
+  if(WIN32 AND CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
+    set_property(SOURCE ${R_SOURCES} TARGET_DIRECTORY ${R_TARGETS} APPEND PROPERTY COMPILE_OPTIONS
+                 -mincoming-stack-boundary=4)
+  endif()
+endfunction()
 
 # Sorts the sources of a folder list by platform: files ending in _win32.cpp build only for Windows,
 # files ending in _posix.cpp only natively.

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Reads the stack traffic of the render's loops in the i686 programs, beside their x86_64 twins, and holds
-every function the system calls in the i686 programs to the 32-bit build's stack rule.
+every way into the i686 render from outside it to the render's stack rule.
 
 Usage: check-stack.py [--render DESCRIPTION] [I686_PROGRAM X86_64_PROGRAM ...] [--entries I686_PROGRAM ...]
 
@@ -25,26 +25,27 @@ of the same name in the x86_64 program:
 A slot is a base (the stack pointer, a frame pointer or another register copied from it, followed
 through pushes, pops and adjustments), an offset and a width; slots whose bytes overlap are one.
 
-The 32-bit program is compiled on the rule that the stack is 16-byte aligned at every call, which 32-bit
-Windows does not keep where the system calls in. Each i686 program (of each pair, and each one named
-with --entries: a program outside the render, read for this alone) is read for the functions the system
-calls, found from what the program hands the system (scripts/systemEntries.py says how: its entry point,
-exports and TLS callbacks; a function passed to an imported routine or to a call through a pointer, or
-kept in a record, table or object handed to one), and for what each reaches on the stack it is given,
-through the program's direct calls and jumps: the instructions that need it 16-byte aligned (an aligned
-move, a packed SSE instruction with a 16-byte memory operand of the stack) and the calls through a pointer
-in the tree's own code (not followed: the code there relies on an aligned stack). A function that
-realigns its stack (GP_SYSTEM_ENTRY) reaches nothing on it past its realignment.
+The i686 build compiles the render's sources alone on the rule that the stack is 16-byte aligned at every
+call; the rest of the program keeps the 32-bit convention's rule, which promises 4 bytes. Each i686
+program with the audio thread's entries (and each one named with --entries, read for this alone) is read
+for the render's entries (scripts/renderEntries.py says how: the rule of each function from the build's
+compile commands; a function of the render that code outside it calls, jumps to or takes the address of,
+that a data object named outside the render holds, that the program's header or the C runtime's lists
+name, whose address the render takes though it is none of the routines of the render's calls through a
+pointer that the description gives, or that has the system's calling convention): each must realign its
+stack on entry (GP_RENDER_ENTRY) or reach, through the render's own direct calls, no instruction that needs
+a 16-byte aligned operand (wherever it points) and no call through a pointer.
 
 It fails (one line each) where an i686 function carries more slots from pass to pass than its x86_64
 twin (unless the description says why, "carries NAME: WHY": then it is reported with the reason, and
 such a line for a function that no longer carries more, or is gone from the render, fails), on each
-dead store in an innermost loop of either build, on each function the system calls that reaches, on
-the stack it is given, an instruction that needs it aligned or a call through a pointer in the tree's
-code, and on each function the description names "system" that is not found handed to the system (in a
-program with the render's entries, or one that holds it). It reports the rest: the realigned functions,
-per function the figures of both builds, and each function the system calls, with how the program
-hands it over and how it stands. Exits 1 on any fault, 2 on wrong usage or an unreadable program.
+dead store in an innermost loop of either build, and on each way into the render from outside it whose
+function neither realigns its stack on entry nor relies on nothing of the rule, naming the caller, the
+callee and what it relies on (and on a function of the tree with the system's calling convention that
+cannot be placed on either rule, unless the description says why: "stdcall NAME: WHY"). It reports the
+rest: the realigned functions, per function the figures of both builds, and each entry of the render,
+with how code outside it enters it and how it stands. Exits 1 on any fault, 2 on wrong usage or an
+unreadable program (one read for the render's entries without its build's compile commands too).
 """
 import collections
 import concurrent.futures
@@ -72,13 +73,9 @@ MISSES = (
     " are listed); the functions check-x87.py does"
     " not read as the render's, a function inlined into its caller (read there, while its twin may keep it"
     " apart) and a twin named otherwise (listed, not compared); a 64-bit value kept as two 4-byte slots"
-    " counts as two (but for an add/adc or sub/sbb pair). Of the functions the system calls: one handed"
-    " over in a way not read (stored through a pointer it does not follow, as into an object other than"
-    " the storing function's own, whose count it says; passed to a C function through a pointer, or to an"
-    " imported C routine other than the C runtime's that take one; read from a table of records at an"
-    " index), a call through a pointer"
-    " in the toolchain's libraries (not followed: counted), and an instruction that needs a 16-byte aligned"
-    " operand through a pointer to a caller's stack (a local passed by its address)."
+    " counts as two (but for an add/adc or sub/sbb pair). Of the render's entries: a routine of the render's"
+    " own calls through a pointer (as the description gives them) that the render also hands out of it, to"
+    " the system or to code outside the render."
 )
 
 
@@ -283,29 +280,6 @@ class Insn:
         return self._width
 
 
-# The instructions that need a 16-byte aligned memory operand: the aligned moves, and the packed SSE
-# instructions without VEX with a 16-byte memory operand (all but the unaligned loads and stores and those
-# that read 4 or 8 bytes).
-ALIGNED_MOVES = re.compile(r"^v?(movaps|movapd|movdqa(32|64)?|movntps|movntpd|movntdqa?)$|^fxsave|^fxrstor")
-UNALIGNED = re.compile(r"^(movups|movupd|movdqu|lddqu|movlp[sd]|movhp[sd]|movq|movd|movs[sd]|movss|cvtps2pd"
-                       r"|cvtdq2pd|cvtpi2p[sd]|pmov[sz]x\w+|insertps|pinsr\w|pextr\w|extractps|movddup|movsh\w+"
-                       r"|maskmov\w+|movnti)$")
-# A jump through a switch table (an indexed slot): within the function.
-SWITCH = re.compile(r"^\*0x[0-9a-f]+\(,%\w+,\d\)$")
-
-
-def needs_alignment(insn):
-    """Whether an instruction needs its memory operand 16-byte aligned (with one)."""
-    m = insn.mnemonic
-    if not insn.mems:
-        return False
-    if ALIGNED_MOVES.match(m):
-        return True
-    if m.startswith(("v", "f")) or UNALIGNED.match(m) or not any(o.startswith("%xmm") for o in insn.operands):
-        return False
-    return insn.width() == 16
-
-
 # ---- A function read
 
 def padding(insn):
@@ -326,12 +300,12 @@ def looping(address, mnemonic, operands):
 class Function:
     """One function's code, its blocks, loops, stack slots and dead stores."""
 
-    def __init__(self, name, lines, bits, pops=lambda symbol: None, whole=False):
+    def __init__(self, name, lines, bits, pops=lambda symbol: None):
         self.name = name
         self.bits = bits
         self.loops, self.dead, self.likely, self.blocks_, self.unsettled = [], [], [], [], False
-        # Without a jump back there is no loop: only a realignment to find (but for a whole reading).
-        if not whole and not any(looping(a, m, o) for a, m, o in lines):
+        # Without a jump back there is no loop: only a realignment to find.
+        if not any(looping(a, m, o) for a, m, o in lines):
             lines = [line for line in lines if line[1].startswith("and")]
         self.insns = [Insn(int(a, 16), m, o) for a, m, o in lines]
         # A 32-bit callee that pops its arguments (stdcall, thiscall): its own "ret $N" says how many bytes,
@@ -488,32 +462,6 @@ class Function:
         for h in sorted(innermost, key=lambda b: blocks[b][0]):
             self.loops.append(self._loop(h, innermost[h], succ))
         return self
-
-    def stack_needs(self):
-        """What the function needs of the stack it is given (a whole reading): (the instructions that need
-        it 16-byte aligned, before any realignment; the addresses that its calls and jumps out of it reach
-        on that stack; its calls through a pointer made on it)."""
-        if not self.insns:
-            return [], [], []
-        cfg, pred, order = self.graph()
-        self._states(order, pred, cfg["succ"])
-        inside = {insn.address for insn in self.insns}
-        aligned, reached, pointer = [], [], []
-        for insn in self.insns:
-            if needs_alignment(insn) and any(
-                    where in ("exact", "indexed") and space == 0 or where == "unknown" and self.realign is None
-                    for where, _, space, _, _ in insn.memory):
-                aligned.append(insn)
-            if insn.kind not in ("call", "jmp") or insn.target in inside:
-                continue
-            sp = insn.transfer[1] if insn.transfer else None
-            if sp is not None and sp[1] != 0 or sp is None and self.realign is not None:
-                continue   # (on the realigned stack)
-            if insn.target is not None:
-                reached.append(insn.target)
-            elif not (insn.kind == "jmp" and insn.operands and SWITCH.match(insn.operands[0])):
-                pointer.append(insn)
-        return aligned, reached, pointer
 
     @staticmethod
     def _meet(a, b, idom, rank):
@@ -1102,21 +1050,29 @@ def read_pair(i686_path, x86_64_path, tree, render):
 
 
 def entries_module():
-    """scripts/systemEntries.py (which reads this file's instructions in turn: loaded when first needed)."""
-    if "systemEntries" not in sys.modules:
-        spec = importlib.util.spec_from_file_location("systemEntries", os.path.join(HERE, "systemEntries.py"))
+    """scripts/renderEntries.py (which reads this file's instructions in turn: loaded when first needed)."""
+    if "renderEntries" not in sys.modules:
+        spec = importlib.util.spec_from_file_location("renderEntries", os.path.join(HERE, "renderEntries.py"))
         module = importlib.util.module_from_spec(spec)
-        sys.modules["systemEntries"] = module
+        sys.modules["renderEntries"] = module
         spec.loader.exec_module(module)
-    return sys.modules["systemEntries"]
+    return sys.modules["renderEntries"]
+
+
+def render_entries(program, render):
+    """The render's entries of an i686 program: (faults, figures, lines)."""
+    try:
+        return entries_module().check(program, render)
+    except ValueError as error:
+        unreadable(str(error))
 
 
 def check_entries(path, tree, render):
-    """An i686 program outside the render: its entries alone (as check_pair's results, the rest empty)."""
+    """An i686 program read for the render's entries alone (as check_pair's results, the rest empty)."""
     program = x87.Program(path, tree)
     if not program.body:
         unreadable(f"{path}: no functions found (no symbol table?)")
-    faults, figures, lines = entries_module().check(program, tree, render, False)
+    faults, figures, lines = render_entries(program, render)
     return faults, None, None, None, None, None, None, None, (figures, lines)
 
 
@@ -1126,11 +1082,11 @@ def check_pair(i686_path, x86_64_path, tree, render):
     x86_64 = x86_64_build(x86_64_path)
     twins = pair(i686, functions, x86_64)
     faults, rows = [], []
-    # The program relies on a 16-byte aligned stack at every call, which 32-bit Windows does not promise
-    # where the system calls in: each function it calls realigns its stack (GP_SYSTEM_ENTRY), or reaches
-    # nothing that needs it aligned (scripts/systemEntries.py finds them and what they reach).
-    entry_faults, entry_figures, entry_lines = entries_module().check(program, tree, render, whole)
-    faults += [(-2e9, fault) for fault in entry_faults]
+    # The render relies on a 16-byte aligned stack at every call, which the code outside it (on the 32-bit
+    # convention's rule) does not keep: each way in realigns (scripts/renderEntries.py finds them). Read in
+    # the program with the audio thread's entries, where the render's description holds.
+    entries = render_entries(program, render) if whole else None
+    faults += [(-2e9, fault) for fault in (entries[0] if entries else ())]
     totals = {b: collections.Counter() for b in ("i686", "x86_64")}
     realigned = {"i686": [], "x86_64": [], "alignments": collections.Counter()}
     alone, likely, allowed = [], [], []
@@ -1193,9 +1149,12 @@ def check_pair(i686_path, x86_64_path, tree, render):
                     if twin_key(n) not in i686_keys and c_key(twin_key(n)) not in everywhere})
     # (the dead stores first, then the functions that carry the most beyond their twins)
     faults = [text for _, text in sorted(faults, key=lambda f: f[0])]
-    return faults, totals, realigned, alone, extra, rows, likely, allowed, (entry_figures, entry_lines)
+    return faults, totals, realigned, alone, extra, rows, likely, allowed, entries and entries[1:]
 
 
+# The words of a fault of the render's entries (scripts/renderEntries.py).
+ENTERED = ": compiled on the render's 16-byte stack rule, and entered from outside it without realigning"
+PLACED = "cannot be placed on either rule"
 COLUMNS = ("R", "loops", "stored", "loaded", "carried", "in place")
 
 
@@ -1266,16 +1225,16 @@ def main(argv):
         return 2
     results = [(p[0], p[1], *r) for p, r in zip(jobs, read)]
     pairs = [r for r in results if r[1] is not None]
-    print("check-stack: the stack traffic of the render's innermost loops, i686 against x86_64, and the"
-          " functions the system calls in the i686 programs;")
+    print("check-stack: the stack traffic of the render's innermost loops, i686 against x86_64, and the ways"
+          " into the i686 render from outside it;")
     print(wrapped(MISSES))
     every = []
     for i686_path, x86_64_path, faults, totals, realigned, alone_, extra, rows, likely, allowed, _ in pairs:
         a, b = totals["i686"], totals["x86_64"]
         carrying = sum(1 for f in faults if ": carries " in f)
         dead = sum(1 for f in faults if ": a dead store " in f)
-        entry = sum(1 for f in faults if ": called by the system " in f)
-        entry = f", {entry} function{'s' * (entry != 1)} the system calls failing the stack rule" if entry else ""
+        entry = sum(1 for f in faults if ENTERED in f)
+        entry = f", {entry} way{'s' * (entry != 1)} into the render without realigning" if entry else ""
         verdict = (f"FAILED: {carrying} function{'s carry' if carrying != 1 else ' carries'} more slots from pass"
                    f" to pass in i686 than in x86_64, {dead} dead store{'s' * (dead != 1)}{entry}"
                    if faults else "passed")
@@ -1291,10 +1250,14 @@ def main(argv):
               f" functions (changed in place: {a['inplace']} | {b['inplace']} instructions);"
               f" dead stores {a['dead']} | {b['dead']} (and {a['likely']} | {b['likely']} if no indexed load reads"
               f" below its displacement){unsettled}")
-    for result in results:   # (each i686 program's entries)
+    for result in results:   # (each i686 program read for the render's entries)
+        if not result[-1]:
+            continue
         path, faults, (figures, _) = result[0], result[2], result[-1]
-        failed = sum(1 for f in faults if ": called by the system " in f or ": called by the system as " in f)
-        print(f"{path}: {'FAILED' if failed else 'passed'}: {entries_module().said(figures, failed)}")
+        failed = len({f.split(ENTERED)[0] for f in faults if ENTERED in f})
+        placing = sum(1 for f in faults if PLACED in f)
+        print(f"{path}: {'FAILED' if failed or placing else 'passed'}: {entries_module().said(figures, failed)}"
+              + (f"; {placing} cannot be placed on either rule" if placing else ""))
         every += faults if result[1] is None else []
     every = [f for r in pairs for f in r[2]] + every
     if every:
@@ -1333,18 +1296,13 @@ def main(argv):
         if skipped:
             print(f"  (and {skipped} functions as above)")
     for result in results:
+        if not result[-1]:
+            continue
         path, (figures, lines) = result[0], result[-1]
-        print(f"{path}: the functions the system calls, how the program hands each over, and how each stands"
-              f" ({len(lines)}):")
+        print(f"{path}: the render's entries, how code outside the render enters each (the first way, and how"
+              f" many more), and how each stands ({len(lines)}):")
         for line in lines:   # (one line each, whole)
             print(f"    {line}")
-        stdcall = figures[5]
-        if stdcall:
-            print(wrapped(f"with the system's calling convention, not found handed to the system (called by the"
-                          f" program itself, or handed over in a way this reading misses) ({len(stdcall)}): "
-                          + ", ".join(stdcall)))
-        print(wrapped(f"functions whose addresses are stored where this reading does not follow them (an object"
-                      f" reached through a pointer it does not follow): {figures[6]}"))
     return 1 if every else 0
 
 

@@ -24,9 +24,9 @@ What the program alone cannot tell is in the render's description (tests/render/
 DESCRIPTION), held to the program:
   entry NAME                  each entry of the audio thread
   engine NAME                 each function of the sound core (source/) that the client's callback calls
-  system NAME                 each function of the render that a driver calls (scripts/check-stack.py,
-                              which finds the functions the system calls from the program, holds that
-                              each is among them)
+  stdcall NAME: WHY           a function of the tree with the system's calling convention that
+                              scripts/check-stack.py cannot place on the render's stack rule or the
+                              program's, and why that is safe (it fails on any other)
   carries NAME: WHY           a function of the render whose i686 loops carry more values through the
                               stack than its x86_64 twin's, and why that is the faster form
                               (scripts/check-stack.py reports it with the reason; NAME without its
@@ -101,7 +101,7 @@ def render_option(args):
 
 def described(path):
     """The render's description: {"entry": [...], "engine": [...], "calls": {name: (how, names)}, "file": set}."""
-    out = {"entry": [], "engine": [], "system": [], "carries": {}, "calls": {}, "file": set()}
+    out = {"entry": [], "engine": [], "carries": {}, "stdcall": {}, "calls": {}, "file": set()}
     try:
         with open(path) as f:
             lines = f.read().splitlines()
@@ -120,10 +120,10 @@ def described(path):
             elif word in ("table", "passed") and names:
                 unreadable(f"{path}:{number}: \"{word}\" names no routines: {line}")
             out["calls"][name] = (word, tuple(n.strip() for n in names.split(",") if n.strip()))
-        elif kind == "carries" and ": " in rest:
+        elif kind in ("carries", "stdcall") and ": " in rest:
             name, _, why = rest.partition(": ")
-            out["carries"][name.strip()] = why.strip()
-        elif kind in ("entry", "engine", "system") and rest:
+            out[kind][name.strip()] = why.strip()
+        elif kind in ("entry", "engine") and rest:
             out[kind].append(rest)
         elif kind == "file" and rest:
             out["file"].add(rest)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "DSPKernels.h"
+#include "GPRenderEntry.h"
 
 class SampleRateConverter {
  public:
@@ -18,8 +19,9 @@ class SampleRateConverter {
   // Zeroes every channel's state.
   void reset();
 
-  // Converts inFrames frames of one channel (channel outside 0..channelCount-1: nothing).
-  void process(int channel, const float* in, float* out, int inFrames);
+  // Converts inFrames frames of one channel (channel outside 0..channelCount-1: nothing). The audio
+  // host's way into the render's kernels: it realigns its stack (GP_RENDER_ENTRY).
+  GP_RENDER_ENTRY void process(int channel, const float* in, float* out, int inFrames);
 
   DSPKernel kernel() const { return m_kernel; }
   int channelCount() const { return m_channelCount; }

@@ -13,6 +13,8 @@
 #pragma once
 #include <cstdint>
 
+#include "GPRenderEntry.h"
+
 // Frames of the buffer at start-up when the setting is missing: 15,876,000 (3 minutes of stereo at
 // 44.1 kHz with the undo option on).
 enum : std::int32_t { recDefaultFrames = 15876000, recMinFrames = 44100, recFramesPerMinute = 5292000 };
@@ -23,8 +25,9 @@ enum : std::int32_t { recFadeFrames = 512 };
 
 // Start-up (the settings value already read): clears the state, makes the buffer (frames below 1
 // become 44,100, above recMaxFrames become recMaxFrames), stereo, normal mode, undo on, and installs
-// the note trigger into the sound core.
-void recInitFrames(std::int64_t frames);
+// the note trigger into the sound core. It realigns its stack (GP_RENDER_ENTRY): the shell calls it, and
+// it makes the buffer through the platform's routine.
+GP_RENDER_ENTRY void recInitFrames(std::int64_t frames);
 // The program's start-up: recInitFrames with the setting "record time" (recorderInit.cpp, Windows).
 void recInit();
 // Releases the buffer and removes the note trigger (process end; tests).
@@ -32,8 +35,10 @@ void recShutdown();
 
 // Options (user-interface thread).
 // Makes a buffer of frames x 2 samples; 1 when it exists afterwards. A failure shows the memory
-// message and leaves the recorder without a buffer (capacity 0: it refuses to record or play).
-int recSetBufferSize(std::int64_t frames);
+// message and leaves the recorder without a buffer (capacity 0: it refuses to record or play). It
+// realigns its stack (GP_RENDER_ENTRY): the Record window calls it, and it maps the buffer through the
+// platform's routine.
+GP_RENDER_ENTRY int recSetBufferSize(std::int64_t frames);
 void recSetChannelMode(std::int32_t mode);  // 0 mono, 1 stereo; other values change nothing
 void recSetOverdub(std::int32_t mode);      // 0 normal, 1 overdub; other values change nothing
 void recSetUndo(std::int32_t on);

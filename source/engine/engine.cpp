@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "GPRenderEntry.h"
 #include "engine/lfoRuntime.h"
 #include "engine/midiQueue.h"
 #include "engine/numeric.h"
@@ -48,7 +49,8 @@ bool engineIsShuttingDown() { return shuttingDown.load(); }
 
 // A wave whose samples changed: every channel playing it rebuilds its band-limited tables.
 // The hook is program-wide: a bare engine record (no channel blocks linked) has nothing to rebuild.
-static void rebuildForWave(Engine* engine, std::int16_t id) {
+// The wave's code calls it, from outside the render: it realigns its stack.
+GP_RENDER_ENTRY static void rebuildForWave(Engine* engine, std::int16_t id) {
   if (engine && engine->channels[0]) oscRebuildForWave(engine, -1, id);
 }
 

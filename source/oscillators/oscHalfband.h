@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "GPRenderEntry.h"
+
 const int oscBandLevels = 8;      // levels 0..7 keep about 256 / 2^k harmonics
 const int oscTableLength = 1024;  // samples of one wave cycle
 
@@ -17,7 +19,8 @@ void oscFilterStateInit(OscHalfbandState* state);
 // zero stuffing (gain 2 at 0 Hz, making up for the stuffed zeros). output may equal input.
 void oscHalfbandFilter(OscHalfbandState* state, const float* input, float* output, int count, int mode);
 // Builds band-limited level k (0..7) of a 1024-sample source into destination (1024 floats), in phase
-// with the source.
-void oscBuildBandLimitedTable(int level, float* destination, const float* source);
+// with the source. It realigns its stack (GP_RENDER_ENTRY): the preset's code calls it too, and it keeps
+// vectors on its stack.
+GP_RENDER_ENTRY void oscBuildBandLimitedTable(int level, float* destination, const float* source);
 // Rotation (samples) that brings level k back in phase with its source.
 int oscBandLimitDelay(int level);

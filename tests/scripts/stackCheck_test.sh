@@ -7,15 +7,20 @@
 # with, between them, a load of part of one, a call that takes it as its arguments, a call given its
 # address, a string move that copies it (PLANT_DEAD takes each of those away, in both builds); a store
 # only an indexed load of a stack array might read, reported; a function that realigns the stack; a
-# function of one build alone. And, linked against the system's import libraries, functions the program
-# hands the system, each realigning its stack but where its plant takes that away: qsort's comparison
-# with a vector on its stack (PLANT_CDECL), an enumeration callback that calls nothing with one
-# (PLANT_LEAF), a window procedure that calls through a pointer (PLANT_ENTRY), a driver callback kept in
-# a record of its class's object, which the driver's method is handed (PLANT_STORED), and a static
-# object's destructor that the C runtime's atexit hands on to _onexit, whose destructor reaches a function
-# needing an aligned stack (PLANT_EXIT). Each plant must be named (function, address, instruction or slot)
-# and fail; with the plants taken away the programs pass and their figures, the realigned function and the
-# functions the system calls are reported. Writes Google Test style results to $1 when given.
+# function of one build alone. Each plant must be named (function, address, instruction or slot) and
+# fail; with the plants taken away the programs pass and their figures and the realigned function are
+# reported.
+# And the render's entries, over small C++ programs built as the i686 program is (the render's file on
+# the 16-byte stack rule, the rest on the 32-bit convention's own, with the build's compile commands
+# beside them): a block entry that code outside the render calls and a tap whose address it takes, each
+# realigning (PLANT_UNMARKED, PLANT_HOOK take that away), a routine table the render's loop calls through
+# (described, or not); and functions handed to the system in each way the program may hand them, each
+# keeping vectors on its stack read through a stepped pointer (a window procedure stored by a helper
+# through its pointer, two from a table of records at a run-time index, a thread routine, a COM object's
+# methods handed to RegisterDragDrop, timer routines returned by a function and kept before SetTimer): on
+# the convention's rule each realigns, as the compiler wants, and the check passes; compiled on the
+# render's rule, each fails with its line. An enumeration callback whose file no compile command
+# compiles fails, unless the description says why. Writes Google Test style results to $1 when given.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 source tests/scripts/testLib.sh
@@ -27,7 +32,6 @@ cd "$work"
 cat >render.txt <<'END'
 entry audioThreadEntry
 engine engineRender
-system driverCallback
 END
 # The cases, as the i686 build's compiler would write them (the slots %esp-based, C names with "_").
 cat >stack32.S <<'END'
@@ -205,131 +209,6 @@ FUNC(_realigned)
         movaps  (%esp),%xmm1
         leave
         ret
-// Functions the system calls (none of the render's), found from what the program hands it: each either
-// realigns its stack or reaches nothing that needs it aligned, but where its plant takes the realignment
-// away. A function that needs its stack 16-byte aligned (a vector kept on it and read by a packed add),
-// which the entries reach.
-FUNC(_needsAligned)
-        sub     $0x2c,%esp
-        movups  %xmm0,0x10(%esp)
-        addps   0x10(%esp),%xmm1
-        add     $0x2c,%esp
-        ret
-#define REALIGN push %ebp; mov %esp,%ebp; and $0xfffffff0,%esp
-#define RETURN leave; ret
-FUNC(_install)                           # hands the system its functions
-        push    %ebx
-        sub     $0x18,%esp
-        movl    $_sortOrder,0xc(%esp)    # qsort's comparison (the C runtime's, of its own convention)
-        movl    $4,0x8(%esp)
-        movl    $2,0x4(%esp)
-        movl    $0,(%esp)
-        call    _qsort
-        movl    $0,0x4(%esp)
-        movl    $_leafProc@8,(%esp)      # an enumeration callback
-        call    *__imp__EnumWindows@8
-        sub     $0x8,%esp
-        movl    $_windowProc@16,0x8(%esp)  # a window procedure put in place
-        movl    $-4,0x4(%esp)
-        movl    $0,(%esp)
-        call    _SetWindowLongA@12
-        sub     $0xc,%esp
-        movl    $___tcf_0,(%esp)         # a static object's destructor, through the C runtime's atexit
-        call    _atexit
-        add     $0x18,%esp
-        pop     %ebx
-        ret
-FUNC(_atexit)                            # the C runtime's: hands its routine on to _onexit
-        sub     $0x1c,%esp
-        mov     0x20(%esp),%eax
-        mov     %eax,(%esp)
-        call    __onexit
-        add     $0x1c,%esp
-        ret
-FUNC(_sortOrder)                         # keeps a vector on its stack (PLANT_CDECL: without realigning)
-#ifndef PLANT_CDECL
-        REALIGN
-#endif
-        sub     $0x2c,%esp
-        movups  %xmm0,0x10(%esp)
-        addps   0x10(%esp),%xmm1
-        xor     %eax,%eax
-#ifndef PLANT_CDECL
-        RETURN
-#else
-        add     $0x2c,%esp
-        ret
-#endif
-FUNC(_leafProc@8)                        # calls nothing, keeps a vector on its stack (PLANT_LEAF: no realignment)
-#ifndef PLANT_LEAF
-        REALIGN
-#endif
-        sub     $0x2c,%esp
-        movups  %xmm0,0x10(%esp)
-        addps   0x10(%esp),%xmm1
-        mov     $1,%eax
-#ifndef PLANT_LEAF
-        leave
-#else
-        add     $0x2c,%esp
-#endif
-        ret     $8
-FUNC(_windowProc@16)                     # calls through a pointer (PLANT_ENTRY: without realigning first)
-#ifndef PLANT_ENTRY
-        REALIGN
-#endif
-        mov     0x8(%esp),%eax
-        call    *0x8(%eax)
-#ifndef PLANT_ENTRY
-        leave
-#endif
-        ret     $0x10
-FUNC(__ZN6DriverC2Ev)                    # Driver::Driver(): keeps its callback in its object's record
-        movl    $_driverCallback,0x10(%ecx)
-        ret
-FUNC(__ZN6Driver5startEv)                # Driver::start(): hands the record to the driver's method
-        push    %ebx
-        sub     $0x18,%esp
-        mov     %ecx,%ebx
-        mov     0x4(%ecx),%edx           # (the driver)
-        lea     0x10(%ebx),%eax
-        mov     %eax,0x4(%esp)
-        mov     %edx,(%esp)
-        mov     (%edx),%eax
-        call    *0xc(%eax)
-        sub     $0x8,%esp
-        add     $0x18,%esp
-        pop     %ebx
-        ret
-FUNC(_driverCallback)                    # reached only through the record (PLANT_STORED: no realignment)
-#ifndef PLANT_STORED
-        REALIGN
-#endif
-        sub     $0xc,%esp
-        call    _needsAligned
-#ifndef PLANT_STORED
-        RETURN
-#else
-        add     $0xc,%esp
-        ret
-#endif
-FUNC(___tcf_0)                           # destroys a static object at exit: calls its destructor
-        sub     $0xc,%esp
-        call    __ZN5CacheD1Ev
-        add     $0xc,%esp
-        ret
-FUNC(__ZN5CacheD1Ev)                     # Cache::~Cache() (PLANT_EXIT: without realigning)
-#ifndef PLANT_EXIT
-        REALIGN
-#endif
-        sub     $0xc,%esp
-        call    _needsAligned
-#ifndef PLANT_EXIT
-        RETURN
-#else
-        add     $0xc,%esp
-        ret
-#endif
 END
 # Their twins, as the x86_64 build's compiler would write them (a count and a phase in registers).
 cat >stack64.S <<'END'
@@ -479,11 +358,10 @@ END
 
 # The programs: clean (no plant), and one for each plant, in both builds.
 built=1
-for variant in clean in_place late dead entry cdecl leaf stored exit; do
+for variant in clean in_place late dead; do
   flags=()
   [ "$variant" = clean ] || flags=("-DPLANT_${variant^^}")
-  i686-w64-mingw32-gcc -nostdlib -Wl,--entry=_engineRender "${flags[@]}" stack32.S -o "${variant}32.exe" \
-    -lmsvcrt -luser32 -lkernel32 &&
+  i686-w64-mingw32-gcc -nostdlib -Wl,--entry=_engineRender "${flags[@]}" stack32.S -o "${variant}32.exe" &&
     x86_64-w64-mingw32-gcc -nostdlib -Wl,--entry=engineRender "${flags[@]}" stack64.S -o "${variant}64.exe" ||
     built=0
 done
@@ -573,43 +451,261 @@ run AFunctionTheDescriptionGivesAReasonForIsReportedNotFailed 0 --render render-
 run AReasonForAFunctionThatCarriesNoMoreFails 1 --render render-carries.txt clean32.exe clean64.exe -- \
   '^clean32\.exe: inPlaceCount: the description gives why it carries more slots from pass to pass than its' \
   '!carrying more slots from pass to pass than their'
-# The functions the system calls, found from what the program hands it: each realigns its stack or
-# reaches nothing that needs it aligned, and is listed with how it is handed over; each plant (one that
-# no longer realigns) is named with the instruction that needs the alignment (or the call through a
-# pointer it makes, which is not followed) and fails.
-system=': called by the system'
-unaligned='on a stack it does not realign, and [0-9a-f]+: addps 0x10\(%esp\),%xmm1'
-run TheFunctionsTheSystemCallsAreFoundAndListed 0 "${clean[@]}" -- \
-  '^clean32\.exe: passed: 6 functions the system calls \(EnumWindows 1, SetWindowLongA 1, _onexit 1, a call through a' \
-  'a pointer, in a record 1, qsort 1, the program.s entry point 1\): 4 realign their stack, 2 do not and reach nothing' \
-  '^    sortOrder \(oscSample\.cpp\): passed to qsort by install: realigns its stack$' \
-  '^    leafProc \(oscSample\.cpp\): passed to EnumWindows by install: realigns its stack$' \
-  '^    windowProc \(oscSample\.cpp\): passed to SetWindowLongA by install: realigns its stack$' \
-  "^    driverCallback \(oscSample\.cpp\): in a record of Driver's object \(\+0\) passed through a pointer by Driver::start: realigns" \
-  '^    __tcf_0 \(oscSample\.cpp\): passed to _onexit by atexit, from install: reaches nothing that needs its stack aligned' \
-  '^    engineRender \(oscSample\.cpp\): the program.s entry point: reaches nothing that needs its stack aligned' \
-  "!$system"
-run ACFunctionGivenToTheCRuntimeWithAVectorOnItsStackFails 1 --render render.txt cdecl32.exe cdecl64.exe -- \
-  "^cdecl32\.exe: sortOrder \(oscSample\.cpp\)$system \(passed to qsort by install\) $unaligned needs it 16-byte aligned$" \
-  '^cdecl32\.exe: FAILED: 6 functions the system calls .*, 1 fail$' "!(leafProc|windowProc|driverCallback|__tcf_0).*$system"
-run AnEntryThatCallsNothingWithAVectorOnItsStackFails 1 --render render.txt leaf32.exe leaf64.exe -- \
-  "^leaf32\.exe: leafProc \(oscSample\.cpp\)$system \(passed to EnumWindows by install\) $unaligned needs it 16-byte aligned$" \
-  "!(sortOrder|windowProc|driverCallback|__tcf_0).*$system"
-run AnEntryThatCallsThroughAPointerWithoutRealigningFails 1 --render render.txt entry32.exe entry64.exe -- \
-  "^entry32\.exe: windowProc \(oscSample\.cpp\)$system \(passed to SetWindowLongA by install\) on a stack it does not realign, and [0-9a-f]+: call \*0x8\(%eax\) calls through a pointer, which this reading does not follow" \
-  "^entry32\.exe \| entry64\.exe: FAILED: 0 functions carry $more, 0 dead stores, 1 function the system calls failing the stack rule: "
-run AnEntryReachedOnlyThroughARecordItIsStoredInFails 1 --render render.txt stored32.exe stored64.exe -- \
-  "^stored32\.exe: driverCallback \(oscSample\.cpp\)$system \(in a record of Driver's object \(\+0\) passed through a pointer by Driver::start\) on a stack it does not realign, and [0-9a-f]+: addps 0x10\(%esp\),%xmm1 in needsAligned \(oscSample\.cpp\) needs it 16-byte aligned$"
-run AStaticDestructorReachingAlignedCodeFails 1 --render render.txt exit32.exe exit64.exe -- \
-  "^exit32\.exe: __tcf_0 \(oscSample\.cpp\)$system \(passed to _onexit by atexit, from install\) on a stack it does not realign, and [0-9a-f]+: addps 0x10\(%esp\),%xmm1 in needsAligned \(oscSample\.cpp\), through Cache::~Cache needs it 16-byte aligned$"
-# The description's "system" names are held to what is found; a program outside the render is read for
-# its entries alone.
-{ sed '/^system/d' render.txt; echo 'system needsAligned'; } >render-system.txt
-run AFunctionTheDescriptionSaysTheSystemCallsMustBeFoundHandedOver 1 --render render-system.txt clean32.exe \
-  clean64.exe -- "^clean32\.exe: needsAligned$system as the description says, and not found handed to it$"
-run AProgramOutsideTheRenderIsReadForItsEntriesAlone 1 --render render.txt --entries leaf32.exe -- \
-  "^leaf32\.exe: leafProc \(oscSample\.cpp\)$system \(passed to EnumWindows by install\) $unaligned" \
-  '^leaf32\.exe: FAILED: 6 functions the system calls ' '!render functions'
+# The render's entries. The programs' sources: the render (its block entry, a routine table its loop calls
+# through, a tap handed out through a hook), the functions handed to the system, the code outside the
+# render that calls in, and an enumeration callback alone in a file named as one of the tree's.
+cat >fixture.h <<'END'
+#pragma once
+#include <xmmintrin.h>
+// An entry of the render, called from outside it: realigns on entry (PLANT_UNMARKED takes that away).
+#define ENTRY __attribute__((force_align_arg_pointer))
+typedef float (*Hook)(const float*, int);
+// The render (render.cpp, on the 16-byte rule)
+float renderBlock(const float* samples, int count);
+float renderTap(const float* samples, int count);
+// The functions handed to the system (plants.cpp, on either rule)
+void plantsInstall(int kind);
+// Vectors kept on the stack and read through a stepped pointer, as the compiler writes a loop over them;
+// the result kept where the compiler cannot drop it.
+extern volatile float g_sink;
+static inline float stackVectors(int seed) {
+  __m128 v[12];
+  for (int k = 0; k < 12; ++k) v[k] = _mm_set1_ps(static_cast<float>(seed + k));
+  __m128 sum = _mm_set1_ps(1.0f);
+  for (const __m128* p = v; p != v + 12; p += 1 + (seed & 1)) sum = _mm_mul_ps(_mm_add_ps(sum, *p), *p);
+  return _mm_cvtss_f32(sum);
+}
+END
+cat >render.cpp <<'END'
+// The render: a block entry, a routine table its loop calls through, and a tap that code outside the
+// render is handed.
+#include "fixture.h"
+typedef float (*Routine)(const float*, int);
+static float routineA(const float* s, int n) { return stackVectors(n) + s[0]; }
+static float routineB(const float* s, int n) { return stackVectors(n + 1) * s[0]; }
+Routine g_routines[2] = {routineA, routineB};
+__attribute__((noinline)) float renderAll(const float* s, int n) {
+  float t = 0;
+  for (int k = 0; k < n; ++k) t += g_routines[k & 1](s + k, n);
+  return t;
+}
+#ifndef PLANT_UNMARKED
+ENTRY
+#endif
+float renderBlock(const float* s, int n) { return renderAll(s, n); }
+#ifndef PLANT_HOOK
+ENTRY
+#endif
+float renderTap(const float* s, int n) { return stackVectors(n) + s[n - 1]; }
+END
+cat >plants.cpp <<'END'
+// Functions handed to the system in the ways the program may hand them, each keeping vectors on its
+// stack: a window procedure stored by a helper through its pointer, window procedures from a table of
+// records at a run-time index, a thread routine, the methods of COM objects (static and on the heap)
+// handed to RegisterDragDrop, timer routines returned by a function and kept before SetTimer.
+#include <windows.h>
+#include <ole2.h>
+#include "fixture.h"
+
+static LRESULT CALLBACK procStored(HWND w, UINT m, WPARAM a, LPARAM b) {
+  return static_cast<LRESULT>(stackVectors(static_cast<int>(m))) + DefWindowProcA(w, m, a, b);
+}
+static LRESULT CALLBACK procKindA(HWND w, UINT m, WPARAM a, LPARAM b) {
+  return static_cast<LRESULT>(stackVectors(static_cast<int>(a))) + DefWindowProcA(w, m, a, b);
+}
+static LRESULT CALLBACK procKindB(HWND w, UINT m, WPARAM a, LPARAM b) {
+  return static_cast<LRESULT>(stackVectors(static_cast<int>(b))) + DefWindowProcA(w, m, a, b);
+}
+struct WindowKind {
+  const char* name;
+  WNDPROC proc;
+};
+static const WindowKind g_kinds[] = {{"PlantKindA", procKindA}, {"PlantKindB", procKindB}};
+__attribute__((noipa)) static void putProc(WNDCLASSA* wc, WNDPROC proc) { wc->lpfnWndProc = proc; }
+
+static DWORD WINAPI threadRoutine(void* arg) { return static_cast<DWORD>(stackVectors(*static_cast<int*>(arg))); }
+
+static void CALLBACK timerA(HWND, UINT, UINT_PTR id, DWORD) { g_sink = stackVectors(static_cast<int>(id)); }
+static void CALLBACK timerB(HWND, UINT, UINT_PTR id, DWORD t) { g_sink = stackVectors(static_cast<int>(id + t)); }
+__attribute__((noipa)) static TIMERPROC pickTimer(int kind) { return kind & 1 ? timerA : timerB; }
+
+struct DropTarget : IDropTarget {
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
+    *out = this;
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD keys, POINTL, DWORD* effect) override {
+    *effect = static_cast<DWORD>(stackVectors(static_cast<int>(keys)));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE DragOver(DWORD keys, POINTL, DWORD* effect) override {
+    *effect = static_cast<DWORD>(stackVectors(static_cast<int>(keys) + 1));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE DragLeave() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Drop(IDataObject*, DWORD keys, POINTL, DWORD* effect) override {
+    *effect = static_cast<DWORD>(stackVectors(static_cast<int>(keys) + 2));
+    return S_OK;
+  }
+};
+static DropTarget g_dropTarget;
+
+#ifdef PLANTS_ON_RENDER_RULE
+ENTRY   // (called from outside the render when this file is compiled on the render's rule)
+#endif
+void plantsInstall(int kind) {
+  WNDCLASSA wc = {};
+  wc.lpszClassName = "PlantStored";
+  putProc(&wc, procStored);
+  RegisterClassA(&wc);
+  wc.lpszClassName = g_kinds[kind & 1].name;
+  wc.lpfnWndProc = g_kinds[kind & 1].proc;
+  RegisterClassA(&wc);
+  static int seed = 3;
+  CloseHandle(CreateThread(nullptr, 0, threadRoutine, &seed, 0, nullptr));
+  TIMERPROC timer = pickTimer(kind);
+  SetTimer(nullptr, 0, 10, timer);
+  HWND window = CreateWindowA("PlantStored", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  RegisterDragDrop(window, &g_dropTarget);
+  RegisterDragDrop(window, new DropTarget);
+}
+END
+cat >main.cpp <<'END'
+// Outside the render: calls its block entry, and keeps its tap in a hook that another function calls.
+#include "fixture.h"
+Hook g_hook;
+volatile float g_sink;
+__attribute__((noipa)) static float callHook(const float* s, int n) { return g_hook(s, n); }
+int main(int argc, char**) {
+  plantsInstall(argc);
+  static const float samples[4] = {1, 2, 3, 4};
+  g_hook = renderTap;
+  return static_cast<int>(renderBlock(samples, argc) + callHook(samples, argc));
+}
+END
+cat >GPWindowPlace.cpp <<'END'
+// An enumeration callback, alone in its file.
+#include <windows.h>
+BOOL CALLBACK enumProc(HWND, LPARAM) { return TRUE; }
+END
+# The programs, each in a folder of its own with its compile commands (as the build writes them): the
+# render's file on the 16-byte rule, the rest on the convention's; "inside" puts plants.cpp on the
+# render's rule, "unplaced" leaves the callback's file out of the compile commands.
+common=(-std=c++17 -O2 -DNDEBUG -msse2 -mfpmath=sse -Wa,-muse-unaligned-vector-move -DNOMINMAX)
+render_rule=-mincoming-stack-boundary=4
+entries_built=1
+for variant in outside inside unmarked hook unplaced; do
+  mkdir -p "$variant"
+  commands=()
+  for source in render.cpp plants.cpp main.cpp GPWindowPlace.cpp; do
+    flags=("${common[@]}")
+    [ "$source" = render.cpp ] && flags+=("$render_rule")
+    [ "$source" = plants.cpp ] && [ "$variant" = inside ] && flags+=("$render_rule" -DPLANTS_ON_RENDER_RULE)
+    [ "$variant" = unmarked ] && flags+=(-DPLANT_UNMARKED)
+    [ "$variant" = hook ] && flags+=(-DPLANT_HOOK)
+    i686-w64-mingw32-g++ "${flags[@]}" -c "$source" -o "$variant/${source%.cpp}.o" || entries_built=0
+    [ "$variant" = unplaced ] && [ "$source" = GPWindowPlace.cpp ] && continue
+    commands+=("$(printf '{"directory": "%s", "file": "%s", "arguments": [%s]}' "$work" "$work/$source" \
+      "$(printf '"%s", ' i686-w64-mingw32-g++ "${flags[@]}" -c "$source" | sed 's/, $//')")")
+  done
+  (IFS=,; echo "[${commands[*]}]") >"$variant/compile_commands.json"
+  i686-w64-mingw32-g++ -static -o "$variant/plants.exe" "$variant"/{main,render,plants,GPWindowPlace}.o \
+    -lole32 -luser32 -lkernel32 || entries_built=0
+done
+verdict TheEntriesFixturesBuildAsTheI686ProgramIs "$entries_built" "a compile or link failed (its output above)"
+((entries_built)) || { write_results "$results" stackCheck StackCheck; exit; }
+
+{ echo 'entry renderBlock'; echo 'calls renderAll: table'; } >entries.txt
+entered=": compiled on the render's 16-byte stack rule, and entered from outside it without realigning its stack: "
+none='and it is none of the routines of the render.s calls through a pointer that the description gives'
+aligned='; and it reaches [0-9a-f]+: [a-z]+ [^ ]+ \(an instruction that needs its operand 16-byte aligned\)$'
+fn() { echo "$1\\([^()]*\\)"; }   # a function's name as the check gives it, with its parameters
+# realigning PROGRAM: each function of plants.cpp in it, and whether it realigns its stack on entry (as the
+# check reads it)
+realigning() {
+  "$python" - "$root/scripts/renderEntries.py" "$1" <<'END'
+import importlib.util, sys
+spec = importlib.util.spec_from_file_location("renderEntries", sys.argv[1])
+entries = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(entries)
+program = entries.x87.Program(sys.argv[2], {})
+for address, label in sorted(program.at.items()):
+    if program.shown_at.get(address) == "plants.cpp":
+        verdict = "realigns" if entries.realigns(program.instructions(label)) else "does not realign"
+        print(f"{entries.x87.bare(program.names[label])}: {verdict}")
+END
+}
+plants=(procStored procKindA procKindB threadRoutine timerA timerB DropTarget::DragEnter DropTarget::DragOver
+        DropTarget::Drop)
+
+# On the convention's rule every function handed to the system realigns (the compiler's own doing: each
+# keeps vectors on its stack); on the render's rule none does.
+outside_realign=1 inside_plain=1 said=""
+realigning outside/plants.exe >outside.realigning 2>&1 && realigning inside/plants.exe >inside.realigning 2>&1 ||
+  { outside_realign=0; said="the reading failed: $(cat outside.realigning inside.realigning)"; }
+for plant in "${plants[@]}"; do
+  grep -qx "$plant: realigns" outside.realigning || { outside_realign=0; said+=" $plant (convention's rule);"; }
+  grep -qx "$plant: does not realign" inside.realigning || { inside_plain=0; said+=" $plant (render's rule);"; }
+done
+verdict TheFunctionsHandedToTheSystemRealignOnTheConventionsRuleAndNotOnTheRenders \
+  "$((outside_realign && inside_plain))" "not as wanted:$said"
+# There the check passes, listing the render's two entries, each realigning.
+run TheRendersEntriesRealignAndTheProgramOnTheConventionsRulePasses 0 --render entries.txt --entries \
+  outside/plants.exe -- \
+  '^outside/plants\.exe: passed: [0-9]+ functions compiled on the render.s 16-byte stack rule, from 1 source files ' \
+  '2 entered from outside the render: 2 realign their stack on entry, 0 rely on nothing of the rule, 0 fail$' \
+  "^    $(fn renderBlock) \(render\.cpp\): realigns its stack on entry; main \(main\.cpp\), outside the render, calls it at " \
+  "^    $(fn renderTap) \(render\.cpp\): realigns its stack on entry; main \(main\.cpp\), outside the render, takes its address at " \
+  '!routineA' '!faults'
+# Compiled on the render's rule, each function handed to the system fails, named with the function that
+# hands it on and the instruction it reaches that needs the alignment (read through the stepped pointer).
+wants=()
+for plant in procStored:plantsInstall threadRoutine:plantsInstall timerA:pickTimer timerB:pickTimer; do
+  wants+=("^inside/plants\.exe: $(fn "${plant%:*}") \(plants\.cpp\)$entered$(fn "${plant#*:}") \(plants\.cpp\) takes its address at [0-9a-f]+, $none$aligned")
+done
+for plant in procKindA procKindB; do
+  wants+=("^inside/plants\.exe: $(fn $plant) \(plants\.cpp\)${entered}g_kinds, which $(fn plantsInstall) \(plants\.cpp\) names, holds its address, $none$aligned")
+done
+for plant in DragEnter DragOver Drop; do
+  wants+=("^inside/plants\.exe: $(fn DropTarget::$plant) \(plants\.cpp\)${entered}vtable for DropTarget, which $(fn plantsInstall) \(plants\.cpp\) names, holds its address, $none$aligned")
+done
+run FunctionsHandedToTheSystemOnTheRendersRuleFailEachWithWhatHandsThemOn 1 --render entries.txt --entries \
+  inside/plants.exe -- "${wants[@]}" \
+  "^inside/plants\.exe: $(fn procStored) \(plants\.cpp\)${entered}it has the system.s calling convention$aligned" \
+  "^    $(fn plantsInstall) \(plants\.cpp\): realigns its stack on entry; main \(main\.cpp\), outside the render, calls it at " \
+  "^    $(fn DropTarget::AddRef) \(plants\.cpp\): relies on nothing of the 16-byte rule; vtable for DropTarget" \
+  '^inside/plants\.exe: FAILED: .*: 3 realign their stack on entry, [0-9]+ rely on nothing of the rule, 9 fail$' \
+  '!renderBlock.*\(render\.cpp\): compiled'
+# Each way into the render from outside it without its realignment fails, naming caller and callee.
+run ACallIntoTheRenderFromOutsideWithoutItsRealignmentFails 1 --render entries.txt --entries unmarked/plants.exe -- \
+  "^unmarked/plants\.exe: $(fn renderBlock) \(render\.cpp\)${entered}main \(main\.cpp\), outside the render, calls it at [0-9a-f]+; and it reaches [0-9a-f]+: call \*[^ ]+ in $(fn renderAll) \(render\.cpp\) \(a call through a pointer, not followed\)$" \
+  '^unmarked/plants\.exe: FAILED: .* 1 fail$' '!renderTap.*\(render\.cpp\): compiled'
+run AnAddressOfTheRenderTakenOutsideItWithoutItsRealignmentFails 1 --render entries.txt --entries hook/plants.exe -- \
+  "^hook/plants\.exe: $(fn renderTap) \(render\.cpp\)${entered}main \(main\.cpp\), outside the render, takes its address at [0-9a-f]+$aligned" \
+  '!renderBlock.*\(render\.cpp\): compiled'
+# The render's routine table is its own only as the description gives its calls through a pointer.
+echo 'entry renderBlock' >entries-undescribed.txt
+wants=()
+for routine in routineA routineB; do
+  wants+=("^outside/plants\.exe: $(fn $routine) \(render\.cpp\)${entered}g_routines, which $(fn renderAll) \(render\.cpp\) names, holds its address, $none$aligned")
+done
+run ARoutineTableTheDescriptionDoesNotGiveFails 1 --render entries-undescribed.txt --entries outside/plants.exe -- \
+  "${wants[@]}"
+# A function with the system's calling convention whose file no compile command compiles fails, unless the
+# description says why; such a line for one that can be placed fails.
+run AFunctionWithTheSystemsConventionThatCannotBePlacedFails 1 --render entries.txt --entries unplaced/plants.exe -- \
+  "^unplaced/plants\.exe: $(fn enumProc) \(GPWindowPlace\.cpp\): has the system.s calling convention, and its source file cannot be placed on either rule" \
+  '^unplaced/plants\.exe: FAILED: .*; 1 cannot be placed on either rule$'
+{ cat entries.txt; echo 'stdcall enumProc: it calls nothing and keeps nothing on its stack'; } >entries-stdcall.txt
+run AFunctionThatCannotBePlacedPassesWithTheReasonGiven 0 --render entries-stdcall.txt --entries unplaced/plants.exe -- \
+  "^    $(fn enumProc) \(GPWindowPlace\.cpp\): has the system.s calling convention and cannot be placed: it calls nothing and"
+run AReasonForAFunctionThatCanBePlacedFails 1 --render entries-stdcall.txt --entries outside/plants.exe -- \
+  '^outside/plants\.exe: enumProc: the description says why it cannot be placed, and it can'
+mkdir -p uncommanded && touch uncommanded/CMakeCache.txt && cp outside/plants.exe uncommanded/
+run AProgramWithoutItsBuildsCompileCommandsIsRefused 2 --render entries.txt --entries uncommanded/plants.exe -- \
+  '^check-stack: uncommanded/plants\.exe: no compile_commands\.json in its build folder \(' '!Traceback'
 
 # Wrong usage and unreadable programs.
 run AnUnpairedProgramIsAUsageError 2 --render render.txt clean32.exe -- 'Usage: check-stack.py'

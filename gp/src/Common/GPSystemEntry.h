@@ -1,11 +1,12 @@
 // Functions the system calls: window, dialog and hook procedures, timer, thread and driver callbacks,
 // enumeration callbacks, the C runtime's (a qsort comparison, an atexit or signal handler) and the
-// program's entry. The 32-bit build is compiled on the rule that the stack is 16-byte aligned at every
-// call (-mincoming-stack-boundary=4, cmake/Morvane.cmake), so that no function of the program spends a
-// register (%ebp) and instructions realigning it; 32-bit Windows promises only 4 bytes at a call from
-// the system, so each of these functions realigns its stack once, on entry, for all the code it runs.
-// Every function the program hands the system carries it (one that reaches no code relying on the
-// alignment needs none); scripts/check-stack.py finds them in the 32-bit programs and holds them to it.
+// program's entry. 32-bit Windows promises only 4 bytes of stack alignment where the system calls in.
+// The code outside the render keeps that convention's rule (cmake/Morvane.cmake) and realigns wherever
+// it needs the alignment itself, and the render, compiled on the rule that the stack is 16-byte aligned
+// at every call, is entered through its own entries (GP_RENDER_ENTRY, GPRenderEntry.h), which
+// scripts/check-stack.py holds in the program. These functions realign once besides, on entry, so that
+// all the code they run finds the stack as a call from the program's start does: the test programs call
+// the render's inner functions directly, from such functions too.
 #pragma once
 
 #if defined(__i386__)
