@@ -317,8 +317,6 @@ class Close:
             self.channel = self.tools.connect(found[0])
         except ChannelBroken as error:
             self.broken(str(error))
-            return
-        self.count_progress()  # (it listens: a moment of its start)
 
     def send(self, verb, *args):
         """An event for Morvane, sent now or, until it listens, as soon as it does."""
@@ -339,18 +337,24 @@ class Close:
         try:
             reports = self.channel.take()
         except ChannelBroken as error:
-            self.channel = None
-            if self.phase != "leaving":
-                self.ended_at = time.monotonic()  # (Morvane may be ending: a moment is given before it is said)
-                self.ended_reason = str(error)
+            self.channel_ended(str(error))
             return
         for report in reports:
             self.on_report(report)
         if self.channel is not None and self.channel.closed:
-            self.channel = None
-            if self.phase != "leaving":
-                self.ended_at = time.monotonic()
-                self.ended_reason = "its channel was closed"
+            self.channel_ended("its channel was closed")
+
+    def channel_ended(self, why):
+        """Morvane's end of the channel has ended: once it was leaving, as it ends (nothing more is asked of
+        it); otherwise it may be ending, and is given a moment before the channel counts as broken."""
+        self.channel = None
+        if self.phase == "leaving" or self.closed:
+            self.lost_channel = "it has left"
+            self.closed = True  # (its window gone with its message loop, which served the channel)
+            self.log("ended")
+            return
+        self.ended_at = time.monotonic()
+        self.ended_reason = why
 
     def broken(self, why):
         """The channel cannot be used. One that worked is connected again (said once its welcome is read);

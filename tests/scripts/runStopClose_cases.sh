@@ -941,20 +941,44 @@ case_AQuestionAfterRunShWasKilledNamesTheSupervisor() {
 
 # The tests' seams are read only with the test marker (MORVANE_TEST_RUN, source/app/testSeam.h): Morvane
 # started by itself in the folder (on a display of the test's own, with a channel of the test's) given
-# MORVANE_TEST_CRASH_AT=window crashes as its start is done with the marker, and without it starts and
-# runs on, until a Ctrl+C's signal on its channel closes it (status 0). (The folder's Wine server, started
-# first, carries the marker: the test's records find it.)
+# MORVANE_TEST_CHANNEL_PORT, a port the test holds, says in its channel's file that it could not listen
+# there with the marker, and without it listens where the system lets it. (It is ended once it has said
+# so: nothing of it needs its start. The folder's Wine server, started first, carries the marker: the
+# test's records find it.)
 case_TheTestSeamsNeedTheTestMarker() {
-  local why= status= out seen exe=$build_dir/source/app/Morvane.exe
+  local why= status= seen exe=$build_dir/source/app/Morvane.exe held_port holder said marker
   own_display; display=$seen
   WINEPREFIX=$run_dir/wineprefix wineserver -p </dev/null >/dev/null 2>&1
-  MORVANE_TEST_CRASH_AT=window run_wine_channel "$exe" </dev/null >/dev/null 2>&1; status=$?
-  check "with the marker, Morvane did not crash (status $status)" eval '[ "$status" != 0 ] && [ "$status" != 124 ]'
-  MORVANE_TEST_CRASH_AT=window MORVANE_TEST_RUN= run_wine_channel "$exe" </dev/null >/dev/null 2>&1 &
-  local morvane=$!
-  out=$(channel_close "$run_dir"); status=$?
-  check "without the marker, Morvane did not start and close on its channel (status $status: $out)" \
-    eval '[ "$status" = 0 ] && wait "$morvane"'
+  /usr/bin/python3 -c 'import socket, sys, time
+s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(1)
+print(s.getsockname()[1], flush=True)
+while True: time.sleep(1)' >"$run_dir/held.port" &
+  holder=$!
+  record_started helper "$holder"
+  check "no port held" waits_for 30 test -s "$run_dir/held.port"
+  read -r held_port <"$run_dir/held.port"
+  for marker in set unset; do
+    [ -z "$why" ] || break
+    rm -f "$run_dir/channel"
+    if [ "$marker" = set ]; then
+      MORVANE_TEST_CHANNEL_PORT=$held_port run_wine_channel "$exe" </dev/null >/dev/null 2>&1 &
+    else
+      MORVANE_TEST_CHANNEL_PORT=$held_port MORVANE_TEST_RUN= run_wine_channel "$exe" </dev/null >/dev/null 2>&1 &
+    fi
+    record_started helper $!
+    check "Morvane (the marker $marker) did not say where it listens" waits_for 60 test -s "$run_dir/channel"
+    said=$(cat "$run_dir/channel" 2>/dev/null)
+    if [ "$marker" = set ]; then
+      check "with the marker, Morvane did not say that the held port $held_port refused it: $said" \
+        eval '[[ $said == error* ]]'
+    else
+      check "without the marker, Morvane did not listen at a port of its own: $said" \
+        eval '[[ $said =~ ^port\ [0-9]+ && $said != "port $held_port "* ]]'
+    fi
+    end_wine_server "$run_dir/wineprefix"
+    WINEPREFIX=$run_dir/wineprefix wineserver -p </dev/null >/dev/null 2>&1
+  done
+  kill "$holder" 2>/dev/null
   end_wine_server "$run_dir/wineprefix"
   case_verdict "$entry" /dev/null
 }
@@ -965,33 +989,6 @@ run_wine_channel() {
   key=$(/usr/bin/python3 -c 'import sys; sys.path.insert(0, "scripts"); from runsup import channel; print(channel.make_key(sys.argv[1]))' "$run_dir")
   DISPLAY=$display WINEPREFIX=$run_dir/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
     MORVANE_CHANNEL_KEY=$key MORVANE_CHANNEL="Z:${run_dir//\//\\}\\channel" timeout $((120 * scale)) wine "$1"
-}
-# channel_close DIR: connects to the Morvane whose channel files are in DIR once it listens, waits for its
-# start's end, sends it a Ctrl+C's signal and reads its reports until its channel ends; its reports' kinds
-# on one line, status 0 once the start was done and the close left (60 s at most, scaled)
-channel_close() {
-  /usr/bin/python3 - "$1" $((60 * scale)) <<'PY'
-import socket, sys, time
-sys.path.insert(0, "scripts")
-from runsup import channel
-folder, until = sys.argv[1], time.monotonic() + int(sys.argv[2])
-while time.monotonic() < until and not isinstance((channel.read_port(folder) or ("",))[0], int):
-    time.sleep(0.05)
-client, kinds, sent = channel.Channel(channel.read_port(folder)[0], channel.read_key(folder)).connect(), [], False
-try:
-    while time.monotonic() < until:
-        for report in client.take():
-            kinds.append(report["ev"])
-            started = report["ev"] == "started" or report["ev"] == "welcome" and report.get("phase") == "idle"
-            if started and not sent:
-                client.send("signal", "I")
-                sent = True
-        time.sleep(0.02)
-except channel.ChannelBroken:
-    pass
-print(" ".join(kinds))
-sys.exit(0 if sent and "leaving" in kinds else 1)
-PY
 }
 
 # A close goes on with its count from its first signal, and gives up once it has run out; it says that
