@@ -40,20 +40,39 @@ Json lastShown() {
   return dialog;
 }
 
+DWORD g_since = 0;
+std::size_t g_linesBefore = 0;  // the reports before the box
+
+bool toldSince() {
+  for (std::size_t k = g_linesBefore; k < g_lines.size(); ++k)
+    if (g_lines[k].find("\"ev\":\"shown\"") != std::string::npos) return true;
+  return false;
+}
+
 GP_SYSTEM_ENTRY void CALLBACK onTick(HWND, UINT, UINT_PTR timer, DWORD) {
-  if (g_ran || !closeDialogHolding()) return;  // (the box shows)
+  if (g_ran) return;
+  if (!toldSince()) {
+    // A box never told would wait for an answer for good: it is closed, the case failed.
+    if (GetTickCount() - g_since > testScaledMs(10000) && closeDialogHolding()) {
+      KillTimer(nullptr, timer);
+      closeDialogDismiss(closeDialogHolding());
+    }
+    return;
+  }
   KillTimer(nullptr, timer);
   g_ran = true;
   g_whileShown();
 }
 
-// A box of this thread, with `whileShown` run in its loop once it shows; its answer.
+// A box of this thread, with `whileShown` run in its loop once it is told; its answer.
 int showBox(const wchar_t* text, UINT style, void (*whileShown)()) {
   g_whileShown = whileShown;
   g_ran = false;
+  g_since = GetTickCount();
+  g_linesBefore = g_lines.size();
   SetTimer(nullptr, 0, 20, onTick);
   const int answer = MessageBoxW(nullptr, text, L"Morvane", style);
-  EXPECT_TRUE(g_ran) << "the box did not show";
+  EXPECT_TRUE(g_ran) << "the box was not told";
   return answer;
 }
 
@@ -131,10 +150,12 @@ void activateAgain() {
   HWND box = closeDialogHolding();
   HWND other = CreateWindowA("STATIC", "other", WS_POPUP | WS_VISIBLE, 0, 0, 40, 40, nullptr, nullptr,
                              GetModuleHandleA(nullptr), nullptr);
-  SetActiveWindow(other);
-  SetForegroundWindow(other);
-  SetActiveWindow(box);
-  SetForegroundWindow(box);
+  for (int round = 0; round < 2; ++round) {  // (a box activated as it is made is told on the first)
+    SetActiveWindow(other);
+    SetForegroundWindow(other);
+    SetActiveWindow(box);
+    SetForegroundWindow(box);
+  }
   DestroyWindow(other);
   std::string choices;
   closeDialogPress(static_cast<unsigned>(lastShown().integer("id")), 'o', &choices);
