@@ -49,17 +49,17 @@ bool toldSince() {
   return false;
 }
 
+constexpr INT_PTR kNotAnswered = 99;  // (what a box left unanswered returns: the case failed)
+
 GP_SYSTEM_ENTRY void CALLBACK onTick(HWND, UINT, UINT_PTR timer, DWORD) {
-  if (g_ran) return;
-  if (!toldSince()) {
-    // A box never told would wait for an answer for good: it is closed, the case failed.
-    if (GetTickCount() - g_since > testScaledMs(10000) && closeDialogHolding()) {
-      KillTimer(nullptr, timer);
-      closeDialogDismiss(closeDialogHolding());
-    }
+  // A box never told, or never answered, would wait for good: it ends after a while, the case failed.
+  HWND box = closeDialogHolding();
+  if (box && GetTickCount() - g_since > testScaledMs(10000)) {
+    KillTimer(nullptr, timer);
+    EndDialog(box, kNotAnswered);
     return;
   }
-  KillTimer(nullptr, timer);
+  if (g_ran || !toldSince()) return;
   g_ran = true;
   g_whileShown();
 }
@@ -70,8 +70,9 @@ int showBox(const wchar_t* text, UINT style, void (*whileShown)()) {
   g_ran = false;
   g_since = GetTickCount();
   g_linesBefore = g_lines.size();
-  SetTimer(nullptr, 0, 20, onTick);
+  const UINT_PTR timer = SetTimer(nullptr, 0, 20, onTick);
   const int answer = MessageBoxW(nullptr, text, L"Morvane", style);
+  KillTimer(nullptr, timer);
   EXPECT_TRUE(g_ran) << "the box was not told";
   return answer;
 }
