@@ -40,8 +40,8 @@
 //   saved: "leaving" with what a close without asking lost, [] after the user's answers; leaving). A
 //   close without asking is for that close only.
 //
-// Every report's members are in closeChannel.h's line; "lost" lists "bank" (its changes since it was last
-// saved), "new-bank" (a bank never saved to a file) and "edits" (the sound's edits not stored into its
+// The reports and their members are listed in closeChannel.h; "lost" lists "bank" (its changes since it was
+// last saved), "new-bank" (a bank never saved to a file) and "edits" (the sound's edits not stored into its
 // preset).
 #pragma once
 #include <windows.h>

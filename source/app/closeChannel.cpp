@@ -22,9 +22,13 @@ constexpr char kPortSeam[] = "MORVANE_TEST_CHANNEL_PORT";
 constexpr char kTraceSeam[] = "MORVANE_TEST_CLOSE_TRACE";
 constexpr char kWindowClass[] = "Morvane close channel";
 constexpr UINT kSocketMessage = WM_APP + 0x100;
-constexpr UINT_PTR kTakeTimer = 1;   // takes the next event
-constexpr UINT_PTR kHelloTimer = 2;  // looks at the connections that have said no hello yet
+constexpr UINT_PTR kTakeTimer = 1;  // takes the next event
+// Looks at every socket: often while a connection has said no hello yet or is ending (their times), and
+// now and then all the while, so that a connection whose notification did not come (Wine's, now and then,
+// on the listening socket) is not left waiting.
+constexpr UINT_PTR kLookTimer = 2;
 constexpr UINT kHelloLookMs = 250;
+constexpr UINT kIdleLookMs = 1000;
 constexpr DWORD kHelloMs = 5000;    // a connection's time for its hello
 constexpr DWORD kClosingMs = 5000;  // a refused connection's time to read its refusal and end
 constexpr std::size_t kKeyLength = 32;
@@ -62,6 +66,7 @@ int g_head = 0;
 int g_count = 0;
 bool g_deferNoted = false;  // the first event's deferral is traced (once an event)
 bool g_taking = false;      // an event's routine runs
+UINT g_lookMs = 0;          // the look timer's period now (0: not set)
 std::vector<std::string>* g_capture = nullptr;
 
 // The test's trace (MORVANE_TEST_CLOSE_TRACE), one line a call, when its seam is set.
@@ -143,7 +148,6 @@ void closeGently(Link& link) {
   link.state = linkClosing;
   link.since = GetTickCount();
   link.in.clear();
-  SetTimer(g_window, kHelloTimer, kHelloLookMs, nullptr);
   flush(link);
 }
 
@@ -268,7 +272,6 @@ void acceptAll() {
     link->since = GetTickCount();
     const unsigned char* a = reinterpret_cast<const unsigned char*>(&peer.sin_addr);
     std::snprintf(link->peer, sizeof link->peer, "%u.%u.%u.%u:%u", a[0], a[1], a[2], a[3], ntohs(peer.sin_port));
-    SetTimer(g_window, kHelloTimer, kHelloLookMs, nullptr);
   }
 }
 
@@ -288,7 +291,8 @@ void service() {
     if (link.state == linkClosing && (age >= kClosingMs)) drop(link);
     timed = timed || link.state == linkGreeting || link.state == linkClosing;
   }
-  if (!timed) KillTimer(g_window, kHelloTimer);
+  const UINT lookMs = timed ? kHelloLookMs : kIdleLookMs;
+  if (lookMs != g_lookMs && SetTimer(g_window, kLookTimer, lookMs, nullptr)) g_lookMs = lookMs;
 }
 
 bool inputWaits() { return HIWORD(GetQueueStatus(QS_KEY | QS_MOUSEBUTTON)) != 0; }
@@ -327,7 +331,7 @@ GP_SYSTEM_ENTRY LRESULT CALLBACK channelProc(HWND window, UINT message, WPARAM w
     if (!g_count) KillTimer(window, kTakeTimer);
     return 0;
   }
-  if (message == WM_TIMER && wParam == kHelloTimer) {
+  if (message == WM_TIMER && wParam == kLookTimer) {
     service();
     return 0;
   }
@@ -406,6 +410,7 @@ void closeAll() {
   g_listener = INVALID_SOCKET;
   if (g_window) DestroyWindow(g_window);
   g_window = nullptr;
+  g_lookMs = 0;
   WSACleanup();
 }
 
@@ -474,6 +479,7 @@ bool closeChannelOpen() {
   std::memcpy(g_key, key, kKeyLength);
   g_open = true;
   closeDialogsWatch();
+  service();  // (its look timer set)
   return true;
 }
 

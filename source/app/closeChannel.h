@@ -20,7 +20,16 @@
 // Events on the channel: "SEQ signal I|T", "SEQ close", "SEQ answer ID L" (L: y, n, c or o), SEQ counting
 // 1, 2, ... on each connection after its hello. A line whose SEQ is not the next is refused and dropped;
 // one with the next SEQ that is no event is taken in its turn as a refusal. Reports carry "n" (their
-// number on the connection), "took" (the SEQ of the last event taken) and "ev" (their kind).
+// number on the connection), "took" (the SEQ of the last event taken) and "ev" (their kind), then:
+//   welcome    pid, phase, signals, up, dialogs (shown now, the one taking input first)   after a hello
+//   moment     moment (its number)                   each moment of the start passed
+//   up, started                                      window 1 shows the first time; the start is done
+//   shown      dialog {id, box, question, words, choices, close} (closeDialogs.h);  gone  id
+//   signal     as ("first", "second", "third", "none"), starting, up, lost, saved, dialog (a first's: the
+//              one taking input, or null)            how a signal or close event was taken (appClose.h)
+//   cancelled  cancels;  leaving  lost               the quit query refused; left, its settings saved
+//   answer     id, pressed, choices                  an answer event ("" when the dialog takes no input)
+//   refused    why                                   a line or a connection refused
 //
 // The order: one event is taken at a time, from a timer (which comes after posted messages and the
 // user's input), so the one before has had its effect (its press processed, its close begun); and only

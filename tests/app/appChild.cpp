@@ -20,7 +20,8 @@
 //                           window 1 exists and takes input (in place of the Audio Setup dialog), the
 //                           start-up splash then taking window 1 (its report noted, "report ...")
 //   --scenario=close-dialog a close event taken once the start is done, a modal dialog (no message box)
-//                           taking window 1 before the loop handles anything
+//                           taking window 1 before the loop handles anything, which stays until it is
+//                           closed as its close box does
 //   In both, "no close" is noted (and window 1 closed) when no close has come 10 s after the start.
 //   --scenario=channel      the program as it starts with run.sh's close channel, its message boxes shown
 //                           (not noted): the test drives it on the channel and ends it there
@@ -234,14 +235,14 @@ void takeEvent(const char* line) {
 // In place of the Audio Setup dialog of the start (window 1 made, not yet shown, taking input).
 void signalDuringStart(SynthApp*) { takeEvent("1 signal I"); }
 
-// A modal dialog over window 1 that ends itself on its first timer tick: until then window 1 takes no
-// input, and what was posted to it is handled meanwhile.
-GP_SYSTEM_ENTRY INT_PTR CALLBACK briefDialog(HWND dialog, UINT message, WPARAM, LPARAM) {
+// A modal dialog over window 1 (no message box) that stays until it is closed as its close box does (a
+// minute at most): meanwhile window 1 takes no input, and what was posted to it is handled.
+GP_SYSTEM_ENTRY INT_PTR CALLBACK briefDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   if (message == WM_INITDIALOG) {
-    SetTimer(dialog, 1, 300, nullptr);
+    SetTimer(dialog, 1, 60000, nullptr);
     return TRUE;
   }
-  if (message == WM_TIMER) {
+  if (message == WM_TIMER || (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL)) {
     EndDialog(dialog, 1);
     return TRUE;
   }

@@ -40,20 +40,40 @@ Json lastShown() {
   return dialog;
 }
 
+DWORD g_since = 0;
+std::size_t g_linesBefore = 0;  // the reports before the box
+
+bool toldSince() {
+  for (std::size_t k = g_linesBefore; k < g_lines.size(); ++k)
+    if (g_lines[k].find("\"ev\":\"shown\"") != std::string::npos) return true;
+  return false;
+}
+
+constexpr INT_PTR kNotAnswered = 99;  // (what a box left unanswered returns: the case failed)
+
 GP_SYSTEM_ENTRY void CALLBACK onTick(HWND, UINT, UINT_PTR timer, DWORD) {
-  if (g_ran || !closeDialogHolding()) return;  // (the box shows)
-  KillTimer(nullptr, timer);
+  // A box never told, or never answered, would wait for good: it ends after a while, the case failed.
+  HWND box = closeDialogHolding();
+  if (box && GetTickCount() - g_since > testScaledMs(10000)) {
+    KillTimer(nullptr, timer);
+    EndDialog(box, kNotAnswered);
+    return;
+  }
+  if (g_ran || !toldSince()) return;
   g_ran = true;
   g_whileShown();
 }
 
-// A box of this thread, with `whileShown` run in its loop once it shows; its answer.
+// A box of this thread, with `whileShown` run in its loop once it is told; its answer.
 int showBox(const wchar_t* text, UINT style, void (*whileShown)()) {
   g_whileShown = whileShown;
   g_ran = false;
-  SetTimer(nullptr, 0, 20, onTick);
+  g_since = GetTickCount();
+  g_linesBefore = g_lines.size();
+  const UINT_PTR timer = SetTimer(nullptr, 0, 20, onTick);
   const int answer = MessageBoxW(nullptr, text, L"Morvane", style);
-  EXPECT_TRUE(g_ran) << "the box did not show";
+  KillTimer(nullptr, timer);
+  EXPECT_TRUE(g_ran) << "the box was not told";
   return answer;
 }
 
@@ -131,10 +151,12 @@ void activateAgain() {
   HWND box = closeDialogHolding();
   HWND other = CreateWindowA("STATIC", "other", WS_POPUP | WS_VISIBLE, 0, 0, 40, 40, nullptr, nullptr,
                              GetModuleHandleA(nullptr), nullptr);
-  SetActiveWindow(other);
-  SetForegroundWindow(other);
-  SetActiveWindow(box);
-  SetForegroundWindow(box);
+  for (int round = 0; round < 2; ++round) {  // (a box activated as it is made is told on the first)
+    SetActiveWindow(other);
+    SetForegroundWindow(other);
+    SetActiveWindow(box);
+    SetForegroundWindow(box);
+  }
   DestroyWindow(other);
   std::string choices;
   closeDialogPress(static_cast<unsigned>(lastShown().integer("id")), 'o', &choices);

@@ -33,9 +33,9 @@ class CloseDuringStart : public ::testing::Test {
 
 // A signal taken while the program starts (window 1 made, taking input, before the start-up splash
 // takes it: where run.sh's Ctrl+C may land) is a start's "first" and begins nothing until the start is
-// done; the close then begins as the close box's does. A close event taken just before a dialog takes
-// window 1 waits for the window to take input again. Either way the quit query runs (it writes the
-// switches) and the program ends by itself.
+// done; the close then begins as the close box's does. A close event taken just before a dialog (no
+// message box) takes window 1 closes that dialog as its close box does first. Either way the quit query
+// runs (it writes the switches) and the program ends by itself.
 TEST_F(CloseDuringStart, ACloseAskedDuringTheStartOrJustBeforeADialogStillCloses) {
   for (const char* scenario : {"close-starting", "close-dialog"}) {
     SCOPED_TRACE(scenario);
