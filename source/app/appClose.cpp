@@ -55,7 +55,8 @@ const char* flag(bool value) { return value ? "true" : "false"; }
 
 // How a signal or close event was taken.
 void said(const char* as, unsigned lost = 0, bool saved = false, bool withDialog = false) {
-  std::string members = "\"as\":\"" + std::string(as) + "\",\"starting\":" + flag(!g_started) +
+  std::string members = "\"as\":\"" + std::string(as) + "\",\"signals\":" + std::to_string(g_signals) +
+                        ",\"starting\":" + flag(!g_started) +
                         ",\"up\":" + flag(g_up) + ",\"lost\":" + lostList(lost) + ",\"saved\":" + flag(saved) +
                         ",\"dialog\":" + (withDialog ? closeDialogInput() : "null");
   closeChannelReport("signal", members);
@@ -128,10 +129,15 @@ void takeUnasked(bool close) {
   said("third", g_unaskedLost);
 }
 
+// (Leaving: a second signal finds nothing left to close without asking, the close having left; a third
+// stops it, its settings saved already.)
 void takeLeaving(bool close) {
   if (close) return said("none");
   ++g_signals;
-  said("third", g_leftLost, true);
+  if (g_signals <= 2)
+    said("second", g_leftLost);
+  else
+    said("third", g_leftLost, true);
 }
 
 using Row = void (*)(bool close);
@@ -150,6 +156,7 @@ GP_SYSTEM_ENTRY LRESULT CALLBACK beginProc(HWND window, UINT message, WPARAM wPa
     beginNow();
     return 0;
   }
+  if (message == WM_DESTROY && g_phase == closePhaseLeaving) closeChannelLast();  // (its close ran to its end)
   return CallWindowProcA(g_next, window, message, wParam, lParam);
 }
 

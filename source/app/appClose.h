@@ -22,7 +22,11 @@
 //                  (the dialog taking input in the report);
 //                  2 "second": unasked; 3+ "third"
 //   unasked        "third"                                    "none"
-//   leaving        "third" (saved true)                       "none"
+//   leaving        signals+1: <= 2 "second" (lost: what the      "none"
+//                  close that left lost), 3+ "third" (saved
+//                  true); once the main window goes after it
+//                  left, what has come is taken at once and
+//                  "closed" reported: no event is taken after
 //
 // - The close begins as the close box's does: a message of its own posted to the main window, which
 //   sends it WM_SYSCOMMAND SC_CLOSE once the window takes input. A dialog not of the close that holds the

@@ -66,6 +66,7 @@ int g_head = 0;
 int g_count = 0;
 bool g_deferNoted = false;  // the first event's deferral is traced (once an event)
 bool g_taking = false;      // an event's routine runs
+bool g_last = false;        // the close has run to its end (closeChannelLast): no event is taken any more
 UINT g_lookMs = 0;          // the look timer's period now (0: not set)
 std::vector<std::string>* g_capture = nullptr;
 
@@ -93,6 +94,7 @@ std::string reportLine(unsigned n, unsigned took, const char* ev, const std::str
 }
 
 void drop(Link& link);
+void receive(Link& link);
 
 // Sends what the socket takes now; the rest waits for its FD_WRITE. A refused write, or more than kMaxOut
 // waiting, breaks the connection.
@@ -177,7 +179,8 @@ void armTake() {
 void greet(Link& link, const std::string& line) {
   if (line.compare(0, 6, "hello ") != 0) return refuse(link, "its first line is not a hello");
   if (line.size() != 6 + kKeyLength || line.compare(6, kKeyLength, g_key) != 0) return refuse(link, "its key is wrong");
-  if (g_channel) closeGently(*g_channel);  // replaced: a later run adopts this Morvane
+  if (g_channel) receive(*g_channel);  // (its end may have come meanwhile: a later run adopts this Morvane)
+  if (g_channel) return refuse(link, "another connection holds the channel");
   link.state = linkChannel;
   link.reports = 0;
   link.took = 0;
@@ -299,7 +302,7 @@ bool inputWaits() { return HIWORD(GetQueueStatus(QS_KEY | QS_MOUSEBUTTON)) != 0;
 
 // Takes the next event, unless the user's input waits (`heedInput`) or an event's routine runs.
 bool takeOne(bool heedInput) {
-  if (!g_count || g_taking || !g_channel) return false;
+  if (!g_count || g_taking || !g_channel || g_last) return false;
   closeDialogsCatchUp();  // (what shows is told before an event is taken)
   if (heedInput && inputWaits()) {
     if (!g_deferNoted) trace("deferred %u", g_queue[g_head].seq);
@@ -488,6 +491,15 @@ bool closeChannelIsOpen() { return g_open; }
 void closeChannelPass() {
   service();
   while (takeOne(true)) service();
+}
+
+void closeChannelLast() {
+  if (!g_open || g_last) return;
+  service();
+  while (takeOne(false)) {
+  }
+  closeChannelReport("closed", "");
+  g_last = true;
 }
 
 void closeChannelEnd() {

@@ -12,10 +12,12 @@
 // environment either way. Without both variables there is no channel and nothing here does anything.
 //
 // Connections: the first line of one must be "hello KEY" with the run's key: it is answered "welcome"
-// and becomes the channel, replacing (closing) the one before, which is how a later run adopts a
-// Morvane. A wrong key, another first line, no hello within 5 s, or a line longer than 1024 bytes:
-// one "refused" report on that connection, which is then closed, and one on the channel naming the
-// peer and why. The supervisor's end closing leaves Morvane running as it is.
+// and becomes the channel, when no other holds it (one whose end has not come: a later run adopts a
+// Morvane whose supervisor has gone; the events its supervisor sent that were not taken go with it). A
+// wrong key, another first line, no hello within 5 s, a line longer than 1024 bytes, or a second
+// connection while the channel is held: one "refused" report on that connection, which is then closed,
+// and one on the channel naming the peer and why. The supervisor's end closing leaves Morvane running as
+// it is.
 //
 // Events on the channel: "SEQ signal I|T", "SEQ close", "SEQ answer ID L" (L: y, n, c or o), SEQ counting
 // 1, 2, ... on each connection after its hello. A line whose SEQ is not the next is refused and dropped;
@@ -28,6 +30,7 @@
 //   signal     as ("first", "second", "third", "none"), starting, up, lost, saved, dialog (a first's: the
 //              one taking input, or null)            how a signal or close event was taken (appClose.h)
 //   cancelled  cancels;  leaving  lost               the quit query refused; left, its settings saved
+//   closed                                           its window has gone after it left (closeChannelLast)
 //   answer     id, pressed, choices                  an answer event ("" when the dialog takes no input)
 //   refused    why                                   a line or a connection refused
 //
@@ -73,8 +76,12 @@ bool closeChannelIsOpen();
 // The start's pass at one of its moments: the sockets looked at (connections, hellos, events) and the
 // events that wait taken, in order, unless the user's input waits.
 void closeChannelPass();
-// At the program's end: what came is read and taken (in the phase the close has then), the reports are
-// sent, and every connection is closed.
+// The close has run to its end (the main window goes after the quit query left): what has come is taken
+// now, in order (nothing else can come first any more), then "closed" is reported, and no event is taken
+// from here on: the message loop that served the channel ends.
+void closeChannelLast();
+// At the program's end: what came is read and taken (in the phase the close has then, unless the close
+// ran to its end), the reports are sent, and every connection is closed.
 void closeChannelEnd();
 
 // A report to the supervisor: `ev` and its members (JSON members without braces, "" for none), after

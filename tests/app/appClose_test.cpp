@@ -67,6 +67,10 @@ void leaving() {
   askingInTheWindow();
   appCloseQueryEnded(true);
 }
+void leavingUnasked() {
+  unasked();
+  appCloseQueryEnded(true);
+}
 
 TEST_F(CloseTable, EachPhaseTakesASignalAndACloseAsItsRowSays) {
   struct Row {
@@ -92,7 +96,8 @@ TEST_F(CloseTable, EachPhaseTakesASignalAndACloseAsItsRowSays) {
       {"asking, begun by a signal", askingFromASignal, "9 close", "none", closePhaseAsking, 1, false},
       {"unasked", unasked, "9 signal I", "third", closePhaseUnasked, 3, false},
       {"unasked", unasked, "9 close", "none", closePhaseUnasked, 2, false},
-      {"leaving", leaving, "9 signal T", "third", closePhaseLeaving, 1, true},
+      {"leaving", leaving, "9 signal T", "second", closePhaseLeaving, 1, false},
+      {"leaving, its close without asking", leavingUnasked, "9 signal T", "third", closePhaseLeaving, 3, true},
       {"leaving", leaving, "9 close", "none", closePhaseLeaving, 0, false},
   };
   for (const Row& row : rows) {

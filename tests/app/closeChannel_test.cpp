@@ -156,7 +156,7 @@ TEST_F(Channel, ACancelTypedThenQuickSignalsAreTakenInTheirOrder) {
   const std::vector<Json>& seen = run.link.seen;
   EXPECT_EQ(kinds(seen, from),
             (std::vector<std::string>{"answer", "gone", "cancelled", "signal first", "shown", "signal second", "gone",
-                                      "leaving", "signal third", "signal none"}));
+                                      "leaving", "signal third", "signal none", "closed"}));
   if (seen.size() < static_cast<std::size_t>(from) + 10) return;
   EXPECT_TRUE(seen[from]["pressed"].flag);
   EXPECT_EQ(seen[from + 2].integer("cancels"), 1);
@@ -264,8 +264,9 @@ TEST_F(Channel, AClickWaitingAsTheStartPassesAMomentPutsTheEventsOff) {
   EXPECT_EQ(lines, (std::vector<std::string>{"deferred 1", "taken 1 signal I"}));
 }
 
-// The answers and the dialogs told: a close begun in the window, then adopted by a later connection,
-// whose welcome names the question that shows; a first signal naming it; answers pressed, refused for a
+// The answers and the dialogs told: a close begun in the window, then adopted by a later connection once
+// the first has ended (one while it holds the channel is refused), whose welcome names the question that
+// shows; a first signal naming it; answers pressed, refused for a
 // letter the dialog does not offer, and for an id not shown (never, or no more); the bank's Save As
 // window told as a window of the close; each dialog told once, each with an id of its own.
 TEST_F(Channel, AnswersPressOnlyWhatTheDialogShownOffersAndEachDialogIsToldOnce) {
@@ -283,8 +284,14 @@ TEST_F(Channel, AnswersPressOnlyWhatTheDialogShownOffersAndEachDialogIsToldOnce)
   EXPECT_EQ(words.find_first_of("\"\r\n"), std::string::npos) << words;
   EXPECT_EQ(words.find("  "), std::string::npos) << words;
 
-  ChannelLink later;  // (a later run adopts it)
+  ChannelLink early;  // (while the run's holds the channel: refused)
   Json welcome;
+  ASSERT_TRUE(early.connect(channelPort(run.child, 1000)) && early.hello() && early.next(&welcome));
+  EXPECT_TRUE(welcome.is("ev", "refused") && welcome.is("why", "another connection holds the channel"))
+      << early.lines.back();
+  EXPECT_TRUE(early.ends(5000)) << "a refused connection stays";
+  run.link.close();  // (the run's supervisor has gone)
+  ChannelLink later;  // (a later run adopts it)
   ASSERT_TRUE(later.connect(channelPort(run.child, 1000)) && later.hello() && later.next(&welcome));
   EXPECT_TRUE(welcome.is("ev", "welcome"));
   EXPECT_EQ(welcome.integer("n"), 1);
@@ -293,7 +300,6 @@ TEST_F(Channel, AnswersPressOnlyWhatTheDialogShownOffersAndEachDialogIsToldOnce)
   EXPECT_TRUE(welcome["up"].flag);
   ASSERT_EQ(welcome["dialogs"].items.size(), 1u);
   EXPECT_EQ(welcome["dialogs"].items[0].integer("id"), storeId);
-  EXPECT_TRUE(run.link.ends(5000)) << "the connection it replaced was not closed";
 
   const std::string id = std::to_string(storeId);
   ASSERT_TRUE(later.send({"signal I", "answer 999 y", "answer " + id + " o", "answer " + id + " y"}));
@@ -361,8 +367,8 @@ TEST_F(Channel, AnswersPressOnlyWhatTheDialogShownOffersAndEachDialogIsToldOnce)
 // Connections that are not the run's are refused, each told why on that connection and on the channel:
 // a wrong key, a first line that is no hello, an overlong line, no hello in time. On the channel, an
 // event out of order, one that is no event and an overlong line are refused, and the events after them
-// taken. A later connection with the key replaces the channel; its end leaves Morvane running, and the
-// next adopts it and closes it.
+// taken. A later connection with the key is refused while the channel is held; once the run's has
+// ended, one adopts it, its end leaves Morvane running, and the next adopts it and closes it.
 TEST_F(Channel, StrangersAndBadLinesAreRefusedAndSaidAndAKeyedConnectionAdoptsMorvane) {
   ChannelRun run;
   ASSERT_TRUE(run.start("channel"));
@@ -413,12 +419,17 @@ TEST_F(Channel, StrangersAndBadLinesAreRefusedAndSaidAndAKeyedConnectionAdoptsMo
   EXPECT_EQ(answer.integer("took"), 2) << "the events after a refusal were not taken in order";
   EXPECT_EQ(reportsOf(run.link.seen, "refused").size(), 8u);  // (four strangers, the silent one, three lines)
 
-  ChannelLink adopter;
   Json welcome;
+  ChannelLink second;
+  ASSERT_TRUE(second.connect(port) && second.hello() && second.next(&welcome));
+  EXPECT_TRUE(welcome.is("ev", "refused") && welcome.is("why", "another connection holds the channel"));
+  ASSERT_TRUE(run.link.waitFor("refused", &refused));
+  EXPECT_NE(refused["why"].text.find("another connection holds the channel"), std::string::npos);
+  run.link.close();  // the run's supervisor has gone
+  ChannelLink adopter;
   ASSERT_TRUE(adopter.connect(port) && adopter.hello() && adopter.next(&welcome));
   EXPECT_TRUE(welcome.is("ev", "welcome") && welcome.is("phase", "idle"));
   EXPECT_EQ(welcome["pid"].value, static_cast<double>(run.child.process.dwProcessId));
-  EXPECT_TRUE(run.link.ends(5000)) << "the channel it replaced was not closed";
   adopter.close();  // the supervisor's end: Morvane runs on as it is
   EXPECT_FALSE(run.child.ends(1000)) << "Morvane ended with its supervisor";
   ChannelLink next;
