@@ -19,6 +19,7 @@
 #include "deviceTestSupport.h"
 #include "support/audioFiles.h"
 #include "support/signal.h"
+#include "support/timeFactor.h"
 
 namespace {
 
@@ -126,8 +127,8 @@ TEST_F(DirectSoundTest, SineAtTheDefaultLatencyIsHeardAt440HzAndStopReturnsInTim
   const DWORD took = GetTickCount() - before;
   // The stop sleeps one buffer (4096 frames: 93 ms at 44.1 kHz) plus 10 ms; the slack allows for a
   // loaded two-core machine, while a stop that waits on the timer thread would take seconds.
-  EXPECT_GE(took, 90u);
-  EXPECT_LE(took, 103u + 1000u);
+  MORVANE_EXPECT_TIME(EXPECT_GE(took, 90u));
+  MORVANE_EXPECT_TIME(EXPECT_LE(took, 103u + 1000u));
   EXPECT_EQ(abDevIsRunning(id), 0);
   const int blocksAfterStop = sine.blocks.load();
   Sleep(60);
