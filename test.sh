@@ -106,11 +106,13 @@ emulated=0 emulated_prep=
 rm -f build/emulated-i686.*
 if [ "$MORVANE_RUNS_32BIT" = 0 ]; then
   emulated=1
-  { scripts/i686-emulated.sh prepare >build/emulated-i686.prepare.log 2>&1; : >build/emulated-i686.prepared; } &
+  { scripts/i686-emulated.sh prepare >build/emulated-i686.prepare.log 2>&1
+    echo $? >build/emulated-i686.prepared.part && mv build/emulated-i686.prepared.part build/emulated-i686.prepared; } &
   emulated_prep=$!
 fi
 # emulated_run: the emulated step, once its set-up is made (its lines in build/emulated-i686.log). (Its
-# set-up is waited for by the mark it leaves, not by its process number, which may be another's by then.)
+# set-up is waited for by the mark it leaves, its status, not by its process number, which may be
+# another's by then.)
 emulated_run() {
   until [ -e build/emulated-i686.prepared ]; do sleep 1; done
   T0=$T0 scripts/i686-emulated.sh run >build/emulated-i686.log 2>&1

@@ -33,9 +33,13 @@
 #     on: Debian's launcher would start even Wine's 64-bit tools through the emulated 32-bit loader) and
 #     says the machine runs 32-bit programs (MORVANE_RUNS_32BIT=1): inside, it does;
 #   - runs COMMAND; when it ends, every process left in the namespace ends with it.
-# What the check tries (what the machine does, not what is installed): a user namespace, and in it a
-# binfmt_misc of its own. Without either (user namespaces off, a kernel before 6.7) it says which.
-# A set-up that cannot fetch its packages (no package registry answers) says so in one line (status 3).
+# What the check tries (what the machine does, not what is installed): a user namespace, a /proc of its
+# own there, and a binfmt_misc of its own. Without one (user namespaces off, a /proc masked as in a
+# container, a kernel before 6.7) it says which.
+# A set-up that cannot fetch its packages (no package registry answers, apt cannot switch to its
+# download user) says so in one line (status 3), and so does one that passes its time limit
+# (EMULATE_I686_SETUP_LIMIT seconds, 900 by default, times the time factor of scripts/time-factor.sh),
+# with the step it was at.
 # Needs: util-linux's unshare, apt-get and dpkg-deb (to download and unpack, never to install), Debian's
 # wine64, gcc with a static C library, ldconfig, iproute2 (loopback; optional).
 # EMULATE_I686_SOURCES names an apt sources list to fetch from in place of the machine's (a test's).
@@ -49,31 +53,56 @@ STATE=$(cd "$STATE" && pwd)
 SYSROOT=$STATE/sysroot
 WRAP=$STATE/qemu-i386-wrap
 QEMU=$STATE/qemu/usr/bin/qemu-i386
+SETUP_LIMIT=${EMULATE_I686_SETUP_LIMIT:-900}
 say() { printf 'emulate-i686: %s\n' "$*" >&2; }
-# cannot WHY: this machine or its registry cannot give the emulation: one line, status 3
-cannot() { printf '%s\n' "$*"; exit 3; }
+# cannot WHY: this machine or its registry cannot give the emulation: one line on the script's own
+# output (also from a step whose output goes to a log), status 3
+exec {out_fd}>&1
+cannot() { printf '%s\n' "$*" >&"$out_fd"; exit 3; }
 fail() { say "$*"; exit 1; }
 
 # ------------------------------------------------------------------------------------------ the check
-# (a user namespace that mounts a binfmt_misc of its own: the one thing a run needs of the kernel)
+# (a user namespace with a /proc of its own that mounts a binfmt_misc of its own: what a run needs of
+# the kernel, tried one after the other so that a refusal names the one that failed)
 check() {
   local out
+  out=$(unshare --user --map-root-user true 2>&1) ||
+    cannot "user namespaces are not allowed here ($(head -1 <<<"$out"))"
+  out=$(unshare --user --map-root-user --mount --pid --fork --mount-proc true 2>&1) ||
+    cannot "a user namespace cannot mount a /proc of its own here (the machine's /proc is masked or read-only, as in a container: $(head -1 <<<"$out"))"
   out=$(unshare --user --map-root-user --mount --pid --fork --mount-proc -- \
     sh -c 'mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc && echo mounted' 2>&1) || true
-  case $out in
-    *mounted) return 0 ;;
-    *unshare*) cannot "user namespaces are not allowed here ($(head -1 <<<"$out"))" ;;
-    *) cannot "a user namespace cannot mount a binfmt_misc of its own here (Linux 6.7 or later is needed; this is $(uname -r): $(head -1 <<<"$out"))" ;;
-  esac
+  case $out in *mounted) return 0 ;; esac
+  local major minor
+  IFS=. read -r major minor _ <<<"$(uname -r)"
+  if ((major < 6 || (major == 6 && ${minor%%[!0-9]*} < 7))); then
+    cannot "a user namespace cannot mount a binfmt_misc of its own here (Linux 6.7 or later is needed; this is $(uname -r): $(head -1 <<<"$out"))"
+  fi
+  cannot "a user namespace cannot mount a binfmt_misc of its own here, though this Linux ($(uname -r)) could: $(head -1 <<<"$out")"
 }
 
 # ---------------------------------------------------------------------------------------------- set-up
+# bounded WHAT COMMAND...: COMMAND within what is left of the set-up's time limit; once that passes, the
+# refusal names WHAT (the step it was at)
+bounded() {
+  local what=$1 left status=0
+  shift
+  left=$((deadline - SECONDS))
+  ((left > 0)) || over "$what"
+  timeout -k 5 "$left" "$@" || status=$?
+  if ((status == 124 || (status == 137 && SECONDS >= deadline))); then over "$what"; fi
+  return "$status"
+}
+over() { cannot "its set-up passed its time limit ($SETUP_LIMIT s times the time factor $factor) while $1"; }
+
 setup() {
-  local version apt_dir cfg list t0=$SECONDS
+  local version apt_dir cfg list t0=$SECONDS deadline factor
   version=$(dpkg-query -W -f='${Version}' wine64 2>/dev/null) || cannot "Debian's wine64 is not installed"
   if [ -f "$SYSROOT/.ready" ] && [ "$(cat "$SYSROOT/.ready")" = "$version" ] && [ -x "$WRAP" ] && [ -x "$QEMU" ]; then
     return 0
   fi
+  factor=$("$HERE/time-factor.sh") || exit 2
+  deadline=$((SECONDS + SETUP_LIMIT * factor))
   say "setting up in $STATE (wine32:i386 $version, qemu-user of the backports; once)"
   apt_dir=$STATE/apt
   rm -rf "$apt_dir" "$STATE/debs"
@@ -110,19 +139,25 @@ Dir::Etc::Preferences "$apt_dir/etc/preferences";
 Dir::Etc::PreferencesParts "$apt_dir/etc/preferences.d";
 Debug::NoLocking "true";
 Acquire::Retries "2";
+Acquire::http::Timeout "30";
+Acquire::https::Timeout "30";
 EOF
   export APT_CONFIG=$cfg
   # (an index that fails to download is a warning to apt-get update: what it found is judged below)
-  apt-get -qq update >"$apt_dir/update.log" 2>&1 || true
+  bounded "fetching the package lists (apt-get update)" apt-get -qq update >"$apt_dir/update.log" 2>&1 || true
+  local sandbox
+  sandbox=$(grep -m1 -E 'set(e?[ug]id|groups|res[ug]id) [0-9]* failed' "$apt_dir/update.log") &&
+    cannot "apt cannot switch to its download user (_apt) here ($sandbox)"
   # The dependency closure as apt reckons it for a machine with nothing installed: its i386 part (the
   # amd64 and arch-independent packages it names are the machine's own business), libz-mingw-w64,
   # whose zlib DLL libwine's installation makes Wine's own, and the backports' qemu-user.
   list="wine32:i386=$version libwine:i386=$version libz-mingw-w64 libxcomposite1:i386 libxcursor1:i386 libxfixes3:i386
         libxi6:i386 libxinerama1:i386 libxrandr2:i386 libxrender1:i386 libxxf86vm1:i386 qemu-user/$codename-backports"
   # shellcheck disable=SC2086
-  apt-get install -s --no-install-recommends $list 2>"$apt_dir/closure.err" |
-    sed -nE 's/^Inst ([^ ]+:i386) \(([^ ]+) .*/\1=\2/p; s/^Inst (libz-mingw-w64|qemu-user) \(([^ ]+) .*/\1=\2/p' \
-      >"$apt_dir/closure.txt" || true
+  bounded "reckoning the packages to fetch (apt-get install -s)" apt-get install -s --no-install-recommends $list \
+    >"$apt_dir/closure.out" 2>"$apt_dir/closure.err" || true
+  sed -nE 's/^Inst ([^ ]+:i386) \(([^ ]+) .*/\1=\2/p; s/^Inst (libz-mingw-w64|qemu-user) \(([^ ]+) .*/\1=\2/p' \
+    "$apt_dir/closure.out" >"$apt_dir/closure.txt"
   if ! grep -q '^wine32:i386=' "$apt_dir/closure.txt" || ! grep -q '^qemu-user=' "$apt_dir/closure.txt"; then
     if ! compgen -G "$apt_dir/state/lists/*_Packages*" >/dev/null; then
       cannot "no package registry answered (apt-get update: $(grep -m1 -E '^(E|W): ' "$apt_dir/update.log" ||
@@ -132,16 +167,18 @@ EOF
       "$apt_dir/closure.err" || tail -n 1 "$apt_dir/closure.err"))"
   fi
   say "downloading $(wc -l <"$apt_dir/closure.txt") packages"
-  (cd "$STATE/debs" && xargs apt-get -qq download <"$apt_dir/closure.txt" >"$apt_dir/download.log" 2>&1) ||
+  bounded "downloading $(wc -l <"$apt_dir/closure.txt") packages (apt-get download)" \
+    env -C "$STATE/debs" xargs -a "$apt_dir/closure.txt" apt-get -qq download >"$apt_dir/download.log" 2>&1 ||
     cannot "the packages could not be fetched from the registry ($(grep -m1 -E '^(E|W): ' "$apt_dir/download.log" || tail -1 "$apt_dir/download.log"))"
   say "unpacking"
   rm -rf "$SYSROOT.part" "$STATE/qemu"
   mkdir -p "$SYSROOT.part" "$STATE/qemu"
   local deb
-  for deb in "$STATE"/debs/qemu-user_*.deb; do dpkg-deb -x "$deb" "$STATE/qemu"; done
+  for deb in "$STATE"/debs/qemu-user_*.deb; do bounded "unpacking qemu-user" dpkg-deb -x "$deb" "$STATE/qemu"; done
   [ -x "$QEMU" ] || fail "qemu-user's package holds no qemu-i386"
-  find "$STATE/debs" -name '*.deb' ! -name 'qemu-user_*' -print0 |
-    xargs -0 -P4 -I{} dpkg-deb -x {} "$SYSROOT.part"
+  find "$STATE/debs" -name '*.deb' ! -name 'qemu-user_*' -print0 >"$STATE/debs.list"
+  bounded "unpacking the packages" xargs -0 -P4 -I{} -a "$STATE/debs.list" dpkg-deb -x {} "$SYSROOT.part" ||
+    fail "the packages could not be unpacked"
   [ -x "$SYSROOT.part/usr/lib/wine/wine" ] || cannot "the unpacked packages hold no /usr/lib/wine/wine"
   # What libwine's installation does (dpkg-deb -x runs no scripts): Wine's builtin zlib1.dll, made from
   # libz-mingw-w64's (the 32-bit user32.dll imports it: without it no 32-bit program starts).
@@ -158,8 +195,9 @@ EOF
   # where the machine has 32-bit libraries of its own (libc6-i386, in /usr/lib32) it takes the C library
   # from there, of another build than the sysroot's loader: a thread's start then jumped to address 0.
   printf 'include /etc/ld.so.conf.d/*.conf\n' >"$SYSROOT.part/etc/ld.so.conf"
-  unshare --user --map-root-user ldconfig -r "$SYSROOT.part" || fail "ldconfig could not make the sysroot's library cache"
-  rm -rf "$SYSROOT" "$STATE/debs"
+  bounded "making the sysroot's library cache" unshare --user --map-root-user ldconfig -r "$SYSROOT.part" ||
+    fail "ldconfig could not make the sysroot's library cache"
+  rm -rf "$SYSROOT" "$STATE/debs" "$STATE/debs.list"
   mv "$SYSROOT.part" "$SYSROOT"
   # What is laid over /usr/lib in the namespace: Wine's 32-bit loader beside the 64-bit one (a copy: its
   # own path names its folder) and the sysroot's i386 library folder.

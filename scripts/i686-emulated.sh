@@ -21,16 +21,18 @@
 #     process that crashes may still end with 0): each address of a crash is named with its module and
 #     function (in Morvane.exe by i686-w64-mingw32-nm -n, in Wine's DLLs by their exports).
 # Nothing is timed: under emulation every figure is the emulator's. Each wait is bounded only against a
-# hang (five times its quiet length under emulation and more, times the time factor).
+# hang (five times its quiet length under emulation and more, times the time factor), and so are the
+# set-up and the Wine folder made under emulation: one that passes its limit is said, NOT RUN, with the
+# step it was at.
 # The helpers that watch and close Morvane are the x86_64 build's (they run natively; the step needs no
 # other i686 program than those it checks). Where the emulation cannot run here (no user namespaces, a
-# kernel before 6.7, no package registry to fetch 32-bit Wine from), `prepare` writes why in one line
-# and `run` says it, NOT RUN, and counts nothing.
+# /proc masked as in a container, a kernel before 6.7, no package registry to fetch 32-bit Wine from),
+# `prepare` writes why in one line and `run` says it, NOT RUN, and counts nothing.
 #
 # In build/: emulate-i686/ (the set-up, its Wine folder wineprefix/, and run/: the logs, results and
 # sound files of the last run), emulated-i686.note (why it did not run), emulated-i686.prepare.log,
-# emulated-i686.log (the lines of `run`), emulated-i686.counts ("passed failed seconds start", as the
-# ctest runs' counts).
+# emulated-i686.prepared (test.sh's mark that `prepare` has ended: its status), emulated-i686.log (the
+# lines of `run`), emulated-i686.counts ("passed failed seconds start", as the ctest runs' counts).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 SRC_DIR=$PWD
@@ -55,10 +57,12 @@ RUNS=(
 )
 # The bounds against a hang, in seconds on a quiet machine (times the time factor): a run of a test
 # program (a lane set's digests took 55-60 s under emulation, a unit test program 3-6 s), Morvane's
-# start to its window and sound (6-10 s), its close (1-2 s).
+# start to its window and sound (6-10 s), its close (1-2 s), the Wine folder made under emulation (about
+# 20 s; the set-up's own limit is emulate-i686.sh's).
 PROGRAM_LIMIT=600
 START_LIMIT=300
 CLOSE_LIMIT=120
+PREFIX_LIMIT=${EMULATED_PREFIX_LIMIT:-300}
 
 wine_env() {   # the Wine folder's environment (the file devices of scripts/asound.conf)
   export WINEPREFIX=$PREFIX WINEARCH=win64 WINEDEBUG=-all
@@ -69,18 +73,30 @@ wine_env() {   # the Wine folder's environment (the file devices of scripts/asou
 # ------------------------------------------------------------------------------------------- prepare
 prepare() {
   rm -f "$NOTE"
-  local out status
-  out=$(scripts/emulate-i686.sh --setup-only 2>&1)
-  status=$?
-  printf '%s\n' "$out"
+  local out status factor
+  factor=$(morvane_time_factor) || return 2
+  # (its lines into the log as they come, so that a set-up killed midway leaves those it said)
+  { out=$(scripts/emulate-i686.sh --setup-only 2>&1 | tee /dev/fd/3; exit "${PIPESTATUS[0]}"); status=$?; } 3>&1
   if ((status == 3)); then
     tail -n 1 <<<"$out" >"$NOTE"
     return 0
   fi
-  ((status == 0)) || { echo "the emulation's set-up failed (status $status)"; return 1; }
+  ((status == 0)) || { echo "the emulation's set-up failed ($(status_words "$status"))"; return 1; }
   [ -f "$PREFIX/.morvane-ready" ] && return 0
   rm -rf "$PREFIX"
-  scripts/emulate-i686.sh "$0" --make-prefix
+  timeout -k 10 $((PREFIX_LIMIT * factor)) scripts/emulate-i686.sh "$0" --make-prefix
+  status=$?
+  if ((status == 124 || status == 137)); then
+    echo "its Wine folder, made under emulation, passed its time limit ($PREFIX_LIMIT s times the time factor $factor)" |
+      tee "$NOTE"
+    return 0
+  fi
+  return "$status"
+}
+
+# status_words STATUS: "status N", or "killed by SIGNAL, status N" where a signal ended it
+status_words() {
+  if (($1 > 128 && $1 < 160)); then echo "killed by SIG$(kill -l $(($1 - 128))), status $1"; else echo "status $1"; fi
 }
 
 # (in the emulation) the Wine folder, with its 32-bit half: made as the tests' folders are
@@ -279,6 +295,16 @@ run_inside() {
   true
 }
 
+# setup_failure: why `prepare` left no Wine folder, in words: how it ended (the status test.sh's mark
+# holds: a signal's name where one ended it) and its last line, or that it said nothing
+setup_failure() {
+  local status= last how
+  read -r status 2>/dev/null <"$BUILD/emulated-i686.prepared"
+  last=$(grep -v '^[[:space:]]*$' "$BUILD/emulated-i686.prepare.log" 2>/dev/null | tail -n 1)
+  if [[ $status =~ ^[0-9]+$ ]]; then how="it ended ($(status_words "$status"))"; else how="it left no status"; fi
+  if [ -n "$last" ]; then echo "$how; its last line: $last"; else echo "$how, having said nothing"; fi
+}
+
 run() {
   local t0=$SECONDS
   if [ -f "$NOTE" ]; then
@@ -287,7 +313,7 @@ run() {
     return 0
   fi
   if [ ! -f "$PREFIX/.morvane-ready" ]; then
-    echo "Windows i686 under emulation: FAILED: its set-up was not made (build/emulated-i686.prepare.log):"
+    echo "Windows i686 under emulation: FAILED: its set-up was not made: $(setup_failure)"
     tail -n 5 "$BUILD/emulated-i686.prepare.log" 2>/dev/null | sed 's/^/  /'
     echo "0 1 0 0" >"$BUILD/emulated-i686.counts"
     return 1
