@@ -5,8 +5,9 @@
 # file devices), then the performance budget and a bounded fuzzing run. Installs what is missing first
 # (Debian 12, as root). Exits non-zero on any failure. On a machine that cannot run 32-bit programs
 # (scripts/machine-32bit.sh tries one) the i686 build is still built whole (the import, x87 and stack
-# checks read its programs), its render digests and unit tests and a few starts of Morvane.exe run under
-# emulation (scripts/i686-emulated.sh; said NOT RUN with the reason where the machine cannot give it),
+# checks read its programs), the test programs of tests/emulated-i686.list and a few starts of
+# Morvane.exe run under emulation (scripts/i686-emulated.sh; said NOT RUN with the reason where the
+# machine cannot give it),
 # its other tests and budget step are reported as not run with the reason, and the x86_64 build runs
 # under the 64-bit loader; so too, but for the emulated step, should 32-bit Wine be missing.
 set -uo pipefail

@@ -19,6 +19,8 @@ work_folder_open "$results"
 tree=$work/tree
 mkdir -p "$tree" "$work/bin" "$work/apt-refused"
 cp -r scripts "$tree/"
+mkdir -p "$tree/tests"
+cp tests/emulated-i686.list "$tree/tests/"
 printf 'deb http://127.0.0.1:9/debian bookworm main\n' >"$work/refused.list"
 
 # A registry that takes every connection and never answers (its port in $silent_port).

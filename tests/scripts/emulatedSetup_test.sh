@@ -29,6 +29,7 @@ version=9.0~test-1
 a_tree() {
   mkdir -p "$1/tests" "$1/build"
   cp -r scripts "$1/"
+  cp tests/emulated-i686.list "$1/tests/"
 }
 # fake_state DIR: a set-up already made at DIR (for wine64 $version): a sysroot that holds Wine's 32-bit
 # loader, and an emulator that says how it was started
