@@ -148,7 +148,8 @@ backports_deb822() {
 
 # place: the interpreter and the overlay made for the state folder where it is now (each names it)
 place() {
-  rm -rf "$STATE/overlay" "$PLACED"
+  # (each file made anew, never written through: a copy made with hard links shares them with its source)
+  rm -rf "$STATE/overlay" "$PLACED" "$WRAP"
   mkdir -p "$STATE/overlay/usrlib/wine"
   # What is laid over /usr/lib in the namespace: Wine's 32-bit loader beside the 64-bit one (a copy: its
   # own path names its folder) and the sysroot's i386 library folder.
