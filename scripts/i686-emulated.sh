@@ -210,17 +210,24 @@ PY
 # test programs' Wine folder, with sound files, artifacts and a time factor of its own (EMULATED_SLOWDOWN
 # times the machine's, at most 99)
 program_run() {
-  local name=$1 program=$2 filter=$3 status t0=$SECONDS exe
+  local name=$1 program=$2 filter=$3 status t0=$SECONDS exe try
   exe=$(find "$BUILD/win32/tests" -name "$program.exe" -print -quit 2>/dev/null)
   mkdir -p "$WORK/audio-$name"
   : >"$WORK/audio-$name/in.raw"
-  WINEPREFIX=$WORK/prefix-tests MORVANE_EMULATED_CLOCK=1 \
-    MORVANE_TIMEOUT_SCALE=$((factor * EMULATED_SLOWDOWN > 99 ? 99 : factor * EMULATED_SLOWDOWN)) \
-    MORVANE_AUDIO_OUT=$WORK/audio-$name/out-%r-%c-%f.raw MORVANE_AUDIO_IN=$WORK/audio-$name/in.raw \
-    MORVANE_ARTIFACTS=$WORK/artifacts/$name \
-    timeout -k 10 $((PROGRAM_LIMIT * factor)) wine "${exe:-$BUILD/win32/tests/$program.exe}" --gtest_filter="$filter" \
-    --gtest_output="xml:Z:$WORK/test-results/$name.xml" </dev/null >"$WORK/$name.log" 2>&1
-  status=$?
+  # (Wine now and then fails to create a process at all on a busy machine: a program that never ran,
+  # ended without a word or a result, starts once more, as scripts/wine-run.sh.in starts it)
+  for try in 1 2; do
+    WINEPREFIX=$WORK/prefix-tests MORVANE_EMULATED_CLOCK=1 \
+      MORVANE_TIMEOUT_SCALE=$((factor * EMULATED_SLOWDOWN > 99 ? 99 : factor * EMULATED_SLOWDOWN)) \
+      MORVANE_AUDIO_OUT=$WORK/audio-$name/out-%r-%c-%f.raw MORVANE_AUDIO_IN=$WORK/audio-$name/in.raw \
+      MORVANE_ARTIFACTS=$WORK/artifacts/$name \
+      timeout -k 10 $((PROGRAM_LIMIT * factor)) wine "${exe:-$BUILD/win32/tests/$program.exe}" --gtest_filter="$filter" \
+      --gtest_output="xml:Z:$WORK/test-results/$name.xml" </dev/null >>"$WORK/$name.log" 2>&1
+    status=$?
+    ((status != 0)) && [ ! -s "$WORK/$name.log" ] && [ ! -e "$WORK/test-results/$name.xml" ] || break
+    echo "i686-emulated.sh: Wine did not start $program.exe (status $status, no output); starting it once more" \
+      >"$WORK/$name.log"
+  done
   echo "$status $((SECONDS - t0))" >"$WORK/$name.status"
 }
 # run_taken NAME PROGRAM FILTER [LOCKS]: program_run, holding each of LOCKS (comma-separated names,
