@@ -5,8 +5,9 @@
 # file devices), then the performance budget and a bounded fuzzing run. Installs what is missing first
 # (Debian 12, as root). Exits non-zero on any failure. On a machine that cannot run 32-bit programs
 # (scripts/machine-32bit.sh tries one) the i686 build is still built whole (the import, x87 and stack
-# checks read its programs), its render digests and unit tests and a few starts of Morvane.exe run under
-# emulation (scripts/i686-emulated.sh; said NOT RUN with the reason where the machine cannot give it),
+# checks read its programs), the test programs of tests/emulated-i686.list and a few starts of
+# Morvane.exe run under emulation (scripts/i686-emulated.sh; said NOT RUN with the reason where the
+# machine cannot give it),
 # its other tests and budget step are reported as not run with the reason, and the x86_64 build runs
 # under the 64-bit loader; so too, but for the emulated step, should 32-bit Wine be missing.
 set -uo pipefail
@@ -106,11 +107,13 @@ emulated=0 emulated_prep=
 rm -f build/emulated-i686.*
 if [ "$MORVANE_RUNS_32BIT" = 0 ]; then
   emulated=1
-  { scripts/i686-emulated.sh prepare >build/emulated-i686.prepare.log 2>&1; : >build/emulated-i686.prepared; } &
+  { scripts/i686-emulated.sh prepare >build/emulated-i686.prepare.log 2>&1
+    echo $? >build/emulated-i686.prepared.part && mv build/emulated-i686.prepared.part build/emulated-i686.prepared; } &
   emulated_prep=$!
 fi
 # emulated_run: the emulated step, once its set-up is made (its lines in build/emulated-i686.log). (Its
-# set-up is waited for by the mark it leaves, not by its process number, which may be another's by then.)
+# set-up is waited for by the mark it leaves, its status, not by its process number, which may be
+# another's by then.)
 emulated_run() {
   until [ -e build/emulated-i686.prepared ]; do sleep 1; done
   T0=$T0 scripts/i686-emulated.sh run >build/emulated-i686.log 2>&1

@@ -10,28 +10,35 @@
 #                                      are built
 #   scripts/i686-emulated.sh targets   the build targets of build/win32 that `run` needs
 #
-# `run` runs in the emulation, three programs at a time:
-#   - the render digests (render_tests), each lane set's in a run of its own, and after one of them the
-#     render's unit tests, one program after the other: the loops the i686 build runs in forms of its
-#     own (modules_tests), the sample reader (oscillators_tests), the panner and the engine's layout
-#     (engine_tests); each run's cases chosen by a filter;
-#   - after another, Morvane.exe started MORVANE_EMULATED_STARTS times (3), one after the other: each
-#     must come up to its main window with its sound stream playing into the file device, then close
-#     when its close box is clicked (morvane_runinput.exe closebox, through the system's input), and end
-#     with status 0, with no crash in Wine's exception trace (on for it; under emulation a
-#     process that crashes may still end with 0): each address of a crash is named with its module and
-#     function (in Morvane.exe by i686-w64-mingw32-nm -n, in Wine's DLLs by their exports).
-# Nothing is timed: under emulation every figure is the emulator's. Each wait is bounded only against a
-# hang (five times its quiet length under emulation and more, times the time factor).
+# `run` runs in the emulation, three programs at a time (BUDGET_EMULATED_CORES, scripts/job-budget.sh),
+# each run in the order of tests/emulated-i686.list, the one list of them:
+#   - on one of the three, Morvane.exe started MORVANE_EMULATED_STARTS times (3), one after the other:
+#     each must come up to its main window with its sound stream playing into the file device, then
+#     close when its close box is clicked (morvane_runinput.exe closebox, through the system's input),
+#     and end with status 0, with no crash in Wine's exception trace (on for it; under
+#     emulation a process that crashes may still end with 0): each address of a crash is named with its
+#     module and function (in Morvane.exe by i686-w64-mingw32-nm -n, in Wine's DLLs by their exports);
+#     then the list's window programs ("desktop"), one at a time on the step's display;
+#   - on the others, the list's other runs (the render digests, each lane set's in a run of its own, and
+#     test programs, most of them whole), each its cases by a filter; those that take the fake ASIO
+#     driver's registration ("asio_registry") one at a time.
+# Morvane's starts and the test programs run in copies of the prepared Wine folder of their own, made
+# for each run: what the tests store there (the audio host's settings) reaches neither.
+# Nothing is timed: under emulation every figure is the emulator's. The test programs are told so
+# (MORVANE_EMULATED_CLOCK=1: a case that asserts a time leaves it to the machines that run them
+# natively) and take a time factor EMULATED_SLOWDOWN times the machine's for their waits. Each wait here
+# is bounded only against a hang (five times its quiet length under emulation and more, times the time
+# factor), and so are the set-up and the Wine folder made under emulation: one that passes its limit is
+# said, NOT RUN, with the step it was at.
 # The helpers that watch and close Morvane are the x86_64 build's (they run natively; the step needs no
 # other i686 program than those it checks). Where the emulation cannot run here (no user namespaces, a
-# kernel before 6.7, no package registry to fetch 32-bit Wine from), `prepare` writes why in one line
-# and `run` says it, NOT RUN, and counts nothing.
+# /proc masked as in a container, a kernel before 6.7, no package registry to fetch 32-bit Wine from),
+# `prepare` writes why in one line and `run` says it, NOT RUN, and counts nothing.
 #
 # In build/: emulate-i686/ (the set-up, its Wine folder wineprefix/, and run/: the logs, results and
 # sound files of the last run), emulated-i686.note (why it did not run), emulated-i686.prepare.log,
-# emulated-i686.log (the lines of `run`), emulated-i686.counts ("passed failed seconds start", as the
-# ctest runs' counts).
+# emulated-i686.prepared (test.sh's mark that `prepare` has ended: its status), emulated-i686.log (the
+# lines of `run`), emulated-i686.counts ("passed failed seconds start", as the ctest runs' counts).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 SRC_DIR=$PWD
@@ -42,24 +49,23 @@ PREFIX=$STATE/wineprefix
 WORK=$STATE/run
 STARTS=${MORVANE_EMULATED_STARTS:-3}
 SETTINGS_KEY='HKCU\Software\Veltrano\Morvane'
+LIST=$SRC_DIR/tests/emulated-i686.list
 source scripts/time-factor.sh
+source scripts/job-budget.sh
 
-# The runs of test programs: NAME (of its results) PROGRAM FILTER (the cases it runs, a Google Test
-# filter). The digests of each lane set run in a program of their own (a minute each under emulation).
-RUNS=(
-  "render_tests-scalar render_tests Lanes/RenderDigestTest.*/scalar"
-  "render_tests-sse2 render_tests Lanes/RenderDigestTest.*/sse2"
-  "render_tests-avx render_tests Lanes/RenderDigestTest.*/avx"
-  "modules_tests modules_tests FilterLoops.*:PipeLoop.*"
-  "oscillators_tests oscillators_tests OscSample.*:*/OscSampleLoop.*"
-  "engine_tests engine_tests PanFixture.*:SurroundTest.*:EngineLayout.*"
-)
+# The runs of test programs: "NAME PROGRAM FILTER [LOCKS]" each (tests/emulated-i686.list).
+mapfile -t RUNS < <(grep -vE '^[[:space:]]*(#|$)' "$LIST")
 # The bounds against a hang, in seconds on a quiet machine (times the time factor): a run of a test
-# program (a lane set's digests took 55-60 s under emulation, a unit test program 3-6 s), Morvane's
-# start to its window and sound (6-10 s), its close (1-2 s).
+# program (the longest, engine_tests or the rest of render_tests, under four minutes under emulation on
+# a busy machine), Morvane's start to its window and sound (6-10 s), its close (1-2 s), the Wine folder
+# made under emulation (about 20 s; the set-up's own limit is emulate-i686.sh's).
 PROGRAM_LIMIT=600
 START_LIMIT=300
 CLOSE_LIMIT=120
+PREFIX_LIMIT=${EMULATED_PREFIX_LIMIT:-300}
+# How many times slower than the machine its programs run under emulation (a test program's cases
+# 10 to 30 times): the factor of the waits inside the test programs is the machine's times this.
+EMULATED_SLOWDOWN=10
 
 wine_env() {   # the Wine folder's environment (the file devices of scripts/asound.conf)
   export WINEPREFIX=$PREFIX WINEARCH=win64 WINEDEBUG=-all
@@ -70,18 +76,30 @@ wine_env() {   # the Wine folder's environment (the file devices of scripts/asou
 # ------------------------------------------------------------------------------------------- prepare
 prepare() {
   rm -f "$NOTE"
-  local out status
-  out=$(scripts/emulate-i686.sh --setup-only 2>&1)
-  status=$?
-  printf '%s\n' "$out"
+  local out status factor
+  factor=$(morvane_time_factor) || return 2
+  # (its lines into the log as they come, so that a set-up killed midway leaves those it said)
+  { out=$(scripts/emulate-i686.sh --setup-only 2>&1 | tee /dev/fd/3; exit "${PIPESTATUS[0]}"); status=$?; } 3>&1
   if ((status == 3)); then
     tail -n 1 <<<"$out" >"$NOTE"
     return 0
   fi
-  ((status == 0)) || { echo "the emulation's set-up failed (status $status)"; return 1; }
+  ((status == 0)) || { echo "the emulation's set-up failed ($(status_words "$status"))"; return 1; }
   [ -f "$PREFIX/.morvane-ready" ] && return 0
   rm -rf "$PREFIX"
-  scripts/emulate-i686.sh "$0" --make-prefix
+  timeout -k 10 $((PREFIX_LIMIT * factor)) scripts/emulate-i686.sh "$0" --make-prefix
+  status=$?
+  if ((status == 124 || status == 137)); then
+    echo "its Wine folder, made under emulation, passed its time limit ($PREFIX_LIMIT s times the time factor $factor)" |
+      tee "$NOTE"
+    return 0
+  fi
+  return "$status"
+}
+
+# status_words STATUS: "status N", or "killed by SIGNAL, status N" where a signal ended it
+status_words() {
+  if (($1 > 128 && $1 < 160)); then echo "killed by SIG$(kill -l $(($1 - 128))), status $1"; else echo "status $1"; fi
 }
 
 # (in the emulation) the Wine folder, with its 32-bit half: made as the tests' folders are
@@ -104,6 +122,17 @@ make_prefix() {
 }
 
 # ----------------------------------------------------------------------------------------------- run
+# fresh_prefix DIR: a copy of the prepared Wine folder at DIR, so that what a run writes there (the
+# settings the audio host's tests store, the fake ASIO driver's registration) reaches neither the next
+# run nor Morvane's starts (a start that finds another sound device asks for one): Wine's own libraries
+# and fonts (nine tenths of it, never written) linked, every other file the copy's own
+fresh_prefix() {
+  rm -rf "$1"
+  cp -al "$PREFIX" "$1" || return 1
+  find "$1" -type f ! -path '*/system32/*' ! -path '*/syswow64/*' ! -path '*/winsxs/*' ! -path '*/Fonts/*' \
+    -exec sh -c 'for f; do cp -p "$f" "$f.own" && mv -f "$f.own" "$f"; done' sh {} +
+}
+
 # crash_named LOG EXE: the addresses of the exceptions in Wine's trace in LOG, each with the module it
 # lies in (EXE, or a DLL of Wine's that the trace says was loaded, or 32-bit ntdll) and its function:
 # in EXE by its symbols (i686-w64-mingw32-nm -n), in Wine's DLLs by their exports; an address in none
@@ -178,18 +207,63 @@ PY
 }
 
 # program_run NAME PROGRAM FILTER: one run of a test program, its cases by FILTER, its results in
-# $WORK/test-results/NAME.xml
+# $WORK/test-results/NAME.xml, its status and seconds in $WORK/NAME.status ("STATUS SECONDS"); in the
+# test programs' Wine folder, with sound files, artifacts and a time factor of its own (EMULATED_SLOWDOWN
+# times the machine's, at most 99)
 program_run() {
-  local name=$1 program=$2 filter=$3 status
-  timeout -k 10 $((PROGRAM_LIMIT * factor)) wine "$BUILD/win32/tests/$program.exe" --gtest_filter="$filter" \
-    --gtest_output="xml:Z:$WORK/test-results/$name.xml" </dev/null >"$WORK/$name.log" 2>&1
-  status=$?
-  echo "$status" >"$WORK/$name.status"
+  local name=$1 program=$2 filter=$3 status t0=$SECONDS exe try
+  exe=$(find "$BUILD/win32/tests" -name "$program.exe" -print -quit 2>/dev/null)
+  mkdir -p "$WORK/audio-$name"
+  : >"$WORK/audio-$name/in.raw"
+  # (Wine now and then fails to create a process at all on a busy machine: a program that never ran,
+  # ended without a word or a result, starts once more, as scripts/wine-run.sh.in starts it)
+  for try in 1 2; do
+    WINEPREFIX=$WORK/prefix-tests MORVANE_EMULATED_CLOCK=1 \
+      MORVANE_TIMEOUT_SCALE=$((factor * EMULATED_SLOWDOWN > 99 ? 99 : factor * EMULATED_SLOWDOWN)) \
+      MORVANE_AUDIO_OUT=$WORK/audio-$name/out-%r-%c-%f.raw MORVANE_AUDIO_IN=$WORK/audio-$name/in.raw \
+      MORVANE_ARTIFACTS=$WORK/artifacts/$name \
+      timeout -k 10 $((PROGRAM_LIMIT * factor)) wine "${exe:-$BUILD/win32/tests/$program.exe}" --gtest_filter="$filter" \
+      --gtest_output="xml:Z:$WORK/test-results/$name.xml" </dev/null >>"$WORK/$name.log" 2>&1
+    status=$?
+    ((status != 0)) && [ ! -s "$WORK/$name.log" ] && [ ! -e "$WORK/test-results/$name.xml" ] || break
+    echo "i686-emulated.sh: Wine did not start $program.exe (status $status, no output); starting it once more" \
+      >"$WORK/$name.log"
+  done
+  echo "$status $((SECONDS - t0))" >"$WORK/$name.status"
 }
-# runs_in_turn I...: the runs of RUNS numbered I, one after the other
-runs_in_turn() {
-  local i
-  for i in "$@"; do program_run ${RUNS[$i]}; done
+# run_taken NAME PROGRAM FILTER [LOCKS]: program_run, holding each of LOCKS (comma-separated names,
+# each a file of $WORK, taken in their sorted order so that two runs never wait for each other)
+run_taken() {
+  local lock fd fds=()
+  for lock in $(tr ',' '\n' <<<"${4:-}" | sort); do
+    exec {fd}>"$WORK/$lock.lock"
+    flock "$fd"
+    fds+=("$fd")
+  done
+  program_run "$1" "$2" "$3"
+  for fd in "${fds[@]}"; do exec {fd}>&-; done
+}
+# worker QUEUE...: the runs of the queues (files of $WORK, a run a line) one after the other, each taken
+# from the head of the first queue that holds one (one worker at a time), until none is left; the line
+# "starts" is Morvane's starts
+next_run() { flock "$WORK/queue.lock" sh -c 'head -n 1 "$1"; sed -i 1d "$1"' sh "$WORK/$1"; }
+worker() {
+  local queue line k ok name program filter locks
+  for queue; do
+    while line=$(next_run "$queue") && [ -n "$line" ]; do
+      if [ "$line" = starts ]; then
+        (
+          export WINEPREFIX=$WORK/prefix-starts
+          ok=0
+          for ((k = 1; k <= STARTS; k++)); do start_once "$k" && ok=$((ok + 1)); done >>"$WORK/starts.txt"
+          echo "$ok" >"$WORK/starts.ok"
+        )
+      else
+        read -r name program filter locks <<<"$line"
+        run_taken "$name" "$program" "$filter" "$locks"
+      fi
+    done
+  done
 }
 
 # waits_for SECONDS COMMAND...: true once COMMAND is, false after SECONDS (times the factor)
@@ -249,34 +323,50 @@ restart_server() {
   wineserver -k </dev/null >/dev/null 2>&1
   wineserver -w </dev/null >/dev/null 2>&1
   wineserver -p </dev/null >/dev/null 2>&1
-  rm -f "$WORK/desktop.out"
-  wine "$BUILD/win64/source/app/MorvaneClose.exe" --desktop </dev/null >"$WORK/desktop.out" 2>&1 &
-  waits_for 120 grep -q '^#desktop ready' "$WORK/desktop.out" ||
-    echo "  Wine's desktop did not come up: $(tr '\n' '|' <"$WORK/desktop.out")"
+  local out=$WORK/desktop-${WINEPREFIX##*/}.out
+  rm -f "$out"
+  wine "$BUILD/win64/source/app/MorvaneClose.exe" --desktop </dev/null >"$out" 2>&1 &
+  waits_for 120 grep -q '^#desktop ready' "$out" || echo "  Wine's desktop did not come up: $(tr '\n' '|' <"$out")"
 }
 
-# (in the emulation) the tests side by side, then the lines and the counts
+# (in the emulation) the runs side by side, BUDGET_EMULATED_CORES at a time (the cores test.sh counts
+# the step for), each queue in the list's order
 run_inside() {
   wine_env
   unset DISPLAY
   source scripts/start-xvfb.sh
-  restart_server >"$WORK/starts.txt"
-  # Three emulated programs at once (the cores test.sh counts the step for, BUDGET_EMULATED_CORES):
-  # the digests of one lane set, then the unit test programs; those of another; those of the third,
-  # then Morvane's starts.
-  local pids=()
-  runs_in_turn 0 3 4 5 &
-  pids+=($!)
-  runs_in_turn 1 &
-  pids+=($!)
-  runs_in_turn 2
-  local starts_ok=0 k
-  for ((k = 1; k <= STARTS; k++)); do start_once "$k" && starts_ok=$((starts_ok + 1)); done >>"$WORK/starts.txt"
-  echo "$starts_ok" >"$WORK/starts.ok"
+  # Two copies of the prepared Wine folder, each with its server and desktop: one for Morvane's starts,
+  # one for the test programs
+  local prefix
+  : >"$WORK/starts.txt"
+  for prefix in "$WORK/prefix-starts" "$WORK/prefix-tests"; do
+    fresh_prefix "$prefix" || echo "  the Wine folder could not be copied to $prefix" >>"$WORK/starts.txt"
+    WINEPREFIX=$prefix restart_server >>"$WORK/starts.txt"
+  done
+  # The display's runs (Morvane's starts first, then the window programs, "desktop") take turns on one
+  # worker, which then helps with the rest; the other workers take the rest alone.
+  { echo starts; printf '%s\n' "${RUNS[@]}" | awk '$4 ~ /(^|,)desktop(,|$)/'; } >"$WORK/display"
+  printf '%s\n' "${RUNS[@]}" | awk '$4 !~ /(^|,)desktop(,|$)/' >"$WORK/others"
+  local pids=() i
+  for ((i = 1; i < BUDGET_EMULATED_CORES; i++)); do
+    worker others &
+    pids+=($!)
+  done
+  worker display others
   wait "${pids[@]}"
-  wineserver -k </dev/null >/dev/null 2>&1
+  for prefix in "$WORK/prefix-starts" "$WORK/prefix-tests"; do WINEPREFIX=$prefix wineserver -k </dev/null >/dev/null 2>&1; done
   [ -z "${XVFB_PID:-}" ] || kill "$XVFB_PID" 2>/dev/null
   true
+}
+
+# setup_failure: why `prepare` left no Wine folder, in words: how it ended (the status test.sh's mark
+# holds: a signal's name where one ended it) and its last line, or that it said nothing
+setup_failure() {
+  local status= last how
+  read -r status 2>/dev/null <"$BUILD/emulated-i686.prepared"
+  last=$(grep -v '^[[:space:]]*$' "$BUILD/emulated-i686.prepare.log" 2>/dev/null | tail -n 1)
+  if [[ $status =~ ^[0-9]+$ ]]; then how="it ended ($(status_words "$status"))"; else how="it left no status"; fi
+  if [ -n "$last" ]; then echo "$how; its last line: $last"; else echo "$how, having said nothing"; fi
 }
 
 run() {
@@ -287,7 +377,7 @@ run() {
     return 0
   fi
   if [ ! -f "$PREFIX/.morvane-ready" ]; then
-    echo "Windows i686 under emulation: FAILED: its set-up was not made (build/emulated-i686.prepare.log):"
+    echo "Windows i686 under emulation: FAILED: its set-up was not made: $(setup_failure)"
     tail -n 5 "$BUILD/emulated-i686.prepare.log" 2>/dev/null | sed 's/^/  /'
     echo "0 1 0 0" >"$BUILD/emulated-i686.counts"
     return 1
@@ -298,24 +388,33 @@ run() {
   mkdir -p "$WORK/test-results"
   local p name program filter passed=0 failed=0
   scripts/emulate-i686.sh "$0" --run-inside
-  echo "Windows i686 under emulation (time factor $factor): the render digests and unit tests, $STARTS starts of Morvane.exe"
-  local x t n f d e status
+  echo "Windows i686 under emulation (time factor $factor): ${#RUNS[@]} runs of test programs (tests/emulated-i686.list), $STARTS starts of Morvane.exe"
+  local x t n f d e k status secs counts
   for p in "${RUNS[@]}"; do
-    read -r name program filter <<<"$p"
+    read -r name program filter _ <<<"$p"
     x=$WORK/test-results/$name.xml
-    status=$(cat "$WORK/$name.status" 2>/dev/null || echo "?")
+    read -r status secs 2>/dev/null <"$WORK/$name.status" || status="?" secs="?"
     t=$(grep -o -m1 '<testsuites tests="[0-9]*" failures="[0-9]*" disabled="[0-9]*" errors="[0-9]*"' "$x" 2>/dev/null |
       sed -E 's/.*tests="([0-9]+)" failures="([0-9]+)" disabled="([0-9]+)" errors="([0-9]+)"/\1 \2 \3 \4/')
     if [ -z "$t" ]; then
-      echo "  $name ($filter): FAILED, no results (status $status); its output: $WORK/$name.log"
-      tail -n 5 "$WORK/$name.log" | sed 's/^/    /'
+      echo "  $name ($filter): FAILED, no results (status $status after $secs s); its output: $WORK/$name.log"
+      tr -d '\r' <"$WORK/$name.log" 2>/dev/null | tail -n 5 | sed 's/^/    /'
       failed=$((failed + 1))
       continue
     fi
     read -r n f d e <<<"$t"
-    passed=$((passed + n - d - f - e)); failed=$((failed + f + e))
+    if ((n == 0)); then   # (a filter that matches no case checks nothing)
+      echo "  $name ($filter): FAILED, no case ran (status $status)"
+      failed=$((failed + 1))
+      continue
+    fi
+    # (a case skipped, as one that asserts a time skips here, is neither passed nor failed)
+    k=$(grep -c '<testcase [^>]*result="skipped"' "$x")
+    passed=$((passed + n - d - f - e - k)); failed=$((failed + f + e))
     ((status == 0 || f + e > 0)) || failed=$((failed + 1))
-    echo "  $name ($filter): $((n - d - f - e)) passed, $((f + e)) failed (status $status)"
+    counts="$((n - d - f - e - k)) passed, $((f + e)) failed"
+    ((k == 0)) || counts+=", $k skipped"
+    echo "  $name ($filter): $counts (status $status, $secs s)"
     ((f + e == 0 && status == 0)) ||
       tr -d '\r' <"$WORK/$name.log" | grep -E '^\[  FAILED  \] .* \([0-9]+ ms\)$|renders differently' | head -n 10 |
         sed 's/^/    /'
@@ -330,7 +429,7 @@ run() {
 }
 
 case ${1:-} in
-  targets) echo "Morvane render_tests modules_tests oscillators_tests engine_tests" ;;
+  targets) printf '%s\n' Morvane "${RUNS[@]}" | awk '!seen[$2 == "" ? $1 : $2]++ { printf "%s%s", n++ ? " " : "", $2 == "" ? $1 : $2 } END { print "" }' ;;
   prepare) prepare ;;
   run) run ;;
   --make-prefix) make_prefix ;;

@@ -18,10 +18,10 @@
 #   done, with half the jobs (its entry native-tests/2), and the x86_64 build takes the other half
 #   beside them; its tests start once it is built. Where the
 #   machine cannot run 32-bit programs, the i686 programs that the emulated step runs come next
-#   (emulated-programs: Morvane.exe and four test programs of build/win32), then the emulated step in
-#   the background (scripts/i686-emulated.sh, three emulated programs at once), then the rest of the
-#   i686 build, whole (its other test programs are built, not run: the import, x87 and stack checks
-#   read them), then the fuzz build, its run and the benchmark build.
+#   (emulated-programs: Morvane.exe and the test programs of tests/emulated-i686.list), then the
+#   emulated step in the background (scripts/i686-emulated.sh, three emulated programs at once), then
+#   the rest of the i686 build, whole (its other test programs are built, not run: the import, x87 and
+#   stack checks read them), then the fuzz build, its run and the benchmark build.
 # - A Windows build's test run counts for one core per WINE_JOBS_PER_CORE of its ctest jobs: many of
 #   its programs mostly wait (for a window, for Wine's server, for a start of run.sh), others compute.
 #   Measured: the x86_64 tests with -j4 and 2 lanes used 2.2 cores on average, their Wine servers and

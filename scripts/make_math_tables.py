@@ -127,8 +127,13 @@ def main():
     out.append("// when the sound core is built. Do not edit: change the script.")
     out.append('#include "engine/renderMathTables.h"')
     out.append("")
+    # The header's layout held to what was written: a table shorter than its declared size would
+    # otherwise be filled up with zeros without a word.
     out.append(f"static_assert(numLogOffsetHigh == 0x{LOG_OFFSET_HIGH:X}u, \"the offset the tables were made for\");")
-    out.append(f"static_assert(numLog2Half == {half}, \"the second table's size\");")
+    out.append(f"static_assert(numLogBits == {LOG_BITS} && numLogSize == {len(first)}, \"the first table's size\");")
+    out.append(f"static_assert(numLog2StepBits == {LOG2_STEP_BITS} && numLog2Half == {half} && "
+               f"2 * numLog2Half + 1 == {len(second)}, \"the second table's size\");")
+    out.append(f"static_assert(numExpBits == {EXP_BITS} && numExpSize == {len(expt)}, \"the exponential's table's size\");")
     out.append(f"// z * invc - 1 lies within {float(r1max):.6g} of 0.")
     for name, value in ln2_parts():
         out.append(f"const double {name} = {h(value)};")

@@ -8,6 +8,17 @@
 #include <cstring>
 #include <limits>
 
+// The exact sums and products hold only for IEEE double arithmetic as written: reassociated, with
+// reciprocals for divisions, without infinities and NaN, without the sign of zero or carried in the
+// x87's wider registers they lose the low half every result is made of. Each of those options tells
+// itself by a macro of the compiler's; the build compiles this file with each of them once and holds
+// that this stops it (scripts/check_math_guard.py).
+#if defined(__FAST_MATH__) || (defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__) ||             \
+    defined(__ASSOCIATIVE_MATH__) || defined(__RECIPROCAL_MATH__) || defined(__NO_SIGNED_ZEROS__) || \
+    (defined(__FLT_EVAL_METHOD__) && __FLT_EVAL_METHOD__ != 0)
+#error "renderMath.cpp needs IEEE double arithmetic as written: no -ffast-math or its parts, no x87 math"
+#endif
+
 namespace {
 
 // The exact sums and products and the cores below are inlined where they are used: they are a few

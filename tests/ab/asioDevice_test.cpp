@@ -14,6 +14,7 @@
 #include "ABMmeDevice.h"  // AudioPortEntry
 #include "asio/asioScenarios.h"
 #include "asio/fakeAsioDriver.h"
+#include "support/timeFactor.h"
 
 namespace {
 
@@ -554,7 +555,7 @@ TEST_F(AsioInjected, StoppingADriverThatNeverCallsBackIsBounded) {
   // The host waits half a second for the driver. The fault this catches is a wait that never ends;
   // the bound leaves room for a machine so loaded (many Wine programs on one Wine server) that
   // every wait stretches.
-  EXPECT_LT(took, 20000u);
+  MORVANE_EXPECT_TIME(EXPECT_LT(took, 20000u));
   EXPECT_FALSE(device->isRunning());
   EXPECT_EQ(fake->record.disposes.load(), 1);
   std::printf("stop without callbacks took %lu ms\n", static_cast<unsigned long>(took));

@@ -55,6 +55,7 @@
 #include "support/pngWrite.h"
 #include "support/tempDir.h"
 #include "support/threadTime.h"
+#include "support/timeFactor.h"
 #include "support/windowCapture.h"
 #include "uiSeams/appChooseFile.h"
 #include "uiSeams/msgBox.h"
@@ -245,7 +246,7 @@ TEST_F(PagesOnScreen, EveryPageSwitchPaintsTheWholeNewPage) {
   const double cpuMs = (threadCpuMs() - cpu0) / 10;
   std::printf("full page switch (Main <-> Patch, shown and painted): %.2f ms on average, %.2f ms of processor\n",
               total / 10, cpuMs);
-  EXPECT_LT(cpuMs, 100.0);
+  MORVANE_EXPECT_TIME(EXPECT_LT(cpuMs, 100.0));
 }
 
 TEST_F(PagesOnScreen, TheAddEnvelopePaneLeavesNothingAfterOk) {

@@ -30,6 +30,7 @@
 #include "engine/engine.h"
 #include "engine/midiQueue.h"
 #include "support/threadTime.h"
+#include "support/timeFactor.h"
 #include "support/windowCapture.h"
 #include "uiSeams/msgBox.h"
 #include "uiSeams/popupMenu.h"
@@ -648,7 +649,7 @@ TEST_F(RecordWindow, OneTickWhileRecordingTakesLittleTime) {
   const double ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / rounds;
   std::printf("one page-update tick with the Record window recording: %.3f ms (%.3f ms of processor)\n", ms, cpuMs);
-  EXPECT_LT(cpuMs, 10.0);
+  MORVANE_EXPECT_TIME(EXPECT_LT(cpuMs, 10.0));
   click(recItemStop);
 }
 }  // namespace

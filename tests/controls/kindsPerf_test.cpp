@@ -10,6 +10,7 @@
 #include "controls/numbox.h"
 #include "controls/winSlots.h"
 #include "entryTestSupport.h"
+#include "support/timeFactor.h"
 #include "uiaTestSupport.h"
 
 namespace {
@@ -63,9 +64,9 @@ TEST(ControlKindsPerf, NumberBoxMetersAndEntry) {
     std::printf("number box value redraw: %.1f us\n", redrawUs);
     std::printf("15-bar meter update per tick (3 meters): %.1f us\n", meterUs);
     std::printf("in-place entry opened and closed: %.2f ms\n", entryMs);
-    EXPECT_LT(redrawUs, 5000.0);
-    EXPECT_LT(meterUs, 20000.0);
-    EXPECT_LT(entryMs, 200.0);
+    MORVANE_EXPECT_TIME(EXPECT_LT(redrawUs, 5000.0));
+    MORVANE_EXPECT_TIME(EXPECT_LT(meterUs, 20000.0));
+    MORVANE_EXPECT_TIME(EXPECT_LT(entryMs, 200.0));
     winCloseAll();
   });
 }

@@ -24,6 +24,7 @@
 #include "preset/wave.h"
 #include "preset/waveMenu.h"
 #include "support/tempDir.h"
+#include "support/timeFactor.h"
 #include "support/windowCapture.h"
 #include "uiSeams/popupMenu.h"
 #include "uiaTestSupport.h"
@@ -339,7 +340,7 @@ TEST(ControlSelector, ARealMenuIsClosedByAPostedCancel) {
     KillTimer(nullptr, timer);
     postRelease(hwnd, 80, 15);
     EXPECT_EQ(g_log, (std::vector<std::string>{"opening 1", "opening 0"}));
-    EXPECT_LT(ms, 2000.0) << "closed by the cancel, not the backstop";
+    MORVANE_EXPECT_TIME(EXPECT_LT(ms, 2000.0)) << "closed by the cancel, not the backstop";
     std::printf("real popup menu opened and cancelled in %.1f ms\n", ms);
     winCloseAll();
   });

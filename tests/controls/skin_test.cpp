@@ -16,12 +16,16 @@
 #include "controls/pictureButton.h"
 #include "controls/winSlots.h"
 #include "kitTestSupport.h"
+#include "support/tempDir.h"
 #include "uiaTestSupport.h"
 
 namespace {
 
+// The skin's manifest in the source tree (ctest and the emulated step hand the tree's folder over).
+std::string manifestPath() { return testSourcePath("resources/skinBitmaps.json"); }
+
 std::string readManifest() {
-  std::ifstream f(MORVANE_SKIN_MANIFEST);
+  std::ifstream f(manifestPath());
   std::stringstream s;
   s << f.rdbuf();
   return s.str();
@@ -51,7 +55,7 @@ std::vector<int> manifestCursors(const std::string& text) {
 TEST(ControlSkin, EveryManifestBitmapLoadsAtItsSize) {
   KitFixtureScope kit;
   std::vector<Entry> entries = manifestBitmaps(readManifest());
-  ASSERT_GE(entries.size(), 6u) << "manifest " << MORVANE_SKIN_MANIFEST;
+  ASSERT_GE(entries.size(), 6u) << "manifest " << manifestPath();
   std::set<int> ids;
   for (const Entry& e : entries) {
     SCOPED_TRACE(e.id);

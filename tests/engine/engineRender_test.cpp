@@ -14,6 +14,7 @@
 #include "preset/oscParams.h"
 #include "preset/wave.h"
 #include "support/signal.h"
+#include "support/timeFactor.h"
 #include "testAudioThread.h"
 
 int editWaitsRunOut();
@@ -399,7 +400,7 @@ TEST_F(RenderFixture, WithoutAudioStopAndRestartDoNotWait) {
   play();
   auto t0 = std::chrono::steady_clock::now();
   engineStopAudio(engine, 1);
-  EXPECT_LT(msSince(t0), 50.0);
+  MORVANE_EXPECT_TIME(EXPECT_LT(msSince(t0), 50.0));
   EXPECT_EQ(engine->paused.load(), 1);
   EXPECT_EQ(engine->request.load(), 0);
   // A second stop while paused returns at once and touches nothing.
@@ -408,7 +409,7 @@ TEST_F(RenderFixture, WithoutAudioStopAndRestartDoNotWait) {
   EXPECT_EQ(engine->rampFlag.load(), 0);
   t0 = std::chrono::steady_clock::now();
   engineRestartAudio(engine);
-  EXPECT_LT(msSince(t0), 50.0);
+  MORVANE_EXPECT_TIME(EXPECT_LT(msSince(t0), 50.0));
   EXPECT_EQ(engine->paused.load(), 0);
   EXPECT_EQ(engine->request.load(), 0);
   EXPECT_EQ(engine->deviceRampGain.load(), 1.0f);

@@ -1,9 +1,10 @@
-// The render's elementary functions (engine/renderMath.h): numPow, numExp2 and numLog correctly rounded
-// over the ranges the render calls them with and over wide ones (natively, against the C library's long
-// double functions, 64 bits of precision: a result counts as misrounded only where the reference is
-// decisive), within an ulp everywhere, with C99's special values; numFmod and numFmodf exact (as the C
-// library's fmod is, in every build); numFmin and numSqrt as fmin and sqrt. Every build computes the
-// same bits: a digest of results over a fixed spread of arguments is held to one value.
+// The render's elementary functions (engine/renderMath.h): numPow, numExp2 and numLog give the double
+// nearest the exact result on every argument of the exact references (scripts/make_math_refs.py: the
+// ranges the render calls them with, wide ones and the edges), in every build; natively, over many more
+// arguments, within an ulp of the C library's long double functions and misrounded (where those 64 bits
+// decide) in at most a millionth; C99's special values; numFmod and numFmodf exact (as the C library's
+// fmod is, in every build); numFmin and numSqrt as fmin and sqrt. Every build computes the same bits: a
+// digest of results over a fixed spread of arguments is held to one value.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "engine/renderMath.h"
+#include "engine/renderMathRefs.h"
 #include "support/floatBits.h"
 
 namespace {
@@ -35,6 +37,36 @@ struct Sequence {
 // Same value, a NaN matching any NaN.
 bool sameBits(double a, double b) { return (a != a && b != b) || bitsOf(a) == bitsOf(b); }
 bool sameBits(float a, float b) { return (a != a && b != b) || bitsOf(a) == bitsOf(b); }
+
+// Every argument of the exact references gives their result bit for bit: correctly rounded (to
+// nearest, ties to even, through the subnormals, inf past the largest double), not merely close.
+TEST(RenderMath, PowExp2AndLogGiveTheExactReferencesCorrectlyRounded) {
+  ASSERT_GT(renderMathRangeCount, 0);
+  int rows = 0;
+  for (int r = 0; r < renderMathRangeCount; ++r) {
+    const RenderMathRange& range = renderMathRanges[r];
+    int wrong = 0;
+    for (int i = range.first; i < range.first + range.count; ++i) {
+      const RenderMathRef& c = renderMathRefs[i];
+      double got;
+      switch (range.kind) {
+        case renderMathPow: got = numPow(c.x, c.y); break;
+        case renderMathExp2: got = numExp2(c.x); break;
+        default: got = numLog(c.x); break;
+      }
+      if (bitsOf(got) == bitsOf(c.result)) continue;
+      if (++wrong <= 5) {
+        char text[160];
+        std::snprintf(text, sizeof text, "(%a, %a) gave %a, the exact result rounds to %a", c.x, c.y, got, c.result);
+        ADD_FAILURE() << range.name << ": " << text;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << range.name << ": " << wrong << " of " << range.count << " not correctly rounded";
+    std::printf("  %-90s %5d arguments, %d not correctly rounded\n", range.name, range.count, wrong);
+    rows += range.count;
+  }
+  EXPECT_EQ(rows, renderMathRefCount) << "rows outside every range";
+}
 
 #ifndef _WIN32
 // The error of got in ulps of the double nearest the long double reference (subnormal steps below
@@ -74,7 +106,10 @@ struct Accuracy {
   }
 };
 
-TEST(RenderMath, PowExp2AndLogAreCorrectlyRoundedOverTheRendersRangesAndWideOnes) {
+// Natively, sweeps far wider than the references (1.8 million arguments) against long double: there the
+// reference's 64 bits decide a rounding only beyond 2^-10 ulp of the halfway point, so this one holds
+// every result within an ulp and the misrounded ones it can see to a millionth.
+TEST(RenderMath, PowExp2AndLogStayWithinAnUlpOfLongDoubleOverWideSweeps) {
   const long n = 200000;
   Sequence s{12345};
   Accuracy envelope{"pow(x in (0,1], y in [.1,10])"}, detune{"pow(2, e in [-8,8])"}, integral{"pow(t in [1,16], 1..4)"},

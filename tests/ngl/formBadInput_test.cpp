@@ -6,6 +6,7 @@
 
 #include "NGLForm.h"
 #include "nglTestSupport.h"
+#include "support/timeFactor.h"
 
 namespace {
 
@@ -101,6 +102,6 @@ TEST(FormBadInput, HugeCountsAndLengthsFailQuickly) {
   }
   // No gigabyte was taken on the way (that would take far longer than this).
   const auto elapsed = std::chrono::steady_clock::now() - start;
-  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 500);
+  MORVANE_EXPECT_TIME(EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 500));
   EXPECT_EQ(ProbeWidget::live, 0);
 }

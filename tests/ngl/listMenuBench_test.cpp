@@ -13,6 +13,7 @@
 #include "NGLList.h"
 #include "UIAPicture.h"
 #include "nglTestSupport.h"
+#include "support/timeFactor.h"
 
 namespace {
 
@@ -86,8 +87,8 @@ TEST(ListMenuBench, RefillOf32RowsAndMenuOf200Items) {
     const double menuMs = msSince(start, runs);
     std::printf("list refill of 32 rows: %.3f ms; with a paint of the form: %.3f ms\n", refillMs, refillPaintMs);
     std::printf("200-item menu opened and painted: %.3f ms\n", menuMs);
-    EXPECT_LT(refillPaintMs, 50.0);
-    EXPECT_LT(menuMs, 50.0);
+    MORVANE_EXPECT_TIME(EXPECT_LT(refillPaintMs, 50.0));
+    MORVANE_EXPECT_TIME(EXPECT_LT(menuMs, 50.0));
   }
   resources.detach();
 }

@@ -13,6 +13,7 @@
 #include "NGLFormWindow.h"
 #include "UIAPicture.h"
 #include "nglTestSupport.h"
+#include "support/timeFactor.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ TEST(RepaintBench, AudioSetupBars) {
     EXPECT_TRUE(window.lastInvalidated().empty());
     std::printf("repaint of the Audio Setup bars (400 x 72): full %.1f us, one label %.1f us, nothing dirty %.2f us\n",
                 full, incremental, idle);
-    EXPECT_LT(full, 50000.0);
+    MORVANE_EXPECT_TIME(EXPECT_LT(full, 50000.0));
     window.clearChildren();
   }
   resources.detach();

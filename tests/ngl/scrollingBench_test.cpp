@@ -12,6 +12,7 @@
 #include "NGLTreeView.h"
 #include "UIAKeys.h"
 #include "UIAPicture.h"
+#include "support/timeFactor.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ TEST(ScrollingBench, KeystrokeInALongMultiLineField) {
       20);
   std::printf("keystroke in a 10,000-character field: %.3f ms\n", ms);
   EXPECT_EQ(edit.text().size(), 10020u);
-  EXPECT_LT(ms, 50.0);
+  MORVANE_EXPECT_TIME(EXPECT_LT(ms, 50.0));
 }
 
 TEST(ScrollingBench, TreeOfTenThousandNodes) {

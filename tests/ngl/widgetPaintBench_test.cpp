@@ -13,6 +13,7 @@
 #include "nglTestSupport.h"
 #include "support/pngWrite.h"
 #include "support/tempDir.h"
+#include "support/timeFactor.h"
 
 TEST(WidgetPaintBench, SixtyFourSelectorsAndSwitches) {
   FormHostListener resources;
@@ -54,7 +55,7 @@ TEST(WidgetPaintBench, SixtyFourSelectorsAndSwitches) {
     for (int i = 0; i < runs; ++i) form.paint(picture, all);
     const double ms = double(gpReadCounter() - start) / frequency * 1e3 / runs;
     std::printf("paint of 64 selectors and switches: %.3f ms\n", ms);
-    EXPECT_LT(ms, 50.0);
+    MORVANE_EXPECT_TIME(EXPECT_LT(ms, 50.0));
     EXPECT_TRUE(pngWrite(testArtifactPath("ngl_widget_grid.png"), picture.pixels(), 512, 256));
     form.clear();
   }

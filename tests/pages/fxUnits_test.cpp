@@ -34,6 +34,7 @@
 #include "preset/undo.h"
 #include "preset/wave.h"
 #include "support/threadTime.h"
+#include "support/timeFactor.h"
 #include "uiSeams/popupMenu.h"
 #include "uiaTestSupport.h"
 
@@ -450,7 +451,7 @@ TEST(FxUnitsPanel, CaptureAndRefreshTime) {
     const double cpuMs = (threadCpuMs() - cpu0) / runs;
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / runs;
     std::printf("three-unit panel refresh: %.3f ms (%.3f ms of processor)\n", ms, cpuMs);
-    EXPECT_LT(cpuMs, 20.0);
+    MORVANE_EXPECT_TIME(EXPECT_LT(cpuMs, 20.0));
   });
 }
 

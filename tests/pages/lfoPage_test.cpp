@@ -35,6 +35,7 @@
 #include "preset/wave.h"
 #include "preset/waveMenu.h"
 #include "support/threadTime.h"
+#include "support/timeFactor.h"
 #include "support/windowCapture.h"
 #include "support/windowSteps.h"
 #include "uiSeams/msgBox.h"
@@ -549,7 +550,7 @@ TEST(LfoPage, CaptureAndRefreshTime) {
     const double ms = msSince(t0) / runs;
     std::printf("LFO page refresh: %.3f ms (%.3f ms of processor)\n", ms, cpuMs);
     RecordProperty("refreshMs", std::to_string(ms));
-    EXPECT_LT(cpuMs, 50.0);
+    MORVANE_EXPECT_TIME(EXPECT_LT(cpuMs, 50.0));
     drainMessages();
     InvalidateRect(page.hwnd(), nullptr, FALSE);
     UpdateWindow(page.hwnd());

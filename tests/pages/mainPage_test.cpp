@@ -24,6 +24,7 @@
 #include "preset/presetHeader.h"
 #include "preset/tuning.h"
 #include "support/threadTime.h"
+#include "support/timeFactor.h"
 #include "support/windowCapture.h"
 #include "uiSeams/popupMenu.h"
 #include "uiaTestSupport.h"
@@ -441,9 +442,9 @@ TEST(MainPage, TimingsStayWellInsideTheTick) {
         show, grid, keys, slots);
     std::printf("of processor: page show %.1f ms, grid rewrite %.1f ms, keyboard update %.1f ms, slot tick %.1f ms\n",
                 showCpu, gridCpu, keysCpu, slotsCpu);
-    EXPECT_LT(showCpu, 50.0);
-    EXPECT_LT(gridCpu, 50.0);
-    EXPECT_LT(keysCpu, 50.0);
-    EXPECT_LT(slotsCpu, 50.0);
+    MORVANE_EXPECT_TIME(EXPECT_LT(showCpu, 50.0));
+    MORVANE_EXPECT_TIME(EXPECT_LT(gridCpu, 50.0));
+    MORVANE_EXPECT_TIME(EXPECT_LT(keysCpu, 50.0));
+    MORVANE_EXPECT_TIME(EXPECT_LT(slotsCpu, 50.0));
   });
 }

@@ -11,3 +11,8 @@ int testTimeFactor() {
 }
 
 unsigned long testScaledMs(unsigned long ms) { return ms * static_cast<unsigned long>(testTimeFactor()); }
+
+bool testClockIsEmulated() {
+  const char* text = std::getenv("MORVANE_EMULATED_CLOCK");
+  return text && text[0] == '1' && text[1] == '\0';
+}

@@ -8,3 +8,15 @@
 int testTimeFactor();
 // ms times the factor.
 unsigned long testScaledMs(unsigned long ms);
+
+// Whether the program runs under an emulator (the i686 programs under QEMU where the machine cannot run
+// 32-bit programs: scripts/i686-emulated.sh sets MORVANE_EMULATED_CLOCK=1). Its clock then measures the
+// emulator, no machine: every expectation on how long something takes, or on what a stream fed in real
+// time holds (a tone's pitch in the sound Wine's mixer wrote), goes through MORVANE_EXPECT_TIME, which
+// leaves it to the machines that run the program natively; the case's other checks stand.
+bool testClockIsEmulated();
+// MORVANE_EXPECT_TIME(EXPECT_LT(cpuMs, 50.0)) << "...";
+#define MORVANE_EXPECT_TIME(expectation) \
+  if (testClockIsEmulated()) {           \
+  } else                                 \
+    expectation

@@ -6,6 +6,7 @@
 #include "preset/sample.h"
 #include "preset/sampleInfo.h"
 #include "support/threadTime.h"
+#include "support/timeFactor.h"
 
 #include <chrono>
 #include <cmath>
@@ -242,7 +243,7 @@ TEST(EnvGraph, FullRedrawOfTwentyThreeRowsTime) {
                 static_cast<int>(page.row(16)->rect.right - page.row(16)->rect.left), ms);
     RecordProperty("redraw_ms", std::to_string(ms));
     page.capture("envelope_23_rows.png");
-    EXPECT_LT(cpuMs, 200.0) << ms << " ms on the wall clock";
+    MORVANE_EXPECT_TIME(EXPECT_LT(cpuMs, 200.0)) << ms << " ms on the wall clock";
   });
 }
 

@@ -12,6 +12,7 @@
 #include "envelope/envRulerMath.h"
 #include "preset/presetHeader.h"
 #include "support/threadTime.h"
+#include "support/timeFactor.h"
 
 namespace {
 
@@ -189,7 +190,7 @@ TEST(EnvRulerWindow, ZoomDragRedrawRateOnAWidePageWith23Rows) {
     std::printf("[figure] zoom drag at 1536 px with 23 rows: %.1f ms per redraw, %.0f redraws per second\n",
                 ms / applied, 1000.0 * applied / ms);
     page.capture("envelope_ruler_wide_23_rows.png");
-    EXPECT_LT(cpuMs / applied, 50.0) << "a redraw fits in the 50 ms idle tick";
+    MORVANE_EXPECT_TIME(EXPECT_LT(cpuMs / applied, 50.0)) << "a redraw fits in the 50 ms idle tick";
   });
 }
 

@@ -32,6 +32,7 @@
 #include "preset/undo.h"
 #include "support/signal.h"
 #include "support/threadTime.h"
+#include "support/timeFactor.h"
 #include "support/windowCapture.h"
 #include "uiSeams/msgBox.h"
 
@@ -326,7 +327,7 @@ TEST_F(NoteScale, FollowTakesTheLastPlayedNoteOnTheTick) {
     pump(1);
   const double tookMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   std::printf("followed note shown after %.1f ms\n", tookMs);
-  EXPECT_LT(tookMs, 50.0 + 60.0) << "one 50 ms tick (and the timer's jitter under Wine)";
+  MORVANE_EXPECT_TIME(EXPECT_LT(tookMs, 50.0 + 60.0)) << "one 50 ms tick (and the timer's jitter under Wine)";
   midiPageSelectPane(1);
   EXPECT_EQ(numboxFind(1, midiItemCurveNote)->value, 64.0);
   EXPECT_NEAR(numboxFind(1, midiItemCurveValue)->value, 42.0, 1e-3);
@@ -383,7 +384,7 @@ TEST_F(NoteScale, APaintStepDrawsOnlyTheColumnsItChanged) {
               double(columns) / rounds);
   RecordProperty("paintStepMs", std::to_string(ms));
   EXPECT_LE(columns, static_cast<uint32_t>(rounds) * 2) << "a step of one column draws one or two columns";
-  EXPECT_LT(cpuMs, 20.0);
+  MORVANE_EXPECT_TIME(EXPECT_LT(cpuMs, 20.0));
 }
 
 // The destination popup, opened with a real click: its ten labels in order, and a choice shows that

@@ -20,6 +20,7 @@
 #include "pages/midiSlots.h"
 #include "preset/undo.h"
 #include "support/threadTime.h"
+#include "support/timeFactor.h"
 #include "support/windowCapture.h"
 #include "uiaTestSupport.h"
 
@@ -247,7 +248,7 @@ TEST(MidiPage, ShowRefreshAndTabSwitchTimes) {
     RecordProperty("refreshMs", std::to_string(refreshMs));
     RecordProperty("tabSwitchMs", std::to_string(switchMs));
     std::printf("Midi page: full refresh %.3f ms, tab switch %.2f ms of processor\n", refreshCpuMs, switchCpuMs);
-    EXPECT_LT(refreshCpuMs, 50.0);
-    EXPECT_LT(switchCpuMs, 100.0);
+    MORVANE_EXPECT_TIME(EXPECT_LT(refreshCpuMs, 50.0));
+    MORVANE_EXPECT_TIME(EXPECT_LT(switchCpuMs, 100.0));
   });
 }

@@ -38,6 +38,7 @@
 #include "preset/tuning.h"
 #include "support/signal.h"
 #include "support/threadTime.h"
+#include "support/timeFactor.h"
 #include "support/windowCapture.h"
 #include "uiSeams/appChooseFile.h"
 #include "uiSeams/msgBox.h"
@@ -430,7 +431,7 @@ TEST_F(Tuning, AFactoryTuningShowsTheOverlayAndHidesTheEditor) {
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / rounds;
   std::printf("tuning key list refresh with 128 rows: %.3f ms (%.3f ms of processor)\n", ms, cpuMs);
   RecordProperty("keyListFillMs", std::to_string(ms));
-  EXPECT_LT(cpuMs, 50.0);
+  MORVANE_EXPECT_TIME(EXPECT_LT(cpuMs, 50.0));
 }
 
 // A map with 19 keys per octave shows 19 in box 75, while the octave link keeps stepping by the

@@ -27,6 +27,7 @@
 #include "preset/envelope.h"
 #include "preset/sliderList.h"
 #include "support/threadTime.h"
+#include "support/timeFactor.h"
 #include "support/windowCapture.h"
 #include "support/windowSteps.h"
 #include "uiSeams/msgBox.h"
@@ -247,7 +248,7 @@ TEST_F(XySlots, DoubleClickOpensAMenuOfAtMost32Rows) {
   popupSetTrackHook(nullptr);
   std::printf("slot menu with 32 destination rows: %.3f ms (%.3f ms of processor)\n", ms, cpuMs);
   RecordProperty("slotMenu32RowsMs", std::to_string(ms));
-  EXPECT_LT(cpuMs, 50.0);
+  MORVANE_EXPECT_TIME(EXPECT_LT(cpuMs, 50.0));
   EXPECT_EQ(popupFindFreeSlot(), freeBefore) << "every menu was destroyed";
   bankSelectPreset(bank(), engine(), 0);
 }

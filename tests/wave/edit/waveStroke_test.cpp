@@ -15,6 +15,7 @@
 #include "preset/oscParams.h"
 #include "support/signal.h"
 #include "support/threadTime.h"
+#include "support/timeFactor.h"
 #include "support/windowCapture.h"
 #include "uiaTestSupport.h"
 
@@ -381,6 +382,6 @@ TEST(WaveStroke, AStrokeStepIsQuick) {
     RecordProperty("strokeStepMs", std::to_string(stepMs));
     RecordProperty("rebuildUs", std::to_string(rebuildUs));
     std::printf("stroke step: %.3f ms of processor\n", stepCpuMs);
-    EXPECT_LT(stepCpuMs, 16.0);
+    MORVANE_EXPECT_TIME(EXPECT_LT(stepCpuMs, 16.0));
   });
 }

@@ -15,6 +15,7 @@
 #include "preset/oscParams.h"
 #include "support/signal.h"
 #include "support/threadTime.h"
+#include "support/timeFactor.h"
 #include "support/windowCapture.h"
 #include "uiaTestSupport.h"
 #include "wave/waveHarmonics.h"
@@ -337,7 +338,7 @@ TEST(HarmonicsView, ADragStepAndARefreshAreQuick) {
     RecordProperty("dragStepMs", std::to_string(stepMs));
     RecordProperty("refreshMs", std::to_string(refreshMs));
     std::printf("harmonics drag step: %.3f ms of processor\n", stepCpuMs);
-    EXPECT_LT(stepCpuMs, 16.0);
+    MORVANE_EXPECT_TIME(EXPECT_LT(stepCpuMs, 16.0));
   });
 }
 
