@@ -21,6 +21,13 @@ if(MORVANE_CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_SLOPPINESS=pch_defines,time_macros ${MORVANE_CCACHE})
 endif()
 
+# The Windows test programs link with LLVM's linker where it is installed (tests/CMakeLists.txt gives
+# them scripts/link-lld.sh as their link launcher): about a quarter of the GNU linker's CPU a link. The
+# shipped programs and the benchmark program, which the x87 and stack checks read, keep the GNU linker.
+if(WIN32)
+  find_program(MORVANE_LLD ld.lld)
+endif()
+
 # Project-wide compile settings: warnings and, natively, the sanitizers.
 add_library(morvane_options INTERFACE)
 target_compile_options(morvane_options INTERFACE -Wall -Wextra -Wno-unused-parameter)
