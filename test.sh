@@ -4,9 +4,10 @@
 # Windows i686 (the shipped build) under 32-bit Wine (Xvfb display, a private prefix per build, ALSA
 # file devices), then the performance budget and a bounded fuzzing run. Installs what is missing first
 # (Debian 12, as root). Exits non-zero on any failure. On a machine that cannot run 32-bit programs
-# (scripts/machine-32bit.sh tries one) the i686 build is still built whole (the import, x87 and stack
-# checks read its programs), its render digests and unit tests and a few starts of Morvane.exe run under
-# emulation (scripts/i686-emulated.sh; said NOT RUN with the reason where the machine cannot give it),
+# (scripts/machine-32bit.sh tries one) only the i686 programs that run or are read there are built: the
+# shipped ones and the benchmark program (the import, x87 and stack checks read them) and those of the
+# emulated step, which runs its render digests and unit tests and a few starts of Morvane.exe under
+# emulation (scripts/i686-emulated.sh; said NOT RUN with the reason where the machine cannot give it);
 # its other tests and budget step are reported as not run with the reason, and the x86_64 build runs
 # under the 64-bit loader; so too, but for the emulated step, should 32-bit Wine be missing.
 set -uo pipefail
@@ -180,6 +181,10 @@ windows_tests() {   # windows_tests BUILD_FOLDER JOBS LANES: its tests under Win
 source scripts/job-budget.sh
 [ -z "$emulated_prep" ] || budget_run_start "$emulated_prep" 1   # (its Wine folder's set-up: one emulated program)
 budget_order "$run_i686" "$emulated"
+# Where the i686 tests cannot run here, the i686 programs built are those that run or are read here:
+# the emulated step's (built before the rest: scripts/i686-emulated.sh targets) and these, which the
+# import, x87 and stack checks read.
+i686_read_targets="Morvane MorvaneClose morvane_bench"
 order=
 for s in "${BUDGET_ORDER[@]}"; do
   case $s in
@@ -187,8 +192,7 @@ for s in "${BUDGET_ORDER[@]}"; do
     emulated-programs) order+="the i686 programs of the emulated step, " ;;
     win32)
       if ((run_i686)); then order+="win32, "
-      elif ((emulated)); then order+="win32 (its other tests built, not run: they cannot run here), "
-      else order+="win32 (built, not run: its tests cannot run here), "; fi ;;
+      else order+="win32 (the programs the checks read: Morvane.exe, MorvaneClose.exe, the benchmark), "; fi ;;
     *) order+="$s, " ;;
   esac
 done
@@ -222,7 +226,9 @@ for s in "${BUDGET_ORDER[@]}"; do
   esac
   case $s in
     win64) windows_stage win64 "$jobs" "$TOOLCHAIN" ;;
-    win32) windows_stage win32 "$jobs" "$TOOLCHAIN" -DMINGW_ARCH=i686 ;;
+    win32)
+      if ((run_i686)); then windows_stage win32 "$jobs" "$TOOLCHAIN" -DMINGW_ARCH=i686
+      else BUILD_TARGETS=$i686_read_targets windows_stage win32 "$jobs" "$TOOLCHAIN" -DMINGW_ARCH=i686; fi ;;
     native) build build/native "$jobs" || native_built=0 ;;
     native-tests | native-tests/2)
       ((side && native_built)) || continue
@@ -328,8 +334,10 @@ if ((emulated)); then
   fi
 fi
 if ! ((run_i686)); then
-  i686_programs=$(ctest --test-dir build/win32 -N 2>/dev/null | sed -nE 's/^Total Tests: ([0-9]+)$/\1/p')
-  i686_note="NOT RUN (${i686_programs:-?} test programs, built, and the budget step): $i686_note"
+  i686_tests=$(ctest --test-dir build/win32 -N 2>/dev/null | sed -nE 's/^Total Tests: ([0-9]+)$/\1/p')
+  i686_built=$( ((emulated)) && echo "none of its test programs built here but the emulated step's" ||
+    echo "none of its test programs built here")
+  i686_note="NOT RUN (${i686_tests:-?} tests, $i686_built; and the budget step): $i686_note"
   step "Windows i686 tests: $i686_note"
 fi
 
