@@ -114,12 +114,11 @@ run_i686=1
 [ -z "$i686_note" ] || run_i686=0
 # Where the machine cannot run 32-bit programs, the shipped build is checked under emulation
 # (scripts/i686-emulated.sh): its set-up and Wine folder are made from now on, beside the builds.
-emulated=0 emulated_prep=
+emulated=0
 rm -f build/emulated-i686.*
 if [ "$MORVANE_RUNS_32BIT" = 0 ]; then
   emulated=1
   { scripts/i686-emulated.sh prepare >build/emulated-i686.prepare.log 2>&1; : >build/emulated-i686.prepared; } &
-  emulated_prep=$!
 fi
 # emulated_run: the emulated step, once its set-up is made (its lines in build/emulated-i686.log). (Its
 # set-up is waited for by the mark it leaves, not by its process number, which may be another's by then.)
@@ -127,11 +126,10 @@ emulated_run() {
   until [ -e build/emulated-i686.prepared ]; do sleep 1; done
   T0=$T0 scripts/i686-emulated.sh run >build/emulated-i686.log 2>&1
 }
-# With 4 cores or more each Windows build's tests start as soon as it is built: with all the run's
-# cores where only the x86_64 build's tests run here, else half of them each (so too beside the
-# emulated step).
-if [ "$JOBS" -ge 4 ]; then side=1; half=$((JOBS / 2)); else side=0; half=$JOBS; fi
-wine_jobs=$( ((run_i686 || emulated)) && echo "$half" || echo "$JOBS")
+# With 4 cores or more each Windows build's tests start as soon as it is built, with the ctest jobs
+# scripts/job-budget.sh gives them (budget_wine_jobs).
+source scripts/job-budget.sh
+if [ "$JOBS" -ge 4 ]; then side=1; wine_jobs=$(budget_wine_jobs "$run_i686"); else side=0; wine_jobs=$JOBS; fi
 # Desktop lanes per Windows build (scripts/desktop-lanes.sh): one for every two of its test jobs
 # (rounded up), at most 3 (each lane is an Xvfb and a Wine server, 100-200 MB); MORVANE_DESKTOP_LANES
 # sets another count.
@@ -178,8 +176,6 @@ windows_tests() {   # windows_tests BUILD_FOLDER JOBS LANES: its tests under Win
 # The builds run at a lower priority (nice 10) than the tests: audio through Wine's file device and
 # the timing tests need their share. With fewer than 4 cores, all builds first, then the tests of one
 # build after the other, one lane each.
-source scripts/job-budget.sh
-[ -z "$emulated_prep" ] || budget_run_start "$emulated_prep" 1   # (its Wine folder's set-up: one emulated program)
 budget_order "$run_i686" "$emulated"
 # Where the i686 tests cannot run here, the i686 programs built are those that run or are read here:
 # the emulated step's (built before the rest: scripts/i686-emulated.sh targets) and these, which the

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scripts/job-budget.sh, how test.sh shares out the run's cores: the builds' order where the i686 tests
-# run, where they run under emulation and where they cannot (there no test run waits behind the i686
-# build: the native tests beside the x86_64 build, the emulated step's programs first); a
+# run, where they run under emulation and where they cannot (there the x86_64 build first, no test run
+# waits behind the i686 build, and the builds no test run waits for come last); the ctest jobs of each
+# Windows test run (all of them where it is the only one, half where both builds' tests run); a
 # Windows test run counts one core for every two of its ctest jobs (rounded up) while it runs, another
 # run (the native tests, the fuzzing) the cores it was started with, and nothing once it has ended
 # (gone, or a zombie not yet waited for) nor once its number is another process's (a later start time);
@@ -23,8 +24,20 @@ while read -r name run_i686 emulated want; do
   verdict "TheOrder$name" $((! $?)) "budget_order $run_i686 $emulated: $got, not $want"
 done <<'ROWS'
 Where32BitProgramsRunHasTheI686BuildFirstOfTheWindowsOnes 1 0 native win32 win64 native-tests fuzz bench
-WhereTheyRunUnderEmulationHasTheNativeTestsBesideTheX8664BuildAndTheEmulatedProgramsBeforeTheRest 0 1 native native-tests/2 win64 emulated-programs emulated win32 fuzz bench
-WhereNoneRunHasTheNativeTestsBesideTheX8664BuildAndTheI686BuildLast 0 0 native native-tests/2 win64 win32 fuzz bench
+WhereTheyRunUnderEmulationHasTheX8664BuildFirstAndTheBuildsNoTestWaitsForLast 0 1 win64 native native-tests/2 emulated-programs emulated fuzz win32 bench
+WhereNoneRunHasTheX8664BuildFirstAndTheBuildsNoTestWaitsForLast 0 0 win64 native native-tests/2 fuzz win32 bench
+ROWS
+
+# ---- The ctest jobs of a Windows test run (each row: NAME JOBS RUN_I686 CTEST_JOBS)
+
+while read -r name JOBS run_i686 want; do
+  got=$(budget_wine_jobs "$run_i686")
+  [ "$got" = "$want" ]
+  verdict "TheWineJobs$name" $((! $?)) "budget_wine_jobs $run_i686 of $JOBS: $got, not $want"
+done <<'ROWS'
+WhereOnlyTheX8664TestsRunAreEveryJob 8 0 8
+WhereBothBuildsTestsRunAreHalfEach 8 1 4
+WhereBothRunOnAnOddCountAreTheLowerHalf 5 1 2
 ROWS
 
 # ---- What the runs in the background count for
