@@ -75,9 +75,9 @@ export CCACHE_NOHASHDIR=1
 # compile misses, and a miss costs a tenth to a fifth more CPU than the compile alone, most of it the
 # preprocessor run that ccache makes to look the unit up. Such a run takes ccache's depend mode, which
 # runs no preprocessor (it reads the compiler's own list of includes, -MD) and costs no more than the
-# compile, and still fills the cache for the next run. (Not the cache left out: ccache hands the
-# compiler paths below CCACHE_BASEDIR relative to the build folder, and so the file names the program
-# keeps for its fatal messages; without it they would be whole paths, and the shipped bytes other.)
+# compile, and still fills the cache for the next run. (The programs' bytes are the same in either
+# mode: cmake/Morvane.cmake has __FILE__ name a source relative to the build folder, as the usual mode
+# hands it to the compiler.)
 if command -v ccache >/dev/null && [ "$(ccache --print-stats 2>/dev/null | sed -n 's/^files_in_cache\t//p')" = 0 ]; then
   export CCACHE_DEPEND=1
   echo "The compiler cache is empty: this run fills it in ccache's depend mode (no preprocessor run on a miss)."
