@@ -94,18 +94,20 @@ timed() {   # timed DIR COMMAND...: one build, its output in DIR.build.log; says
   wait $!
   status=$?
   echo "  $dir: $( ((status == 0)) && echo built || echo FAILED ) in $(( $(date +%s) - t ))s"
+  local jobs at   # (the jobs it went on with as the runs beside it ended: scripts/job-budget.sh)
+  while read -r jobs at; do echo "    with $jobs compile jobs from $((at - T0))s of the run on"; done \
+    < <(sed -nE 's/^budget_build: [^:]*: ([0-9]+) compile jobs from ([0-9]+) .*/\1 \2/p' "$dir.build.log")
   if ((status)); then
     echo "build of $dir failed:"; grep -E 'error|FAILED' "$dir.build.log" | head -40; tail -20 "$dir.build.log"
   fi
   return $status
 }
-# cmake_build DIR JOBS CMAKE_ARGS...: configures DIR and builds it with JOBS compile jobs
-# (BUILD_TARGETS: those targets alone)
+# cmake_build DIR JOBS CMAKE_ARGS...: configures DIR and builds it with JOBS compile jobs to begin with,
+# more as the runs beside it end (budget_build, scripts/job-budget.sh; BUILD_TARGETS: those targets alone)
 cmake_build() {
   local dir=$1 jobs=$2
   shift 2
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" &&
-    nice -n 10 cmake --build "$dir" -j"$jobs" ${BUILD_TARGETS:+--target $BUILD_TARGETS}
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" && budget_build "$jobs" "$dir" ${BUILD_TARGETS:-}
 }
 build() { timed "$1" cmake_build "$@" || { build_failed=1; return 1; }; }   # build DIR JOBS CMAKE_ARGS...
 mkdir -p build

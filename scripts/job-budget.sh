@@ -24,6 +24,12 @@
 #   build), then the benchmark build (the budget step, after every test).
 # - The first build takes every job: beside it runs only the emulated step's set-up where there is one
 #   (its downloads and Wine folder, about a minute), which is not counted.
+# - A build grows into the cores that the runs beside it free as they end (budget_build): it starts
+#   with the jobs free then and is restarted with more as soon as more are free. Ninja, stopped, removes
+#   what its unfinished steps had begun and takes up where it was, so a restart costs the steps then
+#   at work (seconds each); a build never shrinks, as runs start only between builds. (With its jobs
+#   fixed as it started, the native build went on with 4 of 8 jobs for 54 s after the x86_64 tests
+#   had ended, and the emulated step's programs for 45 s after the native tests.)
 # - A Windows build's test run has every job as its ctest jobs where it is the only one here (the
 #   x86_64 tests, beside the emulated step too), half of them each where both builds' tests run
 #   (budget_wine_jobs); half its ctest jobs (rounded up) run run.sh's own entries at once (test.sh).
@@ -44,6 +50,8 @@
 #   budget_left                        the jobs free for the next build or run: JOBS less what the runs still
 #                                      at work count for; waits while none are free
 #   budget_beside                      for the log: "" or " (beside the test runs, counted as 4 of 8 cores)"
+#   budget_build JOBS DIR [TARGET...]  ninja in build folder DIR (at nice 10), JOBS jobs to begin with, more
+#                                      as runs end (a look every BUDGET_LOOK seconds); ninja's status
 budget_order() {
   if (($1)); then BUDGET_ORDER=(native win32 win64 native-tests fuzz bench)
   elif ((${2:-0})); then BUDGET_ORDER=(win64 native native-tests/2 emulated-programs emulated fuzz win32 bench)
@@ -54,8 +62,11 @@ BUDGET_EMULATED_CORES=3
 WINE_JOBS_PER_CORE=2
 _budget_runs=()   # "PID START CORES" of each run started in the background (START: field 22 of /proc/PID/stat)
 
-_budget_stat() {   # _budget_stat PID: "STATE START" of a process, nothing once it is gone
-  sed -E 's/^.*\) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1,20
+_budget_stat() {   # _budget_stat PID: "STATE START" of a process, nothing once it is gone (starts no process)
+  local stat fields
+  read -r stat 2>/dev/null <"/proc/$1/stat" || return 0
+  read -r -a fields <<<"${stat##*) }"
+  echo "${fields[0]} ${fields[19]}"
 }
 
 budget_wine_jobs() { if (($1)); then echo $((JOBS / 2)); else echo "$JOBS"; fi; }
@@ -89,4 +100,29 @@ budget_beside() {
   busy=$(_budget_busy)
   ((busy)) && echo " (beside the test runs, counted as $busy of $JOBS cores)"
   true
+}
+
+BUDGET_LOOK=5
+budget_build() {
+  local jobs=$1 dir=$2 pid state left nap
+  shift 2
+  exec {nap}<> <(:)   # (a pipe nobody writes to: read's time limit on it is a pause that starts no process)
+  while :; do
+    nice -n 10 ninja -C "$dir" -j "$jobs" "$@" {nap}<&- &
+    pid=$!
+    while read -r state _ <<<"$(_budget_stat "$pid")"; [ -n "$state" ] && [ "$state" != Z ]; do
+      read -r -t "$BUDGET_LOOK" -u "$nap" _
+      left=$((JOBS - $(_budget_busy)))
+      ((left > jobs)) || continue
+      kill -TERM "$pid" 2>/dev/null
+      wait "$pid"
+      printf 'budget_build: %s: %d compile jobs from %(%s)T (the runs beside it ended)\n' "$dir" "$left" -1
+      jobs=$left
+      continue 2
+    done
+    wait "$pid"
+    state=$?
+    exec {nap}<&-
+    return "$state"
+  done
 }
