@@ -22,8 +22,9 @@ if(MORVANE_CCACHE)
 endif()
 
 # The Windows test programs link with LLVM's linker where it is installed (tests/CMakeLists.txt gives
-# them scripts/link-lld.sh as their link launcher): about a quarter of the GNU linker's CPU a link. The
-# shipped programs and the benchmark program, which the x87 and stack checks read, keep the GNU linker.
+# them scripts/link-lld.sh as their link launcher): a sixth to a quarter of the GNU linker's CPU a
+# link. The shipped programs and the benchmark program, which the x87 and stack checks read, keep the
+# GNU linker.
 if(WIN32)
   find_program(MORVANE_LLD ld.lld)
 endif()
