@@ -4,10 +4,10 @@
 # Windows i686 (the shipped build) under 32-bit Wine (Xvfb display, a private prefix per build, ALSA
 # file devices), then the performance budget and a bounded fuzzing run. Installs what is missing first
 # (Debian 12, as root). Exits non-zero on any failure. On a machine that cannot run 32-bit programs
-# (scripts/machine-32bit.sh tries one) the i686 build is still built whole (the import, x87 and stack
-# checks read its programs), the test programs of tests/emulated-i686.list and a few starts of
-# Morvane.exe run under emulation (scripts/i686-emulated.sh; said NOT RUN with the reason where the
-# machine cannot give it),
+# (scripts/machine-32bit.sh tries one) only the i686 programs that run or are read there are built: the
+# shipped ones and the benchmark program (the import, x87 and stack checks read them) and those of the
+# emulated step (tests/emulated-i686.list), which runs them and a few starts of Morvane.exe under
+# emulation (scripts/i686-emulated.sh; said NOT RUN with the reason where the machine cannot give it);
 # its other tests and budget step are reported as not run with the reason, and the x86_64 build runs
 # under the 64-bit loader; so too, but for the emulated step, should 32-bit Wine be missing.
 set -uo pipefail
@@ -71,6 +71,17 @@ waited scripts/deps.sh || { echo "dependency installation failed"; exit 1; }
 
 export CCACHE_BASEDIR="$SRC_DIR"          # cache hits across clones in other folders
 export CCACHE_NOHASHDIR=1
+# A compiler cache that holds nothing yet (a new machine, a cold CI run) gives no hit: there every
+# compile misses, and a miss costs a tenth to a fifth more CPU than the compile alone, most of it the
+# preprocessor run that ccache makes to look the unit up. Such a run takes ccache's depend mode, which
+# runs no preprocessor (it reads the compiler's own list of includes, -MD) and costs no more than the
+# compile, and still fills the cache for the next run. (The programs' bytes are the same in either
+# mode: cmake/Morvane.cmake has __FILE__ name a source relative to the build folder, as the usual mode
+# hands it to the compiler.)
+if command -v ccache >/dev/null && [ "$(ccache --print-stats 2>/dev/null | sed -n 's/^files_in_cache\t//p')" = 0 ]; then
+  export CCACHE_DEPEND=1
+  echo "The compiler cache is empty: this run fills it in ccache's depend mode (no preprocessor run on a miss)."
+fi
 JOBS=$(nproc)
 TOOLCHAIN="-DCMAKE_TOOLCHAIN_FILE=$SRC_DIR/cmake/toolchain-mingw64.cmake"
 
@@ -83,18 +94,20 @@ timed() {   # timed DIR COMMAND...: one build, its output in DIR.build.log; says
   wait $!
   status=$?
   echo "  $dir: $( ((status == 0)) && echo built || echo FAILED ) in $(( $(date +%s) - t ))s"
+  local jobs at   # (the jobs it went on with as the runs beside it ended: scripts/job-budget.sh)
+  while read -r jobs at; do echo "    with $jobs compile jobs from $((at - T0))s of the run on"; done \
+    < <(sed -nE 's/^budget_build: [^:]*: ([0-9]+) compile jobs from ([0-9]+) .*/\1 \2/p' "$dir.build.log")
   if ((status)); then
     echo "build of $dir failed:"; grep -E 'error|FAILED' "$dir.build.log" | head -40; tail -20 "$dir.build.log"
   fi
   return $status
 }
-# cmake_build DIR JOBS CMAKE_ARGS...: configures DIR and builds it with JOBS compile jobs
-# (BUILD_TARGETS: those targets alone)
+# cmake_build DIR JOBS CMAKE_ARGS...: configures DIR and builds it with JOBS compile jobs to begin with,
+# more as the runs beside it end (budget_build, scripts/job-budget.sh; BUILD_TARGETS: those targets alone)
 cmake_build() {
   local dir=$1 jobs=$2
   shift 2
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" &&
-    nice -n 10 cmake --build "$dir" -j"$jobs" ${BUILD_TARGETS:+--target $BUILD_TARGETS}
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" && budget_build "$jobs" "$dir" ${BUILD_TARGETS:-}
 }
 build() { timed "$1" cmake_build "$@" || { build_failed=1; return 1; }; }   # build DIR JOBS CMAKE_ARGS...
 mkdir -p build
@@ -103,13 +116,12 @@ run_i686=1
 [ -z "$i686_note" ] || run_i686=0
 # Where the machine cannot run 32-bit programs, the shipped build is checked under emulation
 # (scripts/i686-emulated.sh): its set-up and Wine folder are made from now on, beside the builds.
-emulated=0 emulated_prep=
+emulated=0
 rm -f build/emulated-i686.*
 if [ "$MORVANE_RUNS_32BIT" = 0 ]; then
   emulated=1
   { scripts/i686-emulated.sh prepare >build/emulated-i686.prepare.log 2>&1
     echo $? >build/emulated-i686.prepared.part && mv build/emulated-i686.prepared.part build/emulated-i686.prepared; } &
-  emulated_prep=$!
 fi
 # emulated_run: the emulated step, once its set-up is made (its lines in build/emulated-i686.log). (Its
 # set-up is waited for by the mark it leaves, its status, not by its process number, which may be
@@ -118,11 +130,10 @@ emulated_run() {
   until [ -e build/emulated-i686.prepared ]; do sleep 1; done
   T0=$T0 scripts/i686-emulated.sh run >build/emulated-i686.log 2>&1
 }
-# With 4 cores or more each Windows build's tests start as soon as it is built: with all the run's
-# cores where only the x86_64 build's tests run here, else half of them each (so too beside the
-# emulated step).
-if [ "$JOBS" -ge 4 ]; then side=1; half=$((JOBS / 2)); else side=0; half=$JOBS; fi
-wine_jobs=$( ((run_i686 || emulated)) && echo "$half" || echo "$JOBS")
+# With 4 cores or more each Windows build's tests start as soon as it is built, with the ctest jobs
+# scripts/job-budget.sh gives them (budget_wine_jobs).
+source scripts/job-budget.sh
+if [ "$JOBS" -ge 4 ]; then side=1; wine_jobs=$(budget_wine_jobs "$run_i686"); else side=0; wine_jobs=$JOBS; fi
 # Desktop lanes per Windows build (scripts/desktop-lanes.sh): one for every two of its test jobs
 # (rounded up), at most 3 (each lane is an Xvfb and a Wine server, 100-200 MB); MORVANE_DESKTOP_LANES
 # sets another count.
@@ -169,9 +180,11 @@ windows_tests() {   # windows_tests BUILD_FOLDER JOBS LANES: its tests under Win
 # The builds run at a lower priority (nice 10) than the tests: audio through Wine's file device and
 # the timing tests need their share. With fewer than 4 cores, all builds first, then the tests of one
 # build after the other, one lane each.
-source scripts/job-budget.sh
-[ -z "$emulated_prep" ] || budget_run_start "$emulated_prep" 1   # (its Wine folder's set-up: one emulated program)
 budget_order "$run_i686" "$emulated"
+# Where the i686 tests cannot run here, the i686 programs built are those that run or are read here:
+# the emulated step's (built before the rest: scripts/i686-emulated.sh targets) and these, which the
+# import, x87 and stack checks read.
+i686_read_targets="Morvane MorvaneClose morvane_bench"
 order=
 for s in "${BUDGET_ORDER[@]}"; do
   case $s in
@@ -179,8 +192,7 @@ for s in "${BUDGET_ORDER[@]}"; do
     emulated-programs) order+="the i686 programs of the emulated step, " ;;
     win32)
       if ((run_i686)); then order+="win32, "
-      elif ((emulated)); then order+="win32 (its other tests built, not run: they cannot run here), "
-      else order+="win32 (built, not run: its tests cannot run here), "; fi ;;
+      else order+="win32 (the programs the checks read: Morvane.exe, MorvaneClose.exe, the benchmark), "; fi ;;
     *) order+="$s, " ;;
   esac
 done
@@ -214,7 +226,9 @@ for s in "${BUDGET_ORDER[@]}"; do
   esac
   case $s in
     win64) windows_stage win64 "$jobs" "$TOOLCHAIN" ;;
-    win32) windows_stage win32 "$jobs" "$TOOLCHAIN" -DMINGW_ARCH=i686 ;;
+    win32)
+      if ((run_i686)); then windows_stage win32 "$jobs" "$TOOLCHAIN" -DMINGW_ARCH=i686
+      else BUILD_TARGETS=$i686_read_targets windows_stage win32 "$jobs" "$TOOLCHAIN" -DMINGW_ARCH=i686; fi ;;
     native) build build/native "$jobs" || native_built=0 ;;
     native-tests | native-tests/2)
       ((side && native_built)) || continue
@@ -320,8 +334,10 @@ if ((emulated)); then
   fi
 fi
 if ! ((run_i686)); then
-  i686_programs=$(ctest --test-dir build/win32 -N 2>/dev/null | sed -nE 's/^Total Tests: ([0-9]+)$/\1/p')
-  i686_note="NOT RUN (${i686_programs:-?} test programs, built, and the budget step): $i686_note"
+  i686_tests=$(ctest --test-dir build/win32 -N 2>/dev/null | sed -nE 's/^Total Tests: ([0-9]+)$/\1/p')
+  i686_built=$( ((emulated)) && echo "none of its test programs built here but the emulated step's" ||
+    echo "none of its test programs built here")
+  i686_note="NOT RUN (${i686_tests:-?} tests, $i686_built; and the budget step): $i686_note"
   step "Windows i686 tests: $i686_note"
 fi
 

@@ -21,6 +21,24 @@ if(MORVANE_CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_SLOPPINESS=pch_defines,time_macros ${MORVANE_CCACHE})
 endif()
 
+# The Windows test programs link with LLVM's linker where it is installed (tests/CMakeLists.txt gives
+# them scripts/link-lld.sh as their link launcher): a sixth to a quarter of the GNU linker's CPU a
+# link. The shipped programs and the benchmark program, which the x87 and stack checks read, keep the
+# GNU linker.
+if(WIN32)
+  find_program(MORVANE_LLD ld.lld)
+endif()
+
+# A source's name in __FILE__ (the program keeps those of its fatal messages) is its path relative to
+# the build folder, as ccache hands it to the compiler in its usual mode (CCACHE_BASEDIR: the source
+# folder), whether the cache is used or not and in whichever mode: the programs' bytes do not hang on it.
+file(RELATIVE_PATH _source_from_build ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+string(REGEX REPLACE "/$" "" _source_from_build "${_source_from_build}")
+if(NOT _source_from_build)
+  set(_source_from_build .)
+endif()
+add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=${_source_from_build}/>)
+
 # Project-wide compile settings: warnings and, natively, the sanitizers.
 add_library(morvane_options INTERFACE)
 target_compile_options(morvane_options INTERFACE -Wall -Wextra -Wno-unused-parameter)

@@ -12,7 +12,7 @@ source "$(dirname "$0")/machine-32bit.sh"
 source "$(dirname "$0")/dpkg-step.sh"
 dpkg_repair "deps: " || true
 morvane_32bit_decide
-packages=(cmake ninja-build ccache g++ clang clang-format libclang-rt-14-dev googletest libbenchmark-dev
+packages=(cmake ninja-build ccache g++ clang clang-format libclang-rt-14-dev lld googletest libbenchmark-dev
           libboost-dev wine wine64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
           xvfb xauth fonts-wine imagemagick x11-apps python3 valgrind
           python3-pil fonts-dejavu-core fonts-dejavu-extra)
