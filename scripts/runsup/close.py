@@ -783,12 +783,13 @@ class Close:
         end_server(self.ev, self.tools, self.times.server_end, self.end_cut, self.times.grace)
         registry = read_text(os.path.join(self.prefix, "user.reg"))
         self.save_on_disk = bool(self.save_mark) and ('"saved"="%s"' % self.save_mark) in registry
-        if self.save_on_disk or not self.save_mark:
-            self.written = self.save_on_disk
+        if self.save_on_disk:
+            self.written = True
         else:
             # Without its save's mark the file may not have been written at all (a full disk): a mark of the
-            # run's own, written now that Morvane has ended, tells. (A crashed Morvane saved nothing at its
-            # end: only the mark of its own save can say that its settings are on disk.)
+            # run's own, written now that Morvane has ended, tells; it stands for the save of a Morvane
+            # started without a save mark (an earlier version's run, found running). (A crashed Morvane
+            # saved nothing at its end: only the mark of its own save can say that its settings are on disk.)
             mark = "%d.%s" % (os.getpid(), os.urandom(8).hex())
             marked = self.crash is None and run_quietly(self.ev, self.tools, self.tools.mark_argv(mark),
                                                         self.times.server_end, self.end_cut, self.times.grace) == 0

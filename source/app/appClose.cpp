@@ -56,9 +56,8 @@ const char* flag(bool value) { return value ? "true" : "false"; }
 // How a signal or close event was taken.
 void said(const char* as, unsigned lost = 0, bool saved = false, bool withDialog = false) {
   std::string members = "\"as\":\"" + std::string(as) + "\",\"signals\":" + std::to_string(g_signals) +
-                        ",\"starting\":" + flag(!g_started) +
-                        ",\"up\":" + flag(g_up) + ",\"lost\":" + lostList(lost) + ",\"saved\":" + flag(saved) +
-                        ",\"dialog\":" + (withDialog ? closeDialogInput() : "null");
+                        ",\"starting\":" + flag(!g_started) + ",\"up\":" + flag(g_up) + ",\"lost\":" + lostList(lost) +
+                        ",\"saved\":" + flag(saved) + ",\"dialog\":" + (withDialog ? closeDialogInput() : "null");
   closeChannelReport("signal", members);
 }
 

@@ -290,7 +290,7 @@ TEST_F(Channel, AnswersPressOnlyWhatTheDialogShownOffersAndEachDialogIsToldOnce)
   EXPECT_TRUE(welcome.is("ev", "refused") && welcome.is("why", "another connection holds the channel"))
       << early.lines.back();
   EXPECT_TRUE(early.ends(5000)) << "a refused connection stays";
-  run.link.close();  // (the run's supervisor has gone)
+  run.link.close();   // (the run's supervisor has gone)
   ChannelLink later;  // (a later run adopts it)
   ASSERT_TRUE(later.connect(channelPort(run.child, 1000)) && later.hello() && later.next(&welcome));
   EXPECT_TRUE(welcome.is("ev", "welcome"));

@@ -331,43 +331,74 @@ class RunShKilled(unittest.TestCase):
 class LeftMorvane(unittest.TestCase):
     """An earlier run's Morvane, found running by the next start of its folder (run.state records it)."""
 
-    def end_leftovers(self, run_dir, morvane, closer):
-        """The next start's end of what the run left, with stand-ins of Wine's commands (the close step
-        ends Morvane, the mark is written, no Wine server is left once the close has ended it): what it
-        said, and the close step's arguments."""
+    def end_leftovers(self, run_dir, morvane, listens):
+        """The next start's end of what the run left, with stand-ins of Wine's commands (the mark is written,
+        no Wine server is left once Morvane has ended) and, when it listens, of Morvane's channel (its close
+        box's close leaves at once and ends Morvane): what it said, and the Close it was given."""
         bin_dir = os.path.join(run_dir, "bin")
         os.makedirs(bin_dir)
         prefix = os.path.join(run_dir, "wineprefix")
         os.makedirs(prefix)
         open(os.path.join(prefix, "user.reg"), "w").close()
         stand_in(bin_dir, "wine", 'case "$1" in\n'
-                 '  *MorvaneClose.exe) shift; echo "$*" >>"$STAND_IN/closer.args"; kill -TERM "$LEFT_MORVANE" ;;\n'
                  '  reg) printf \'"closed"="%s"\\n\' "$7" >>"$WINEPREFIX/user.reg" ;;\n'
                  'esac\n')
         stand_in(bin_dir, "wineserver", '[ "$1" != -k ]\n')
-        if closer:
-            open(os.path.join(run_dir, "MorvaneClose.exe"), "w").close()
+        if listens:
+            threading.Thread(target=self.serve_channel, args=(run_dir, morvane), daemon=True).start()
         run = start.Start(Options(run_pid=os.getpid()))
         run.run.prefix = prefix
+        run.run.run_dir = run_dir
         run.run.state_file = os.path.join(run_dir, "run.state")
-        run.run.closer_exe = os.path.join(run_dir, "MorvaneClose.exe")
         start.RunState(morvane="%d %s" % (morvane.pid, events.start_time(morvane.pid))).write(run.run.state_file)
         said = io.StringIO()
-        with mock.patch.dict(os.environ, {"PATH": bin_dir + os.pathsep + os.environ["PATH"], "STAND_IN": run_dir,
-                                          "LEFT_MORVANE": str(morvane.pid), "WINEPREFIX": prefix}), \
+        with mock.patch.dict(os.environ, {"PATH": bin_dir + os.pathsep + os.environ["PATH"], "WINEPREFIX": prefix}), \
+                mock.patch.object(start, "Close", wraps=close.Close) as made, \
                 contextlib.redirect_stdout(said), contextlib.redirect_stderr(said):
             run.end_leftovers()
-        return said.getvalue(), events.read_text(os.path.join(run_dir, "closer.args"))
+        return said.getvalue(), made
+
+    @staticmethod
+    def serve_channel(run_dir, morvane):
+        """Morvane's channel as the earlier run left it: its key, its port file, a welcome; a close is
+        taken as the close box takes one with nothing to ask (it leaves, reports its end, and ends)."""
+        from runsup import channel
+        key = channel.make_key(run_dir)
+        listener = socket.socket()
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(1)
+        listener.settimeout(BOUND)
+        with open(os.path.join(run_dir, channel.PORT_FILE), "w") as f:
+            f.write("port %d pid %d\n" % (listener.getsockname()[1], morvane.pid))
+        conn, _ = listener.accept()
+        reader = conn.makefile("rb")
+        if reader.readline().decode().split() != ["hello", key]:
+            conn.close()
+            return
+        reports = ['{"n":1,"took":0,"ev":"welcome","pid":%d,"phase":"idle","signals":0,"up":true,"dialogs":[]}'
+                   % morvane.pid]
+        conn.sendall((reports[0] + "\n").encode())
+        for line in reader:
+            words = line.decode().split()
+            if words[1:] == ["close"]:
+                took = int(words[0])
+                for ev in ('"leaving","lost":[]', '"closed"'):
+                    conn.sendall(('{"n":%d,"took":%d,"ev":%s}\n' % (len(reports) + 1, took, ev)).encode())
+                    reports.append(ev)
+                morvane.terminate()
+                break
+        conn.close()
 
     def test_ItsCloseSaysCtrlCNotCtrlCAgainAndItsWineServerIsSaidEnded(self):
         with tempfile.TemporaryDirectory(prefix="run-start-") as run_dir:
             morvane = morvane_stand_in(run_dir, 600, start_new_session=True)
             try:
-                said, args = self.end_leftovers(run_dir, morvane, closer=True)
+                said, made = self.end_leftovers(run_dir, morvane, listens=True)
             finally:
                 morvane.kill()
                 morvane.wait()
-            self.assertIn("--no-ctrl-c-yet", args.split(), "the close step was not told that no Ctrl+C came")
+            self.assertTrue(made.call_args.kwargs.get("no_ctrl_c_yet"),
+                            "the close was not told that no Ctrl+C came")
             self.assertEqual(said, "An earlier run of this folder was stopped outright and left Morvane running: it "
                              "closes as its close box does.\n"
                              "The earlier run's Morvane has closed; its settings are saved.\n"
@@ -382,7 +413,7 @@ class LeftMorvane(unittest.TestCase):
             guard = threading.Timer(BOUND, morvane.kill)
             guard.start()
             try:
-                said, _ = self.end_leftovers(run_dir, morvane, closer=False)
+                said, _ = self.end_leftovers(run_dir, morvane, listens=False)
             finally:
                 guard.cancel()
                 morvane.kill()
@@ -802,7 +833,7 @@ class TimeFactor(unittest.TestCase):
         start a program (every bash, awk, nproc and getconf on PATH one that never answers), with
         MORVANE_TIMEOUT_SCALE set once the case runs to a floor above the factor the machine gives as it
         starts (7 at least), the factor is that floor or more, a display that cannot be opened is tried for
-        its limit times that factor, and a step of the close is given its limit times that factor. (A
+        its limit times that factor, and the close counts its time without progress by that factor. (A
         factor worked out once, as the suite was imported, never meets that floor.)"""
         floor = min(99, max(7, timeFactor.time_factor() + 1))
         with tempfile.TemporaryDirectory(prefix="run-start-") as folder:
@@ -810,19 +841,17 @@ class TimeFactor(unittest.TestCase):
                 stand_in(folder, name, "exec sleep %d\n" % BOUND)
             with mock.patch.dict(os.environ, {"PATH": folder + os.pathsep + os.environ["PATH"],
                                               "MORVANE_TIMEOUT_SCALE": str(floor), "DISPLAY": "garbage"}), \
-                    mock.patch.object(display, "CHECK_LIMIT_S", 0.1), \
-                    mock.patch.object(close, "Child") as child:
+                    mock.patch.object(display, "CHECK_LIMIT_S", 0.1):
                 self.assertGreaterEqual(timeFactor.time_factor(), floor)
                 run = start.Start(Options(run_pid=os.getpid()))
                 with self.assertRaises(start.StartFailed) as failed:
                     run.display.start()
-                close.CloseTools("MorvaneClose.exe").step(["--ask"], stdout=None)
+                close_factor = close.CloseTools(folder, key="").factor()
             limit = re.fullmatch(r"the display garbage could not be opened \(garbage is no display name of this "
                                  r"machine; tried (?:once|\d+ times) in ([0-9.]+) s\)", str(failed.exception))
             self.assertTrue(limit, str(failed.exception))
             self.assertGreaterEqual(float(limit.group(1)), 0.1 * floor - 1e-9, str(failed.exception))
-            argv = child.call_args.args[0]
-            self.assertGreaterEqual(float(argv[argv.index("--limit") + 1]), close.STEP_LIMIT_S * floor, argv)
+            self.assertGreaterEqual(close_factor, floor)
 
 
 class MachineNote(unittest.TestCase):

@@ -100,8 +100,8 @@ client() {
 }
 # said_in FILE PATTERN: a report of the client's matches PATTERN (grep -E)
 said_in() { grep -qE -- "$2" "$1"; }
-first_starting='"ev":"signal","as":"first","starting":true'
-second_starting='"ev":"signal","as":"second","starting":true'
+first_starting='"ev":"signal","as":"first","signals":[0-9]+,"starting":true'
+second_starting='"ev":"signal","as":"second","signals":[0-9]+,"starting":true'
 # close_on_channel: a close event sent on the channel; true once the client has ended with it (status 0)
 close_on_channel() {
   client close
