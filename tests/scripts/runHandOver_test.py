@@ -39,7 +39,7 @@ SIGNALS = {"INT": (signal.SIGINT, "Ctrl+C", 130), "TERM": (signal.SIGTERM, "TERM
 # supervisor holds (before or after it tells run.sh that it runs). Held processes are released
 # together once the signal has been taken.
 MOMENTS = (
-    ("BeforeTheSupervisorIsStarted", "exec 4> >(", None, None),
+    ("BeforeTheSupervisorIsStarted", "exec 3<&0", None, None),
     ("BeforeTheChannelIsOpen", "channel=4", None, "before-ready"),
     ("BeforeItIgnoresTheTerminalsSignals", None, "default", None),
     ("WhileItsSessionIsMade", None, "ignored", None),
@@ -60,7 +60,7 @@ if [ "${0##*/}" = run.sh ]; then
     until [ -e "$MORVANE_TEST_DIR/release" ]; do read -r -t 0.01 _ <>"$MORVANE_TEST_DIR/nap"; done
   }
   trap '[ -n "${MORVANE_TEST_HOLD_AT:-}" ] && [[ $BASH_COMMAND == "$MORVANE_TEST_HOLD_AT"* ]] && morvane_test_hold
-    [[ $BASH_COMMAND == "read -r -t 0.2 part"* ]] && : >"$MORVANE_TEST_DIR/reading"' DEBUG
+    [[ $BASH_COMMAND == "read_line status"* ]] && : >"$MORVANE_TEST_DIR/reading"' DEBUG
 fi
 """
 
