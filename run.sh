@@ -58,11 +58,35 @@ stop_line() {
   exit "$status"
 }
 case $0 in */*) cd "${0%/*}" || exit 1 ;; esac   # (no command substitution: nothing forks before the traps)
-# The script never blocks in a builtin for long: a signal caught just as bash enters one (read, wait)
-# leaves its trap pending until that returns. It naps instead (read -t on a pipe nobody writes: no
+# bash loses signals this script traps where it runs a command or process substitution: it parses the
+# substitution's text as it expands it, and a trap pending then (its signal came as the command began)
+# runs within that parse, where it fails ("unexpected EOF while looking for matching `)'"); and a Ctrl+C
+# that comes as a command substitution's process ends is dropped. While bash waits for a command, the
+# Ctrl+C that come count as one. So the script runs no substitution and waits for no command: what it
+# runs runs beside it (&) while it naps. A pipe is made with no process: a here-string's, which bash
+# writes into a pipe (from bash 5.1, at the compatibility level of its version), opened again to read
+# and write, its line read.
+# The script never blocks in a builtin for long either: a signal caught just as bash enters one (read,
+# wait) leaves its trap pending until that returns. It naps instead (read -t on a pipe nobody writes: no
 # process is started), and each trap has run by the nap's end.
-exec 8<> <(:)
+unset BASH_COMPAT
+exec 8<<<'' 8<>/proc/self/fd/8
+read -r _ <&8
 nap() { read -r -t "$1" _ <&8; }
+# read_line VAR FD [PID]: a line of FD into VAR, read in naps of 0.2 s (what a nap's end cuts short is
+# kept); the end of FD ends it, and so does the end of process PID, which was to write it
+read_line() {
+  local part got
+  printf -v "$1" ''
+  while :; do
+    read -r -t 0.2 part <&"$2"; got=$?
+    printf -v "$1" '%s%s' "${!1}" "$part"
+    [ "$got" -gt 128 ] || return 0
+    [ -z "${3:-}" ] || kill -0 "$3" 2>/dev/null || break
+  done
+  read -r -t 0.01 part <&"$2"   # (what it wrote as it ended)
+  printf -v "$1" '%s%s' "${!1}" "$part"
+}
 for arg in "$@"; do
   case $arg in -h | --help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
 done
@@ -74,7 +98,7 @@ morvane_time_factor_valid || exit 2
 # python3, where it is missing, is installed first (in a session of its own, ended by a signal).
 python=/usr/bin/python3   # (the system's own: it starts at once, whatever else is on PATH)
 if [ ! -x "$python" ]; then
-  python=$(type -P python3)
+  hash python3 2>/dev/null && python=${BASH_CMDS[python3]}   # (as type -P finds it, with no process)
   [ -x "$python" ] || python=   # (bash names a python3 on PATH that cannot run, when that is all)
 fi
 if [ -z "$python" ]; then
@@ -107,37 +131,47 @@ fi
 
 # The supervisor: the channel is its fd 5, the user's input its own. (It ignores INT and TERM until it
 # has set up its own handling of them; it is in a session of its own by then, and what the terminal
-# sends meanwhile reaches this script, which passes it on.) It writes its exit status on fd 6, a pipe
-# of which this script keeps only the reading end: the script waits by reading it (a line, or the end
-# when the supervisor has gone). (bash's wait would not do: waiting for a process substitution, it
-# drops a Ctrl+C that came meanwhile when the child does not die of it, and it can lose its status.)
+# sends meanwhile reaches this script, which passes it on.) The channel is a pipe of which it has only
+# the reading end (its end is this script's end), and this script only the writing end. The supervisor
+# writes its exit status on fd 6, the pipe to the last command of its pipeline, which this script runs
+# itself (lastpipe) and which waits by reading it in naps (a line, or the end when the supervisor has
+# gone). Only then does bash wait for the supervisor, as for any command of a pipeline, once nothing is
+# left to lose (and it says nothing of how it ended, where a job killed outright would have a line).
 # The terminal keeps what was typed but not read yet at a Ctrl+C (NOFLSH): a line typed just before one
 # reaches the supervisor, which takes it first. The flag is cleared again by whichever of the two ends
 # last (the supervisor is told that it was set: --noflsh-set), so that the terminal's mode is as it was
 # also once a killed script's supervisor has ended; a terminal that had it set keeps it.
-noflsh=()
-if tty_mode=$(stty -g 2>/dev/null); then
-  IFS=: read -r _ _ _ lflag _ <<<"$tty_mode"   # (GNU stty -g: the flags in hex, NOFLSH 0x80 of the local ones)
-  if [[ $lflag =~ ^[0-9a-fA-F]+$ ]] && (((0x$lflag & 0x80) == 0)) && (trap '' TTOU; exec stty noflsh) 2>/dev/null; then
-    noflsh=(--noflsh-set)
-    trap '(trap "" TTOU; exec stty -noflsh) 2>/dev/null' EXIT
+# set_noflsh: sets NOFLSH on the terminal where it is not set, and says whether it did (a line, set or
+# no). Run beside the script, which naps until it has its line (or it has ended without one: a signal
+# ended it before it ignored them).
+set_noflsh() {
+  local lflag
+  trap '' INT TERM HUP TTOU
+  stty -g 2>/dev/null | IFS=: read -r _ _ _ lflag _   # (GNU stty -g: the flags in hex, NOFLSH 0x80 of the local ones)
+  if [[ $lflag =~ ^[0-9a-fA-F]+$ ]] && (((0x$lflag & 0x80) == 0)) && stty noflsh 2>/dev/null; then
+    echo set
+  else
+    echo no
   fi
+}
+shopt -s lastpipe   # (the last command of a pipeline runs in the shell itself: read's variable stays)
+set_noflsh <&0 >&8 8<&- &
+read_line noflsh_set 8 $!
+noflsh=()
+if [ "$noflsh_set" = set ]; then
+  noflsh=(--noflsh-set)
+  trap '(trap "" TTOU; exec stty -noflsh) 2>/dev/null' EXIT
 fi
-exec 6<> <(:)
-exec 3<&0
-exec 4> >(trap '' INT TERM HUP; exec setsid "$python" scripts/run_supervisor.py --signals 5 --status 6 \
-  --run-pid $$ "${noflsh[@]}" "$@" 5<&0 <&3 3<&- 4>&- 8<&-)
-supervisor=$!
-exec 7</proc/self/fd/6 6>&- 3<&-
-channel=4
-pass_on
-status=
-while :; do   # (a line, read in naps of 0.2 s: what a nap's end cuts short is kept)
-  read -r -t 0.2 part <&7; got=$?
-  status+=$part
-  [ "$got" -gt 128 ] || break
-done
-wait "$supervisor" 2>/dev/null
+exec 9<<<'' 9<>/proc/self/fd/9
+read -r _ <&9
+exec 3<&0 7>&1
+{ trap '' INT TERM HUP; exec setsid "$python" scripts/run_supervisor.py --signals 5 --status 6 --run-pid $$ \
+  "${noflsh[@]}" "$@"; } 5</proc/self/fd/9 6>&1 >&7 <&3 3<&- 7>&- 8<&- 9>&- | {
+  exec 4>/proc/self/fd/9 9>&- 3<&- 7>&-
+  channel=4
+  pass_on
+  read_line status 0
+}
 if [ -n "$status" ]; then exit "$status"; fi
 # A signal in the moment the supervisor was started (before it ignores the terminal's signals) ended it
 # before it could say anything: the line is said here.
