@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # The performance budget: builds the benchmark configuration, runs the budget benchmark
-# (tests/bench/budget_bench.cpp) natively and, where the Windows builds hold morvane_bench.exe, under
-# 64-bit Wine (x86_64) and 32-bit Wine (i686, the shipped build), then the callgrind instruction check
-# (scripts/callgrind-check.sh). Every run uses the widest lanes the processor has.
+# (tests/bench/budget_bench.cpp, and the 7.1 field case of tests/bench/engine_bench.cpp) natively and,
+# where the Windows builds hold morvane_bench.exe, under 64-bit Wine (x86_64) and 32-bit Wine (i686, the
+# shipped build), then the callgrind instruction check (scripts/callgrind-check.sh). Every run uses the
+# widest lanes the processor has.
 # Goals, printed as a verdict per line: the typical voice at 64 voices at most 15 ns per voice per
 # sample natively and 25 ns in the Windows builds; the worst case under half of the block's 2.9025 ms;
 # each Windows build as fast as the native one: every budget case of the x86_64 build at most 1.1 times
 # its native figure, and of the i686 build at most 1.1 times its x86_64 figure (each line gives its ratio
-# and that verdict), the oscillator modes (BM_BudgetMode) a line each.
+# and that verdict), the oscillator modes (BM_BudgetMode) a line each, and the 7.1 field case
+# (BM_Engine64VoicesFieldSevenPlusLfe: 64 voices of three channels panned into the field, decoded to
+# eight outputs; its mean block) too.
 # Timings depend on the machine's load, so only a failed build, a failed benchmark run or the
 # instruction check make the script fail. So that the figures are those of a quiet machine and the
 # builds' ratios those of their code, each build's programs run on one core, the same for all, one
@@ -136,7 +139,7 @@ verdict() {   # verdict GOAL [FIGURES [REF REF_LABEL]] < runs
       load = sprintf("%s of %d cores busy (the benchmark about 1), %d other process%s at work%s, load average %s", f[3], ncpu, f[5], (f[5] == 1 ? "" : "es"), (f[7] == "-" ? "" : " (" f[7] ")"), f[9])
       next
     }
-    /^BM_Budget(Typical\/[0-9]+|Mode\/[0-9]+|WorstCase) / {
+    /^(BM_Budget(Typical\/[0-9]+|Mode\/[0-9]+|WorstCase)|BM_Engine64VoicesFieldSevenPlusLfe) / {
       ns = ""; bf = ""; lanes = ""; last = 1  # each line its own counters: one it lacks is no figure of the line before
       for (i = 2; i <= NF; ++i) {
         if ($i !~ /=/) continue
@@ -172,6 +175,8 @@ verdict() {   # verdict GOAL [FIGURES [REF REF_LABEL]] < runs
           printf "  typical voice, 64 voices: %.1f ns per voice per sample (goal %d): %s%s%s; %s; the machine: %s\n", best[key], goal, (best[key] <= goal ? "met" : "MISSED"), of, against(key, "%.1f ns"), ran(key), bestLoad[key]
         else if (key ~ /Typical/)
           printf "  typical voice, %d voices: %.1f ns per voice per sample%s%s\n", t[2], best[key], of, against(key, "%.1f ns")
+        else if (key ~ /Field/)
+          printf "  7.1 field, 64 voices: %.3f of the block budget (mean block)%s%s\n", best[key], of, against(key, "%.3f")
         else if (key ~ /Mode/)
           printf "  mode %s (%s): %.3f of the block budget, %s ns per voice per sample%s%s\n", t[2], (bestName[key] == "" ? "no name" : bestName[key]), best[key], nsText, of, against(key, "%.3f")
         else
@@ -180,6 +185,8 @@ verdict() {   # verdict GOAL [FIGURES [REF REF_LABEL]] < runs
     }'
 }
 
+# The cases of a turn (a regular expression to Google Benchmark, parts by '|' to the Windows builds' shim).
+cases='BM_Budget|BM_Engine64VoicesFieldSevenPlusLfe'
 # One turn of a build: every budget case, its output after a LOAD line, added to LOG; the command
 # runs on the chosen core and takes the case filter as its last argument.
 bench_turn() {   # bench_turn LOG COMMAND...
@@ -187,7 +194,7 @@ bench_turn() {   # bench_turn LOG COMMAND...
   shift
   out=$(mktemp)
   load_start
-  taskset -c "$core" "$@" --benchmark_filter=BM_Budget >"$out" 2>"$out.err"
+  taskset -c "$core" "$@" --benchmark_filter="$cases" >"$out" 2>"$out.err"
   status=$?
   { echo "LOAD $(load_end)"; cat "$out"; } >>"$log"
   ((status == 0)) || cat "$out" "$out.err"
