@@ -2,17 +2,19 @@
 # The performance budget: builds the benchmark configuration, runs the budget benchmark
 # (tests/bench/budget_bench.cpp, and the 7.1 field case of tests/bench/engine_bench.cpp) natively and,
 # where the Windows builds hold morvane_bench.exe, under 64-bit Wine (x86_64) and 32-bit Wine (i686, the
-# shipped build), then the callgrind instruction check (scripts/callgrind-check.sh). Every run uses the
-# widest lanes the processor has.
+# shipped build), then the callgrind instruction check (scripts/callgrind-check.sh) and the count of the
+# i686 render's instructions against the x86_64 render's under QEMU, on every machine
+# (scripts/render-count.py). Every timed run uses the widest lanes the processor has.
 # Goals, printed as a verdict per line: the typical voice at 64 voices at most 15 ns per voice per
 # sample natively and 25 ns in the Windows builds; the worst case under half of the block's 2.9025 ms;
 # each Windows build as fast as the native one: every budget case of the x86_64 build at most 1.1 times
 # its native figure, and of the i686 build at most 1.1 times its x86_64 figure (each line gives its ratio
 # and that verdict), the oscillator modes (BM_BudgetMode) a line each, and the 7.1 field case
 # (BM_Engine64VoicesFieldSevenPlusLfe: 64 voices of three channels panned into the field, decoded to
-# eight outputs; its mean block) too.
+# eight outputs; its mean block) too; the i686 render at most 1.10 times the x86_64 render's
+# instructions per block in every budget mode, the worst case and the typical voice (render-count.py).
 # Timings depend on the machine's load, so only a failed build, a failed benchmark run or the
-# instruction check make the script fail. So that the figures are those of a quiet machine and the
+# instruction checks make the script fail. So that the figures are those of a quiet machine and the
 # builds' ratios those of their code, each build's programs run on one core, the same for all, one
 # build after the other in turn (native, x86_64, i686) PERF_RUNS times, every budget case in each run;
 # the best figure of each case counts. Before the first turn the script waits (a minute at most; after
@@ -26,7 +28,8 @@
 #                                    and build/win32; PERF_MIN_TIME: seconds timed per benchmark case at least
 #                                    (whole iterations of 512 engine blocks), default 0.3;
 #                                    PERF_RUNS: turns of every build, the best figure counting, default 3;
-#                                    PERF_SETTLE: seconds to wait at most for a quiet machine, default 60)
+#                                    PERF_SETTLE: seconds to wait at most for a quiet machine, default 60;
+#                                    PERF_COUNT_JOBS: the instruction count's runs at a time, nproc's count)
 set -uo pipefail
 cd "$(dirname "$0")/.."
 SRC_DIR=$PWD
@@ -44,7 +47,7 @@ if [ "$phase" != --no-build ]; then
   mkdir -p "$(dirname "$build")"
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVANE_SANITIZE=OFF -DMORVANE_BENCHMARKS=ON \
     >"$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
-  cmake --build "$build" -j"${BUILD_JOBS:-$(nproc)}" --target morvane_bench callgrindTypical || exit 1
+  cmake --build "$build" -j"${BUILD_JOBS:-$(nproc)}" --target morvane_bench callgrindTypical emulatorLogCount || exit 1
 fi
 [ "$phase" = --build-only ] && exit 0
 
@@ -273,4 +276,10 @@ done
 
 echo "== instruction count"
 scripts/callgrind-check.sh "$build" || status=1
+# The i686 render's instructions against the x86_64 render's, counted under QEMU (its own lines).
+if [ -f "$win32/tests/renderCount.exe" ] && [ -f "$win64/tests/renderCount.exe" ]; then
+  python3 scripts/render-count.py --jobs "${PERF_COUNT_JOBS:-$(nproc)}" "$win32" "$win64" || status=1
+else
+  echo "== instructions, i686 against x86_64: left out (renderCount.exe is not built in $win32 and $win64)"
+fi
 exit $status
