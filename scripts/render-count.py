@@ -15,7 +15,7 @@ own), the x86_64 one in the same namespaces under the same QEMU's qemu-x86_64. O
 code is counted: the C and C++ libraries linked into it (libmingwex, libstdc++: the sine and power the
 waves are made with, which the render never calls) and the DLLs (Wine's) are left out; their calls and
 jumps into a DLL (memset, memcpy) count as one instruction each. Each case renders its rig's notes'
-block and two more, then counts two blocks, whose mean counts: from the fourth block on, a case's blocks
+block and three more, then counts two blocks, whose mean counts: from the fifth block on, a case's blocks
 count within a tenth of a percent of each other (the granular grains' within 4 %, the worst case's 1 %,
 the same blocks in both builds); the panners glide on to the 188th block.
 
@@ -46,8 +46,8 @@ sys.path.insert(0, os.path.join(ROOT, "scripts"))
 from runsup.timeFactor import time_factor  # noqa: E402
 
 GOAL = 1.10
-SETTLE = 2  # blocks rendered after the notes' block before the count (the first three differ from the
-# rest: the notes' block, the restart ramp's)
+SETTLE = 3  # blocks rendered after the notes' block before the count (the first four differ from the
+# rest: the notes' block and the next two, then the block where the restart ramp ends)
 BLOCKS = 2  # blocks counted; their mean counts
 CASES = ["typical/1 avx", "typical/16 avx", "typical/1 sse2", "typical/16 sse2"] + \
     ["mode/%d avx" % m for m in range(7)] + ["worst avx"]
