@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <random>
 #include <vector>
@@ -120,10 +121,12 @@ TEST(OscFastPaths, TableReadersAndRampsMatchThePlainLoopForEveryLength) {
   }
 }
 
-// Both forms of a unison loop over the same random waves, ramps and level curves, for every length
-// (one sample to a band-limited block): the same samples and the same ramps after, bit for bit.
+// Each form of a unison loop against the general one-loop form (both ramps moving, read in one loop)
+// over the same random waves, ramps and level curves, for every length (one sample to a band-limited
+// block): the same samples and the same ramps after, bit for bit. Every twelfth length has both
+// increments steady (step 0), which the forms run on the steady ramps, one loop in every build.
 template <typename Add>
-void expectSplitFormMatches(Add single, Add split, int most) {
+void expectFormsMatch(Add reference, std::initializer_list<Add> forms, int most) {
   std::mt19937 rng(17);
   const std::vector<float> tableA = randomTable(rng), tableB = randomTable(rng);
   std::uniform_int_distribution<std::uint32_t> phase(0, oscPhaseMask);
@@ -131,27 +134,38 @@ void expectSplitFormMatches(Add single, Add split, int most) {
   std::uniform_int_distribution<std::int32_t> step(-40000, 40000);
   std::uniform_real_distribution<float> level(-1.0f, 1.0f);
   for (int n = 1; n <= most; ++n) {
-    OscPhaseRamp a{phase(rng), static_cast<std::uint32_t>(inc(rng)), static_cast<std::uint32_t>(step(rng))};
+    OscPhaseRamp a{phase(rng), static_cast<std::uint32_t>(inc(rng)), n % 4 ? static_cast<std::uint32_t>(step(rng)) : 0};
     OscPhaseRamp b{phase(rng), static_cast<std::uint32_t>(inc(rng)), n % 3 ? static_cast<std::uint32_t>(step(rng)) : 0};
     std::vector<float> first(n), second(n), out(n);
     for (int j = 0; j < n; ++j) first[j] = level(rng), second[j] = level(rng), out[j] = level(rng);
-    std::vector<float> want = out, got = out;
-    OscPhaseRamp wantA = a, wantB = b, gotA = a, gotB = b;
-    single(want.data(), n, tableA.data(), tableB.data(), wantA, wantB, first.data(), second.data());
-    split(got.data(), n, tableA.data(), tableB.data(), gotA, gotB, first.data(), second.data());
-    for (int j = 0; j < n; ++j) ASSERT_EQ(bitsOf(got[j]), bitsOf(want[j])) << n << " samples, sample " << j;
-    ASSERT_EQ(gotA.p, wantA.p) << n << " samples";
-    ASSERT_EQ(gotA.inc, wantA.inc) << n << " samples";
-    ASSERT_EQ(gotB.p, wantB.p) << n << " samples";
-    ASSERT_EQ(gotB.inc, wantB.inc) << n << " samples";
+    std::vector<float> want = out;
+    OscPhaseRamp wantA = a, wantB = b;
+    reference(want.data(), n, tableA.data(), tableB.data(), wantA, wantB, first.data(), second.data());
+    int form = 0;
+    for (Add add : forms) {
+      std::vector<float> got = out;
+      OscPhaseRamp gotA = a, gotB = b;
+      add(got.data(), n, tableA.data(), tableB.data(), gotA, gotB, first.data(), second.data());
+      for (int j = 0; j < n; ++j)
+        ASSERT_EQ(bitsOf(got[j]), bitsOf(want[j])) << "form " << form << ", " << n << " samples, sample " << j;
+      ASSERT_EQ(gotA.p, wantA.p) << "form " << form << ", " << n << " samples";
+      ASSERT_EQ(gotA.inc, wantA.inc) << "form " << form << ", " << n << " samples";
+      ASSERT_EQ(gotB.p, wantB.p) << "form " << form << ", " << n << " samples";
+      ASSERT_EQ(gotB.inc, wantB.inc) << "form " << form << ", " << n << " samples";
+      ++form;
+    }
   }
 }
 
-TEST(OscFastPaths, UnisonLoopsWithWaveBReadApartMatchTheOneLoopBitForBit) {
+#ifdef OSC_TABLE_READ_SSE2
+TEST(OscFastPaths, UnisonLoopsOfEveryFormMatchTheOneLoopBitForBit) {
   oscDspInit();
-  expectSplitFormMatches(oscDoubleAddUnison<true>, oscDoubleAddUnison<false>, 2 * engineBlockMax);
-  expectSplitFormMatches(oscRingmodAddUnison<true>, oscRingmodAddUnison<false>, engineBlockMax);
+  expectFormsMatch(oscDoubleRun<true, OscPhaseRamp4>, {oscDoubleAddUnison<true>, oscDoubleAddUnison<false>},
+                   2 * engineBlockMax);
+  expectFormsMatch(oscRingmodRun<true, OscPhaseRamp4>, {oscRingmodAddUnison<true>, oscRingmodAddUnison<false>},
+                   engineBlockMax);
 }
+#endif
 
 // Against the render's own power function: the C runtime's pow differs from it in the last bit on
 // Windows, and the shortcuts must give what the call would.
