@@ -299,9 +299,9 @@ void (*const fractLayerRoutines[2][2][2])(FractalLevel&, const LayerContext&) = 
 
 }  // namespace
 
-double fractDetuneRatio(double r, double t) {
-  const double e = (2.0 * r - 1.0) * t / 12.0;
-  return e == 0.0 ? 1.0 : numFiniteOr<double>(numPow(2.0, e), 1.0);
+double fractDetuneRatio(OscVoiceState* state, int k, double t) {
+  const double e = (2.0 * state->unisonRandom[k] - 1.0) * t / 12.0;
+  return numFiniteOr<double>(oscDetunePower(state, k, e), 1.0);
 }
 
 int fractAdvancePhase(FractalLevel* level, double i, double t, int limit) {
@@ -373,7 +373,7 @@ void oscRenderFractalize(Engine* engine, ChannelOscRecord* record, std::int16_t 
       c.segments = level.segments;
       c.count = 1 << k;
       first += c.count;
-      c.rho = numFiniteOr<double>(spread[k] * fractDetuneRatio(state->unisonRandom[k], depth), 1.0);
+      c.rho = numFiniteOr<double>(spread[k] * fractDetuneRatio(state, k, depth), 1.0);
       c.cycleInc = c.inc * c.rho;
       c.cycleStep = c.step * c.rho;
       c.gain = g;

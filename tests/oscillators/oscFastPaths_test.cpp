@@ -181,14 +181,46 @@ TEST(OscFastPaths, DetuneFactorsWithoutThePowerCallAreTheSame) {
       const double base = ((k + 1) & 1) ? t : 1.0 / t;
       EXPECT_EQ(oscUnisonSpread(k, t), numPow(base, j)) << "k " << k << " t " << t;
     }
+  // The voice keeps the last power of each unison voice: a detune that holds, one that changes and
+  // comes back, and new random numbers (a new note) all give the power of their own exponent.
   OscVoiceState state{};
   for (int k = 0; k < oscUnisonMax; ++k) state.unisonRandom[k] = k == 0 ? 0.5f : 0.125f * k;
-  for (double depth : {0.0, 0.3, 12.0})
+  for (double depth : {0.0, 0.3, 0.3, 12.0, 0.3, -7.5})
     for (int k = 0; k < oscUnisonMax; ++k) {
       const double e = (2.0 * state.unisonRandom[k] - 1.0) * depth / 12.0;
       EXPECT_EQ(oscDoubleDetune(&state, k, oscUnisonSpread(k, 1.2), depth), oscUnisonSpread(k, 1.2) * numPow(2.0, e))
           << "k " << k << " depth " << depth;
     }
+  for (int k = 0; k < oscUnisonMax; ++k) state.unisonRandom[k] = 0.0625f * (k + 1);
+  for (int k = 0; k < oscUnisonMax; ++k) {
+    const double e = (2.0 * state.unisonRandom[k] - 1.0) * -7.5 / 12.0;
+    EXPECT_EQ(oscDoubleDetune(&state, k, 1.0, -7.5), numPow(2.0, e)) << "new random numbers, k " << k;
+  }
+}
+
+// The render's powers of two are numExp2's: numPow(2, y) gives the same bits for every y, special
+// values too, so the render's call sites of either give the same samples.
+TEST(OscFastPaths, PowersOfTwoAreExp2BitForBit) {
+  std::mt19937 rng(29);
+  std::uniform_real_distribution<double> wide(-1100.0, 1100.0), near(-4.0, 4.0);
+  std::vector<double> ys = {0.0,
+                            -0.0,
+                            1.0,
+                            -1.0,
+                            0.5,
+                            1023.9,
+                            1024.0,
+                            -1074.0,
+                            -1075.0,
+                            -1080.5,
+                            1e300,
+                            -1e300,
+                            std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::quiet_NaN(),
+                            std::numeric_limits<double>::denorm_min()};
+  for (int i = 0; i < 100000; ++i) ys.push_back(i % 2 ? wide(rng) : near(rng));
+  for (double y : ys) ASSERT_EQ(bitsOf(numExp2(y)), bitsOf(numPow(2.0, y))) << y;
 }
 
 }  // namespace
