@@ -185,8 +185,8 @@ def verdict_line(what, i686, x86_64, held=True):
     """The line of a case and whether it meets the goal; a case not held to it (held false) says its ratio
     alone."""
     r = i686 / x86_64
-    ok = r <= GOAL + 0.005 or not held
-    line = "  %s: i686 %s, x86_64 %s instructions a block: %.2f times" % (
+    ok = r <= GOAL or not held  # (exact counts: held to the goal itself, not to its rounding)
+    line = "  %s: i686 %s, x86_64 %s instructions a block: %.3f times" % (
         what, format(round(i686), ","), format(round(x86_64), ","), r)
     if held:
         line += " (goal at most %.2f): %s" % (GOAL, "met" if ok else "MISSED")
