@@ -278,7 +278,8 @@ echo "== instruction count"
 scripts/callgrind-check.sh "$build" || status=1
 # The i686 render's instructions against the x86_64 render's, counted under QEMU (its own lines).
 if [ -f "$win32/tests/renderCount.exe" ] && [ -f "$win64/tests/renderCount.exe" ]; then
-  python3 scripts/render-count.py --jobs "${PERF_COUNT_JOBS:-$(nproc)}" "$win32" "$win64" || status=1
+  python3 scripts/render-count.py --jobs "${PERF_COUNT_JOBS:-$(nproc)}" --counter "$build/tests/emulatorLogCount" \
+    "$win32" "$win64" || status=1
 else
   echo "== instructions, i686 against x86_64: left out (renderCount.exe is not built in $win32 and $win64)"
 fi

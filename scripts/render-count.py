@@ -3,8 +3,9 @@
 programs themselves under QEMU's user-mode emulator, on every machine (one that runs 32-bit programs
 too): the same method wherever it runs.
 
-Usage: render-count.py [--jobs N] [--cases CASE,...] [WIN32_FOLDER WIN64_FOLDER]
-       (default build/win32 and build/win64; the counter from build/bench)
+Usage: render-count.py [--jobs N] [--cases CASE:LANES,...] [--counter PROGRAM] [WIN32_FOLDER WIN64_FOLDER]
+       (default build/win32 and build/win64, every case; the counter built natively, by default
+       build/bench/tests/emulatorLogCount)
 
 Each build's renderCount.exe (tests/perf/renderCount.cpp: the budget's rig, cases and sub-blocks, a call
 of renderCountMark before each block and after the last) runs under QEMU with its log of the blocks it
@@ -68,18 +69,25 @@ def text_ranges(build):
     exe = build["exe"]
     head = subprocess.run([prefix + "objdump", "-h", exe], capture_output=True, text=True, check=True).stdout
     m = re.search(r"^\s*\d+ \.text\s+([0-9a-f]+)\s+([0-9a-f]+)", head, re.M)
-    start, end = int(m.group(2), 16), int(m.group(2), 16) + int(m.group(1), 16)
-    out, pending = [], None
     with open(os.path.join(os.path.dirname(exe), "renderCount.map")) as f:
-        for line in f:
-            if re.match(r"^ \.text\S*\s*$", line):  # its address, size and file on the next line
-                pending = True
-                continue
-            m = re.match(r"^ (?:\.text\S*)?\s+0x([0-9a-f]+)\s+0x([0-9a-f]+) (\S.*)$", line) if (
-                pending or line.startswith(" .text")) else None
-            pending = None
-            if m and int(m.group(1), 16) and int(m.group(2), 16) and LEFT_OUT.search(m.group(3)):
-                out.append((int(m.group(1), 16), int(m.group(1), 16) + int(m.group(2), 16)))
+        return logged_ranges(int(m.group(2), 16), int(m.group(2), 16) + int(m.group(1), 16), f.read())
+
+
+def logged_ranges(start, end, link_map):
+    """The code section [start, end) less the pieces the link map (ld's -Map) places from a left-out
+    library, as -dfilter's ranges ("0xA..0xB", inclusive, by commas). A piece's line gives its section,
+    address, size and input file, or its section alone when the name is long, the rest on the next line;
+    a piece at address 0 was discarded."""
+    out, pending = [], False
+    for line in link_map.splitlines():
+        if re.match(r"^ \.text\S*\s*$", line):
+            pending = True
+            continue
+        m = re.match(r"^ (?:\.text\S*)?\s+0x([0-9a-f]+)\s+0x([0-9a-f]+) (\S.*)$", line) if (
+            pending or line.startswith(" .text")) else None
+        pending = False
+        if m and int(m.group(1), 16) and int(m.group(2), 16) and LEFT_OUT.search(m.group(3)):
+            out.append((int(m.group(1), 16), int(m.group(1), 16) + int(m.group(2), 16)))
     ranges, at = [], start
     for a, b in sorted(out):
         if a > at:
@@ -198,12 +206,15 @@ def main(argv):
         inside(argv[1])
         return 0
     jobs, cases, folders = 4, CASES, []
+    counter = os.path.join(ROOT, "build/bench/tests/emulatorLogCount")
     i = 0
     while i < len(argv):
         if argv[i] == "--jobs":
             jobs, i = int(argv[i + 1]), i + 2
         elif argv[i] == "--cases":
             cases, i = [c.replace(":", " ") for c in argv[i + 1].split(",")], i + 2
+        elif argv[i] == "--counter":
+            counter, i = argv[i + 1], i + 2
         elif argv[i] in ("-h", "--help"):
             print(__doc__)
             return 0
@@ -213,13 +224,12 @@ def main(argv):
     win32, win64 = (folders + ["build/win32", "build/win64"][len(folders):])[:2]
     builds = [{"kind": "win32", "exe": os.path.join(win32, "tests/renderCount.exe")},
               {"kind": "win64", "exe": os.path.join(win64, "tests/renderCount.exe")}]
-    counter = os.path.join(ROOT, "build/bench/tests/emulatorLogCount")
     for b in builds:
         if not os.path.isfile(b["exe"]):
             print("render-count: %s is not built" % b["exe"])
             return 1
     if not os.access(counter, os.X_OK):
-        print("render-count: %s is not built (benchmark configuration)" % counter)
+        print("render-count: %s is not built" % counter)
         return 1
     emulate = os.path.join(ROOT, "scripts/emulate-i686.sh")
     check = subprocess.run([emulate, "--check"], capture_output=True, text=True)
