@@ -56,6 +56,20 @@ MODE_NAMES = ["Single BL x8", "Double BL x8", "FM x8", "Ringmod x8", "Sample ste
               "Fractalize BL 7"]
 # The libraries whose code is left out of the count (the link map names each piece's archive).
 LEFT_OUT = re.compile(r"/lib(mingwex|stdc\+\+)\.a\(")
+# The sound core's library, whose objects' own code (not the inline functions they hold) is left out
+# where the render reaches no function of their source file (the render's description names each file
+# it reaches, held to the program by scripts/check-x87.py): the set-up's, such as the factory waves.
+CORE = re.compile(r"^source/libmorvane_core\.a\(([^)]+)\.obj\)$")
+DESCRIPTION = os.path.join(ROOT, "tests/render/x87Render.txt")
+# The rig's own set-up that costs the log most: the ten seconds of sample it makes for "Sample" and
+# "Granular" (BudgetRig::installSample, out of line), by its piece's name.
+SET_UP = ".text$_ZN9BudgetRig13installSample"
+
+
+def render_files():
+    """The names (without folders) of the source files the render reaches, from its description."""
+    with open(DESCRIPTION) as f:
+        return {os.path.basename(line.split()[1]) for line in f if line.startswith("file ")}
 # A run's bound against a hang, in seconds on a quiet machine (times the time factor): the heaviest
 # case took 40 s here.
 RUN_LIMIT = 300
@@ -70,24 +84,33 @@ def text_ranges(build):
     head = subprocess.run([prefix + "objdump", "-h", exe], capture_output=True, text=True, check=True).stdout
     m = re.search(r"^\s*\d+ \.text\s+([0-9a-f]+)\s+([0-9a-f]+)", head, re.M)
     with open(os.path.join(os.path.dirname(exe), "renderCount.map")) as f:
-        return logged_ranges(int(m.group(2), 16), int(m.group(2), 16) + int(m.group(1), 16), f.read())
+        return logged_ranges(int(m.group(2), 16), int(m.group(2), 16) + int(m.group(1), 16), f.read(),
+                             render_files())
 
 
-def logged_ranges(start, end, link_map):
+def logged_ranges(start, end, link_map, render):
     """The code section [start, end) less the pieces the link map (ld's -Map) places from a left-out
-    library, as -dfilter's ranges ("0xA..0xB", inclusive, by commas). A piece's line gives its section,
-    address, size and input file, or its section alone when the name is long, the rest on the next line;
-    a piece at address 0 was discarded."""
-    out, pending = [], False
+    library, and the sound core's objects' own code (.text, .text.startup, .text.unlikely; not an inline
+    function's .text$ piece) where RENDER, the names of the render's source files, has not their
+    source, as -dfilter's ranges ("0xA..0xB", inclusive, by commas). A piece's line gives its section,
+    address, size and input file, or its section alone when the name is long, the rest on the next
+    line; a piece at address 0 was discarded."""
+    out, section = [], None
     for line in link_map.splitlines():
-        if re.match(r"^ \.text\S*\s*$", line):
-            pending = True
+        alone = re.match(r"^ (\.text\S*)\s*$", line)
+        if alone:
+            section = alone.group(1)
             continue
-        m = re.match(r"^ (?:\.text\S*)?\s+0x([0-9a-f]+)\s+0x([0-9a-f]+) (\S.*)$", line) if (
-            pending or line.startswith(" .text")) else None
-        pending = False
-        if m and int(m.group(1), 16) and int(m.group(2), 16) and LEFT_OUT.search(m.group(3)):
-            out.append((int(m.group(1), 16), int(m.group(1), 16) + int(m.group(2), 16)))
+        m = re.match(r"^ (\.text\S*)?\s+0x([0-9a-f]+)\s+0x([0-9a-f]+) (\S.*)$", line) if (
+            section or line.startswith(" .text")) else None
+        name = (m.group(1) or section) if m else None
+        section = None
+        if not m or not int(m.group(2), 16) or not int(m.group(3), 16):
+            continue
+        core = CORE.match(m.group(4))
+        if LEFT_OUT.search(m.group(4)) or name.startswith(SET_UP) or (
+                core and not name.startswith(".text$") and core.group(1) not in render):
+            out.append((int(m.group(2), 16), int(m.group(2), 16) + int(m.group(3), 16)))
     ranges, at = [], start
     for a, b in sorted(out):
         if a > at:
@@ -296,7 +319,8 @@ def main(argv):
         lines.append(line)
         status |= 0 if ok else 1
         if case == "typical/16":
-            one32, one64 = counts[("win32", "typical/1", lanes)], counts[("win64", "typical/1", lanes)]
+            one32 = counts.get(("win32", "typical/1", lanes), (None, ""))
+            one64 = counts.get(("win64", "typical/1", lanes), (None, ""))
             if one32[0] and one64[0]:
                 line, ok = verdict_line("typical voice, each voice more (%s lanes)" % lanes,
                                         (i686 - one32[0]) / 15, (x64 - one64[0]) / 15)

@@ -157,8 +157,9 @@ class BudgetRig {
   }
 
  private:
-  // Ten seconds of a two-partial tone, looped whole, installed straight into the channel's slot.
-  void installSample(int c, int channels) {
+  // Ten seconds of a two-partial tone, looped whole, installed straight into the channel's slot. Kept
+  // out of line (scripts/render-count.py leaves its making out of the instructions it logs).
+  __attribute__((noinline)) void installSample(int c, int channels) {
     const int frames = 441000;
     std::vector<float>& data = samples_[c];
     data.assign(static_cast<std::size_t>(frames) * channels + sampleTailBytes / sizeof(float), 0.0f);

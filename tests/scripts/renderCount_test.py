@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The instruction count of the i686 render against the x86_64 render's (scripts/render-count.py), apart
 from QEMU: the code it logs from a link map written as ld writes one (the C and C++ libraries' pieces
-left out, a long section name's piece on two lines, a discarded piece at 0), each case's line and
+left out, and the set-up's: a sound core object's own code where the render reaches none of its file,
+the rig's sample making; a long section name's piece on two lines, a discarded piece at 0), each case's line and
 verdict from a run's results (held to 1.10 itself; a failed program or count named), and a machine
 whose kernel refuses the emulation's namespaces (a stand-in unshare): NOT RUN, said why, status 0.
 
@@ -37,19 +38,35 @@ LINK_MAP = f""" .text          0x00401000      0x54c {GCC}/../../../../i686-w64-
  .text._ZNSt6vectorIfSaIfEE17_M_default_appendEj
                 0x00403840      0x1c0 {GCC}/libstdc++.a(vector.o)
  .text          0x00403a00      0x100 source/libmorvane_core.a(oscFm.cpp.obj)
+ .text          0x00403b00      0x200 source/libmorvane_core.a(waveFactory.cpp.obj)
+ .text$_ZNK5Lanes3getEi
+                0x00403d00       0x20 source/libmorvane_core.a(waveFactory.cpp.obj)
+ .text.startup  0x00403d20       0x40 source/libmorvane_core.a(waveFactory.cpp.obj)
+ .text$_ZN9BudgetRig13installSampleEii
+                0x00403d60       0xa0 tests/CMakeFiles/renderCount.dir/perf/renderCount.cpp.obj
+ .text          0x00403e00      0x100 source/libmorvane_core.a(ladder.cpp.obj)
 """
+RENDER = {"ladder.cpp", "oscFm.cpp", "engine.cpp"}
 
 
 class Ranges(unittest.TestCase):
-    def test_TheLibrariesPiecesAreLeftOutOfTheLoggedCode(self):
+    def test_TheLibrariesAndTheSetUpsPiecesAreLeftOutOfTheLoggedCode(self):
         # (sin and pow side by side make one gap; libstdc++'s piece, named on its own line, another;
-        # the discarded piece at 0 none; libgcc's 64-bit division stays in)
-        self.assertEqual(render_count.logged_ranges(0x401000, 0x403b00, LINK_MAP),
-                         "0x401000..0x40358f,0x403700..0x40383f,0x403a00..0x403aff")
+        # the discarded piece at 0 none; libgcc's 64-bit division stays in; of a sound core object the
+        # render reaches no function of, its own code goes, an inline function it holds stays; the
+        # rig's sample making goes)
+        self.assertEqual(render_count.logged_ranges(0x401000, 0x403f00, LINK_MAP, RENDER),
+                         "0x401000..0x40358f,0x403700..0x40383f,0x403a00..0x403aff,0x403d00..0x403d1f,"
+                         "0x403e00..0x403eff")
 
     def test_AMapWithoutLeftOutPiecesLogsTheWholeSection(self):
-        self.assertEqual(render_count.logged_ranges(0x401000, 0x402000, " .text  0x401000  0x800 a.obj\n"),
+        self.assertEqual(render_count.logged_ranges(0x401000, 0x402000, " .text  0x401000  0x800 a.obj\n", RENDER),
                          "0x401000..0x401fff")
+
+    def test_TheRendersFilesAreTheDescriptions(self):
+        files = render_count.render_files()
+        self.assertIn("ladder.cpp", files)
+        self.assertNotIn("waveFactory.cpp", files)
 
 
 class Lines(unittest.TestCase):
