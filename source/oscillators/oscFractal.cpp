@@ -36,6 +36,7 @@ double lfoFactor(const OscVoiceState* state) {
 // double a call returns passes through st(0) in the i686 build, once per layer and voice.
 inline double fractDetuneRatio(OscVoiceState* state, int k, double t) {
   const double e = (2.0 * state->unisonRandom[k] - 1.0) * t / 12.0;
+  if (e == 0.0) return 1.0;  // (no detune: nothing to work out or test)
   return numFiniteOr<double>(oscDetunePower(state, k, e), 1.0);
 }
 
