@@ -13,9 +13,11 @@ translates and executes (-d in_asm,exec,nochain); emulatorLogCount (tests/perf/c
 instructions executed between two marks, per block. The i686 program runs as the emulated step's do
 (scripts/emulate-i686.sh: 32-bit Wine, its every i386 process under qemu-i386, in namespaces of their
 own), the x86_64 one in the same namespaces under the same QEMU's qemu-x86_64. Only the program's own
-code is counted: the C and C++ libraries linked into it (libmingwex, libstdc++: the sine and power the
-waves are made with, which the render never calls) and the DLLs (Wine's) are left out; their calls and
-jumps into a DLL (memset, memcpy) count as one instruction each. Each case renders its rig's notes'
+code is logged and counted: the C and C++ libraries linked into it (libmingwex, libstdc++: the sine and
+power the waves are made with, which the render never calls) and the DLLs (Wine's) are left out (a call
+or jump into a DLL, memset or memcpy, counts as its one instruction), and so is the set-up's code that
+costs the log most (the sound core's objects whose source file the render never reaches, by the
+render's description, and the rig's sample making), which the counted blocks do not run. Each case renders its rig's notes'
 block and three more, then counts two blocks, whose mean counts: from the fifth block on, a case's blocks
 count within a tenth of a percent of each other (the granular grains' within 4 %, the worst case's 1 %,
 the same blocks in both builds); the panners glide on to the 188th block.
