@@ -122,6 +122,11 @@ if [ "$MORVANE_RUNS_32BIT" = 0 ]; then
   emulated=1
   { scripts/i686-emulated.sh prepare >build/emulated-i686.prepare.log 2>&1
     echo $? >build/emulated-i686.prepared.part && mv build/emulated-i686.prepared.part build/emulated-i686.prepared; } &
+else
+  # Elsewhere the emulation is set up all the same (its downloads beside the builds, nothing on the
+  # machine changed): the budget step counts the i686 render's instructions under it on every machine
+  # (scripts/render-count.py, in the i686 build's own Wine folder there).
+  scripts/emulate-i686.sh --setup-only >build/render-count.prepare.log 2>&1 &
 fi
 # emulated_run: the emulated step, once its set-up is made (its lines in build/emulated-i686.log). (Its
 # set-up is waited for by the mark it leaves, its status, not by its process number, which may be
@@ -353,8 +358,8 @@ fi
 
 if [ -x scripts/perf.sh ]; then
   # Timings are reported against the real-time budget on a quiet machine (so last); the instruction
-  # count of the typical voice is checked.
-  step "performance budget (benchmarks natively and under Wine, callgrind instruction count)"
+  # count of the typical voice is checked, and the i686 render's against the x86_64 render's.
+  step "performance budget (benchmarks natively and under Wine, callgrind instruction count, i686 against x86_64 under QEMU)"
   if ((bench_built)) && PERF_MIN_TIME=0.2 waited scripts/perf.sh --no-build; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 fi
 

@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # The performance budget: builds the benchmark configuration, runs the budget benchmark
-# (tests/bench/budget_bench.cpp) natively and, where the Windows builds hold morvane_bench.exe, under
-# 64-bit Wine (x86_64) and 32-bit Wine (i686, the shipped build), then the callgrind instruction check
-# (scripts/callgrind-check.sh). Every run uses the widest lanes the processor has.
+# (tests/bench/budget_bench.cpp, and the 7.1 field case of tests/bench/engine_bench.cpp) natively and,
+# where the Windows builds hold morvane_bench.exe, under 64-bit Wine (x86_64) and 32-bit Wine (i686, the
+# shipped build), then the callgrind instruction check (scripts/callgrind-check.sh) and the count of the
+# i686 render's instructions against the x86_64 render's under QEMU, on every machine
+# (scripts/render-count.py). Every timed run uses the widest lanes the processor has.
 # Goals, printed as a verdict per line: the typical voice at 64 voices at most 15 ns per voice per
 # sample natively and 25 ns in the Windows builds; the worst case under half of the block's 2.9025 ms;
 # each Windows build as fast as the native one: every budget case of the x86_64 build at most 1.1 times
 # its native figure, and of the i686 build at most 1.1 times its x86_64 figure (each line gives its ratio
-# and that verdict), the oscillator modes (BM_BudgetMode) a line each.
+# and that verdict), the oscillator modes (BM_BudgetMode) a line each, and the 7.1 field case
+# (BM_Engine64VoicesFieldSevenPlusLfe: 64 voices of three channels panned into the field, decoded to
+# eight outputs; its mean block) too; the i686 render at most 1.10 times the x86_64 render's
+# instructions per block in every budget mode, the worst case and the typical voice (render-count.py).
 # Timings depend on the machine's load, so only a failed build, a failed benchmark run or the
-# instruction check make the script fail. So that the figures are those of a quiet machine and the
+# instruction checks make the script fail. So that the figures are those of a quiet machine and the
 # builds' ratios those of their code, each build's programs run on one core, the same for all, one
 # build after the other in turn (native, x86_64, i686) PERF_RUNS times, every budget case in each run;
 # the best figure of each case counts. Before the first turn the script waits (a minute at most; after
@@ -23,7 +28,8 @@
 #                                    and build/win32; PERF_MIN_TIME: seconds timed per benchmark case at least
 #                                    (whole iterations of 512 engine blocks), default 0.3;
 #                                    PERF_RUNS: turns of every build, the best figure counting, default 3;
-#                                    PERF_SETTLE: seconds to wait at most for a quiet machine, default 60)
+#                                    PERF_SETTLE: seconds to wait at most for a quiet machine, default 60;
+#                                    PERF_COUNT_JOBS: the instruction count's runs at a time, nproc's count)
 set -uo pipefail
 cd "$(dirname "$0")/.."
 SRC_DIR=$PWD
@@ -41,7 +47,7 @@ if [ "$phase" != --no-build ]; then
   mkdir -p "$(dirname "$build")"
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVANE_SANITIZE=OFF -DMORVANE_BENCHMARKS=ON \
     >"$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
-  cmake --build "$build" -j"${BUILD_JOBS:-$(nproc)}" --target morvane_bench callgrindTypical || exit 1
+  cmake --build "$build" -j"${BUILD_JOBS:-$(nproc)}" --target morvane_bench callgrindTypical emulatorLogCount || exit 1
 fi
 [ "$phase" = --build-only ] && exit 0
 
@@ -136,7 +142,7 @@ verdict() {   # verdict GOAL [FIGURES [REF REF_LABEL]] < runs
       load = sprintf("%s of %d cores busy (the benchmark about 1), %d other process%s at work%s, load average %s", f[3], ncpu, f[5], (f[5] == 1 ? "" : "es"), (f[7] == "-" ? "" : " (" f[7] ")"), f[9])
       next
     }
-    /^BM_Budget(Typical\/[0-9]+|Mode\/[0-9]+|WorstCase) / {
+    /^(BM_Budget(Typical\/[0-9]+|Mode\/[0-9]+|WorstCase)|BM_Engine64VoicesFieldSevenPlusLfe) / {
       ns = ""; bf = ""; lanes = ""; last = 1  # each line its own counters: one it lacks is no figure of the line before
       for (i = 2; i <= NF; ++i) {
         if ($i !~ /=/) continue
@@ -172,6 +178,8 @@ verdict() {   # verdict GOAL [FIGURES [REF REF_LABEL]] < runs
           printf "  typical voice, 64 voices: %.1f ns per voice per sample (goal %d): %s%s%s; %s; the machine: %s\n", best[key], goal, (best[key] <= goal ? "met" : "MISSED"), of, against(key, "%.1f ns"), ran(key), bestLoad[key]
         else if (key ~ /Typical/)
           printf "  typical voice, %d voices: %.1f ns per voice per sample%s%s\n", t[2], best[key], of, against(key, "%.1f ns")
+        else if (key ~ /Field/)
+          printf "  7.1 field, 64 voices: %.3f of the block budget (mean block)%s%s\n", best[key], of, against(key, "%.3f")
         else if (key ~ /Mode/)
           printf "  mode %s (%s): %.3f of the block budget, %s ns per voice per sample%s%s\n", t[2], (bestName[key] == "" ? "no name" : bestName[key]), best[key], nsText, of, against(key, "%.3f")
         else
@@ -180,6 +188,8 @@ verdict() {   # verdict GOAL [FIGURES [REF REF_LABEL]] < runs
     }'
 }
 
+# The cases of a turn (a regular expression to Google Benchmark, parts by '|' to the Windows builds' shim).
+cases='BM_Budget|BM_Engine64VoicesFieldSevenPlusLfe'
 # One turn of a build: every budget case, its output after a LOAD line, added to LOG; the command
 # runs on the chosen core and takes the case filter as its last argument.
 bench_turn() {   # bench_turn LOG COMMAND...
@@ -187,7 +197,7 @@ bench_turn() {   # bench_turn LOG COMMAND...
   shift
   out=$(mktemp)
   load_start
-  taskset -c "$core" "$@" --benchmark_filter=BM_Budget >"$out" 2>"$out.err"
+  taskset -c "$core" "$@" --benchmark_filter="$cases" >"$out" 2>"$out.err"
   status=$?
   { echo "LOAD $(load_end)"; cat "$out"; } >>"$log"
   ((status == 0)) || cat "$out" "$out.err"
@@ -266,4 +276,11 @@ done
 
 echo "== instruction count"
 scripts/callgrind-check.sh "$build" || status=1
+# The i686 render's instructions against the x86_64 render's, counted under QEMU (its own lines).
+if [ -f "$win32/tests/renderCount.exe" ] && [ -f "$win64/tests/renderCount.exe" ]; then
+  python3 scripts/render-count.py --jobs "${PERF_COUNT_JOBS:-$(nproc)}" --counter "$build/tests/emulatorLogCount" \
+    "$win32" "$win64" || status=1
+else
+  echo "== instructions, i686 against x86_64: left out (renderCount.exe is not built in $win32 and $win64)"
+fi
 exit $status

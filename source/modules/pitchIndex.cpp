@@ -9,7 +9,7 @@ static double clampPitchIndex(double x) { return numClamp(x, 0.0, 480.0); }
 
 double dspFreqToIndex(double hz) { return clampPitchIndex(57.707802 * numLog(0.2 * hz)); }
 
-double dspIndexToFreq(double index) { return 5.0 * numPow(2.0, 0.025 * clampPitchIndex(index)); }
+double dspIndexToFreq(double index) { return 5.0 * numExp2(0.025 * clampPitchIndex(index)); }
 
 double dspRatioToIndex(float ratio) { return clampPitchIndex(57.707802 * numLog(static_cast<double>(ratio))); }
 

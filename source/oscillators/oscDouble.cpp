@@ -27,7 +27,10 @@ void oscRenderDouble(Engine* engine, ChannelOscRecord* record, std::int16_t chan
   if (!oscUnisonBegin(&block, engine, record, channel, frames, true)) return;
   const bool invert = record->auxSwitch != 0;
   const int n = block.count;
-  float levelA[2 * engineBlockMax], levelB[2 * engineBlockMax];
+  // The two level curves in one array: the unison loop addresses both from one register.
+  float levels[2][2 * engineBlockMax];
+  float* const levelA = levels[0];
+  float* const levelB = levels[1];
 
   OscUnisonVoice voice;
   while (oscUnisonNextVoice(&block, &voice)) {

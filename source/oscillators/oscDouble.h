@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/numeric.h"
+#include "oscillators/oscFrame.h"
 #include "oscillators/oscTableRead.h"
 
 struct Engine;
@@ -19,7 +21,15 @@ void oscRenderFractalize(Engine* engine, ChannelOscRecord* record, std::int16_t 
 
 // Detune factor of unison voice k: its spread u_k (oscUnisonSpreads) times 2^((2 r_k - 1) x depth / 12),
 // where depth is "Rand trans" x its modulation (semitones). Non-finite results give 1.0.
-double oscDoubleDetune(const OscVoiceState* state, int k, double spread, double depth);
+// The power is the voice's own (oscDetunePower): worked out again only when the detune changed.
+// Inline: each voice takes one per unison voice, and in the 32-bit build a double returned by a call
+// passes through the x87 unit's st(0) (and its arguments through the stack).
+inline double oscDoubleDetune(OscVoiceState* state, int k, double spread, double depth) {
+  const double r = state->unisonRandom[k];
+  const double e = (2.0 * r - 1.0) * depth / 12.0;
+  const double f = spread * oscDetunePower(state, k, e);
+  return numFiniteOr(f, 1.0);  // (a choice of the value by a test would be an x87 move)
+}
 
 // One wave's ramp over a block in 16.16 fixed point (integer part modulo 1024).
 struct OscWaveRamp {

@@ -18,13 +18,6 @@ double limitRamp(double inc) { return numClamp(inc, 0.0, rampMax); }
 
 }  // namespace
 
-double oscDoubleDetune(const OscVoiceState* state, int k, double spread, double depth) {
-  const double r = state->unisonRandom[k];
-  const double e = (2.0 * r - 1.0) * depth / 12.0;
-  const double f = spread * (e == 0.0 ? 1.0 : numPow(2.0, e));
-  return numFiniteOr(f, 1.0);  // (a choice of the returned value by a test would be an x87 move)
-}
-
 OscWaveRamp oscDoubleRamp(float* stored, double target, int count, double phase, int half) {
   target = numClamp(target, 0.0, 1e9);
   const double previous = *stored;

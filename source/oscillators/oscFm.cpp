@@ -169,14 +169,11 @@ void addCarriersSse2(Carrier* carriers, int count, const float* tableA, float* o
 }
 
 #if LANES_AVX
-// The 32-bit build has eight vector registers only: there eight carrier lanes spill more than they
-// gain (FM x8 under Wine took about a quarter longer than on four lanes), so its AVX form runs four lanes.
+// Eight carrier lanes in every build. (The 32-bit build once ran four here, its eight vector registers
+// spilling the eight-lane loop: that took 1.7 times the 64-bit build's instructions, and the eight
+// lanes, spills and all, ran as fast as four under 32-bit Wine on an AMD EPYC.)
 LANES_TARGET_AVX void addCarriersAvx(Carrier* carriers, int count, const float* tableA, float* out, int n) {
-#if defined(__i386__)
-  addCarriersSet<laneSetSse2>(carriers, count, tableA, out, n);
-#else
   addCarriersSet<laneSetAvx>(carriers, count, tableA, out, n);
-#endif
 }
 #endif
 

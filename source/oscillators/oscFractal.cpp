@@ -31,6 +31,15 @@ double lfoFactor(const OscVoiceState* state) {
   return p;
 }
 
+// 2^((2r - 1) x t / 12), r the voice's random number of layer k: the random detune of the layer (t in
+// semitones); 1.0 for non-finite results. The power is the voice's own (oscDetunePower). Inline: a
+// double a call returns passes through st(0) in the i686 build, once per layer and voice.
+inline double fractDetuneRatio(OscVoiceState* state, int k, double t) {
+  const double e = (2.0 * state->unisonRandom[k] - 1.0) * t / 12.0;
+  if (e == 0.0) return 1.0;  // (no detune: nothing to work out or test)
+  return numFiniteOr<double>(oscDetunePower(state, k, e), 1.0);
+}
+
 struct LayerContext {
   Engine* engine;
   const ChannelOscRecord* record;
@@ -299,10 +308,6 @@ void (*const fractLayerRoutines[2][2][2])(FractalLevel&, const LayerContext&) = 
 
 }  // namespace
 
-double fractDetuneRatio(double r, double t) {
-  const double e = (2.0 * r - 1.0) * t / 12.0;
-  return e == 0.0 ? 1.0 : numFiniteOr<double>(numPow(2.0, e), 1.0);
-}
 
 int fractAdvancePhase(FractalLevel* level, double i, double t, int limit) {
   const int count = level->segmentCount > 0 && level->segmentCount <= 64 ? level->segmentCount : 1;
@@ -373,7 +378,7 @@ void oscRenderFractalize(Engine* engine, ChannelOscRecord* record, std::int16_t 
       c.segments = level.segments;
       c.count = 1 << k;
       first += c.count;
-      c.rho = numFiniteOr<double>(spread[k] * fractDetuneRatio(state->unisonRandom[k], depth), 1.0);
+      c.rho = numFiniteOr<double>(spread[k] * fractDetuneRatio(state, k, depth), 1.0);
       c.cycleInc = c.inc * c.rho;
       c.cycleStep = c.step * c.rho;
       c.gain = g;

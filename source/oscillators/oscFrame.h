@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/renderMath.h"
 #include "oscillators/dspRandom.h"
 #include "oscillators/oscVoiceState.h"
 
@@ -43,6 +44,20 @@ double oscUnisonSpread(int k, double t);
 // The unison detune of the record's first `count` unison voices (oscUnisonSpread of its spread ratio):
 // a channel works them out once a block for all its voices, as they depend on the record alone.
 void oscUnisonSpreads(const ChannelOscRecord* record, int count, double* spreads);
+
+// 2^e for unison voice k of a voice, the power its detune takes (e: the voice's random detune in
+// octaves); 1 for e = 0, no power worked out. A voice's detune holds while its "Rand trans" and that
+// modulation do, so the power is worked out again only when e is not the one of the voice's last block
+// (the same bits: it is a function of e alone). Inline: a double returned by a call passes through the
+// x87 unit's st(0) in the 32-bit build.
+inline double oscDetunePower(OscVoiceState* state, int k, double e) {
+  if (e == 0.0) return 1.0;
+  if (!(e == state->detuneExponent[k])) {
+    state->detuneExponent[k] = e;
+    state->detunePower[k] = numExp2(e);
+  }
+  return state->detunePower[k];
+}
 
 // Band-limited table for an increment (caller at twice the rate passes half its increment):
 // the plain wave up to 1.0, then level 0 (up to 2.0) .. level 7 (above 128).

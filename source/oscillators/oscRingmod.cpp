@@ -16,7 +16,10 @@ void oscRenderRingmod(Engine* engine, ChannelOscRecord* record, std::int16_t cha
   OscUnisonBlock block;
   if (!oscUnisonBegin(&block, engine, record, channel, frames, false)) return;
   const int n = frames;
-  float dry[engineBlockMax], ring[engineBlockMax];
+  // The ring and dry curves in one array: the unison loop addresses both from one register.
+  float levels[2][engineBlockMax];
+  float* const ring = levels[0];
+  float* const dry = levels[1];
 
   OscUnisonVoice voice;
   while (oscUnisonNextVoice(&block, &voice)) {

@@ -120,7 +120,7 @@ void singleRender(Engine* engine, ChannelOscRecord* record, std::int16_t channel
     for (int k = 0; k < n; ++k) {
       const double r = state->unisonRandom[k];
       const double d = depth * (2.0 * r - 1.0);
-      const double target = (d == 0.0 ? 1.0 : numPow(2.0, d)) * spread[k] * start;
+      const double target = oscDetunePower(state, k, d) * spread[k] * start;
       const double oldK = state->unisonIncA[k];
       state->unisonIncA[k] = static_cast<float>(target);
       // Ramp ends limited alike, so the glide always lands on its (limited) target.

@@ -79,6 +79,24 @@ struct OscPhaseRamp4 {
   }
 };
 
+// The same for a ramp whose increment holds (step 0, as a steady pitch gives): moving on by four
+// samples adds 4 x inc to each lane, and nothing else changes. It keeps two vectors where the
+// ramp keeps three: two waves' steady ramps fit one loop in the i686 build's eight vector registers.
+struct OscPhaseSteady4 {
+  __m128i p;     // phases (not reduced: only bits 8..25 are read)
+  __m128i move;  // 4 x inc
+  std::uint32_t inc;
+  explicit OscPhaseSteady4(const OscPhaseRamp& r) : inc(r.inc) {
+    p = _mm_setr_epi32(static_cast<int>(r.p), static_cast<int>(r.p + r.inc), static_cast<int>(r.p + 2u * r.inc),
+                       static_cast<int>(r.p + 3u * r.inc));
+    move = _mm_set1_epi32(static_cast<int>(4u * r.inc));
+  }
+  void advance() { p = _mm_add_epi32(p, move); }
+  OscPhaseRamp scalar(std::uint32_t step) const {
+    return OscPhaseRamp{static_cast<std::uint32_t>(_mm_cvtsi128_si32(p)) & oscPhaseMask, inc, step};
+  }
+};
+
 // table[i] and table[(i + 1) mod 1024] for the four indices (each below 1024) of i0.
 inline void oscTableGather4(const float* table, __m128i i0, __m128& a, __m128& b) {
   // Indices are below 1024: the low 16 bits of each lane hold them.

@@ -75,7 +75,7 @@ double oscSpreadRatio(const ChannelOscRecord* record) {
   // Derived from "Trans" itself: the stored ratio is not carried by every record copy.
   double trans = record->trans;
   trans = numClamp(trans, 0.0, 48.0);
-  return trans == 0.0 ? 1.0 : numPow(2.0, trans / 12.0);  // 2^0 is exactly 1: no call needed
+  return trans == 0.0 ? 1.0 : numExp2(trans / 12.0);  // 2^0 is exactly 1: no call needed
 }
 
 double oscUnisonSpread(int k, double t) {
@@ -168,7 +168,7 @@ void oscVoiceStart(Engine* engine, std::int16_t channel, std::int16_t voice, std
     const float r = dspRandomNext();
     state->unisonRandom[k] = r;
     const double d = (2.0 * r - 1.0) * record->randTrans * mod[modRowUnisonRandTrans] / 12.0;
-    const double f = numPow(2.0, d) * oscUnisonSpread(k, t);
+    const double f = numExp2(d) * oscUnisonSpread(k, t);
     state->unisonIncA[k] = static_cast<float>(f * incA);
     state->unisonIncB[k] = static_cast<float>(f * incB);
     if (resetPhases) {

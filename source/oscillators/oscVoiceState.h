@@ -91,6 +91,10 @@ struct OscVoiceState {
   float unisonPhaseA[oscUnisonMax];
   float unisonIncB[oscUnisonMax];
   float unisonPhaseB[oscUnisonMax];
+  // The last power of two the unison detune took per unison voice: its exponent and 2^exponent
+  // (oscDetunePower; a pair of zeros, as a cleared state holds, is never read).
+  double detuneExponent[oscUnisonMax];
+  double detunePower[oscUnisonMax];
   float decimator[12];  // 2:1 decimator of oversampled rendering
   SampleVoice sampleVoice;
   GrainBlock grainBlock;

@@ -110,7 +110,7 @@ void oscSetTrans(Engine* engine, std::int16_t channel, double semitones) {
   ChannelOscRecord* r = liveRecord(engine, channel);
   if (!r) return;
   r->trans = fieldSetFloat(oscFields[oscFieldTrans], numFiniteOr(semitones, 0.0), r->trans);
-  r->transRatio = float(numPow(2.0, double(r->trans) / 12.0));  // as the render works the spread out
+  r->transRatio = float(numExp2(double(r->trans) / 12.0));  // as the render works the spread out
 }
 
 void oscSetRandTrans(Engine* engine, std::int16_t channel, double semitones) {

@@ -6,7 +6,7 @@
 //                        per sample natively, 25 ns in the Windows builds under Wine.
 //   BM_BudgetMode/M      64 voices with all three channels at oscillator mode M at its heaviest
 //                        settings (the rest as the typical voice): the survey behind the worst case.
-//   BM_BudgetWorstCase   64 voices, every channel at the heaviest mode ("Fractalize", see below),
+//   BM_BudgetWorstCase   64 voices, every channel at the heaviest mode ("Fractalize", perf/budgetRig.h),
 //                        "LPF 8 pole", the channel modulators (frequency shifters), the waveshaper
 //                        and the three-unit effect in "Synthetic" with its early taps.
 //                        Goal: under half of the budget.
@@ -68,75 +68,16 @@ void runBudget(benchmark::State& state, const BudgetSetup& setup) {
   if (rig->soundingVoices() != setup.voices) state.SkipWithError("voices stopped sounding during the run");
 }
 
-// Every oscillator mode at its heaviest settings: eight unison voices where the mode has them, the
-// band-limited (twice-rate) path where it has one, seven "Fractalize" layers, stereo samples and
-// eight grains. "Audio In" is left out: it copies an input.
-BudgetOsc heaviest(int mode) {
-  BudgetOsc o;
-  switch (mode) {
-    case 0:
-      o.type = oscTypeSingle;
-      o.unison = 8;
-      o.bandLimited = true;
-      o.name = "Single BL x8";
-      break;
-    case 1:
-      o.type = oscTypeDouble;
-      o.unison = 8;
-      o.bandLimited = true;
-      o.name = "Double BL x8";
-      break;
-    case 2:
-      o.type = oscTypeFm;
-      o.unison = 8;
-      o.name = "FM x8";
-      break;
-    case 3:
-      o.type = oscTypeRingmod;
-      o.unison = 8;
-      o.name = "Ringmod x8";
-      break;
-    case 4:
-      o.type = oscTypeSample;
-      o.sampleChannels = 2;
-      o.name = "Sample stereo";
-      break;
-    case 5:
-      o.type = oscTypeGranular;
-      o.sampleChannels = 2;
-      o.grains = 8;
-      o.name = "Granular stereo 8";
-      break;
-    default:
-      o.type = oscTypeFractalize;
-      o.bandLimited = true;
-      o.name = "Fractalize BL 7";
-      break;
-  }
-  return o;
-}
-
-// The worst case puts "Fractalize" band-limited with all seven layers on every channel: in the
-// survey (BM_BudgetMode, natively and under Wine) it is the dearest mode per voice, ahead of "FM" with
-// eight unison voices and "Double" band-limited with eight (each about two thirds of it or less).
-// Each layer reads wave A at twice the rate once per output sample and walks its cycle segment by
-// segment (layer 6 has 64 segments per cycle, so a high note starts a new run every sample or two),
-// then the decimator. Stereo "Granular" with eight grains doubles the lanes of the filters and
-// modulators after it yet still costs less per voice.
-const int worstMode = 6;
-
 void BM_BudgetTypical(benchmark::State& state) { runBudget(state, budgetTypical(static_cast<int>(state.range(0)))); }
 
 void BM_BudgetMode(benchmark::State& state) {
-  BudgetSetup s;
-  s.voices = 64;
-  for (auto& o : s.osc) o = heaviest(static_cast<int>(state.range(0)));
+  const BudgetSetup s = budgetMode(static_cast<int>(state.range(0)));
   state.SetLabel(s.osc[0].name);
   runBudget(state, s);
 }
 
 void BM_BudgetWorstCase(benchmark::State& state) {
-  const BudgetSetup s = budgetWorstCase();  // every channel at heaviest(worstMode)
+  const BudgetSetup s = budgetWorstCase();  // every channel at budgetHeaviest(budgetWorstMode)
   state.SetLabel(s.osc[0].name);
   runBudget(state, s);
 }
@@ -144,5 +85,5 @@ void BM_BudgetWorstCase(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_BudgetTypical)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BudgetMode)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BudgetMode)->DenseRange(0, budgetModes - 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BudgetWorstCase)->Unit(benchmark::kMicrosecond);

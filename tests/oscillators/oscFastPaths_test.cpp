@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <random>
 #include <vector>
@@ -120,10 +121,12 @@ TEST(OscFastPaths, TableReadersAndRampsMatchThePlainLoopForEveryLength) {
   }
 }
 
-// Both forms of a unison loop over the same random waves, ramps and level curves, for every length
-// (one sample to a band-limited block): the same samples and the same ramps after, bit for bit.
+// Each form of a unison loop against the general one-loop form (both ramps moving, read in one loop)
+// over the same random waves, ramps and level curves, for every length (one sample to a band-limited
+// block): the same samples and the same ramps after, bit for bit. Every twelfth length has both
+// increments steady (step 0), which the forms run on the steady ramps, one loop in every build.
 template <typename Add>
-void expectSplitFormMatches(Add single, Add split, int most) {
+void expectFormsMatch(Add reference, std::initializer_list<Add> forms, int most) {
   std::mt19937 rng(17);
   const std::vector<float> tableA = randomTable(rng), tableB = randomTable(rng);
   std::uniform_int_distribution<std::uint32_t> phase(0, oscPhaseMask);
@@ -131,27 +134,38 @@ void expectSplitFormMatches(Add single, Add split, int most) {
   std::uniform_int_distribution<std::int32_t> step(-40000, 40000);
   std::uniform_real_distribution<float> level(-1.0f, 1.0f);
   for (int n = 1; n <= most; ++n) {
-    OscPhaseRamp a{phase(rng), static_cast<std::uint32_t>(inc(rng)), static_cast<std::uint32_t>(step(rng))};
+    OscPhaseRamp a{phase(rng), static_cast<std::uint32_t>(inc(rng)), n % 4 ? static_cast<std::uint32_t>(step(rng)) : 0};
     OscPhaseRamp b{phase(rng), static_cast<std::uint32_t>(inc(rng)), n % 3 ? static_cast<std::uint32_t>(step(rng)) : 0};
     std::vector<float> first(n), second(n), out(n);
     for (int j = 0; j < n; ++j) first[j] = level(rng), second[j] = level(rng), out[j] = level(rng);
-    std::vector<float> want = out, got = out;
-    OscPhaseRamp wantA = a, wantB = b, gotA = a, gotB = b;
-    single(want.data(), n, tableA.data(), tableB.data(), wantA, wantB, first.data(), second.data());
-    split(got.data(), n, tableA.data(), tableB.data(), gotA, gotB, first.data(), second.data());
-    for (int j = 0; j < n; ++j) ASSERT_EQ(bitsOf(got[j]), bitsOf(want[j])) << n << " samples, sample " << j;
-    ASSERT_EQ(gotA.p, wantA.p) << n << " samples";
-    ASSERT_EQ(gotA.inc, wantA.inc) << n << " samples";
-    ASSERT_EQ(gotB.p, wantB.p) << n << " samples";
-    ASSERT_EQ(gotB.inc, wantB.inc) << n << " samples";
+    std::vector<float> want = out;
+    OscPhaseRamp wantA = a, wantB = b;
+    reference(want.data(), n, tableA.data(), tableB.data(), wantA, wantB, first.data(), second.data());
+    int form = 0;
+    for (Add add : forms) {
+      std::vector<float> got = out;
+      OscPhaseRamp gotA = a, gotB = b;
+      add(got.data(), n, tableA.data(), tableB.data(), gotA, gotB, first.data(), second.data());
+      for (int j = 0; j < n; ++j)
+        ASSERT_EQ(bitsOf(got[j]), bitsOf(want[j])) << "form " << form << ", " << n << " samples, sample " << j;
+      ASSERT_EQ(gotA.p, wantA.p) << "form " << form << ", " << n << " samples";
+      ASSERT_EQ(gotA.inc, wantA.inc) << "form " << form << ", " << n << " samples";
+      ASSERT_EQ(gotB.p, wantB.p) << "form " << form << ", " << n << " samples";
+      ASSERT_EQ(gotB.inc, wantB.inc) << "form " << form << ", " << n << " samples";
+      ++form;
+    }
   }
 }
 
-TEST(OscFastPaths, UnisonLoopsWithWaveBReadApartMatchTheOneLoopBitForBit) {
+#ifdef OSC_TABLE_READ_SSE2
+TEST(OscFastPaths, UnisonLoopsOfEveryFormMatchTheOneLoopBitForBit) {
   oscDspInit();
-  expectSplitFormMatches(oscDoubleAddUnison<true>, oscDoubleAddUnison<false>, 2 * engineBlockMax);
-  expectSplitFormMatches(oscRingmodAddUnison<true>, oscRingmodAddUnison<false>, engineBlockMax);
+  expectFormsMatch(oscDoubleRun<true, OscPhaseRamp4>, {oscDoubleAddUnison<true>, oscDoubleAddUnison<false>},
+                   2 * engineBlockMax);
+  expectFormsMatch(oscRingmodRun<true, OscPhaseRamp4>, {oscRingmodAddUnison<true>, oscRingmodAddUnison<false>},
+                   engineBlockMax);
 }
+#endif
 
 // Against the render's own power function: the C runtime's pow differs from it in the last bit on
 // Windows, and the shortcuts must give what the call would.
@@ -167,14 +181,46 @@ TEST(OscFastPaths, DetuneFactorsWithoutThePowerCallAreTheSame) {
       const double base = ((k + 1) & 1) ? t : 1.0 / t;
       EXPECT_EQ(oscUnisonSpread(k, t), numPow(base, j)) << "k " << k << " t " << t;
     }
+  // The voice keeps the last power of each unison voice: a detune that holds, one that changes and
+  // comes back, and new random numbers (a new note) all give the power of their own exponent.
   OscVoiceState state{};
   for (int k = 0; k < oscUnisonMax; ++k) state.unisonRandom[k] = k == 0 ? 0.5f : 0.125f * k;
-  for (double depth : {0.0, 0.3, 12.0})
+  for (double depth : {0.0, 0.3, 0.3, 12.0, 0.3, -7.5})
     for (int k = 0; k < oscUnisonMax; ++k) {
       const double e = (2.0 * state.unisonRandom[k] - 1.0) * depth / 12.0;
       EXPECT_EQ(oscDoubleDetune(&state, k, oscUnisonSpread(k, 1.2), depth), oscUnisonSpread(k, 1.2) * numPow(2.0, e))
           << "k " << k << " depth " << depth;
     }
+  for (int k = 0; k < oscUnisonMax; ++k) state.unisonRandom[k] = 0.0625f * (k + 1);
+  for (int k = 0; k < oscUnisonMax; ++k) {
+    const double e = (2.0 * state.unisonRandom[k] - 1.0) * -7.5 / 12.0;
+    EXPECT_EQ(oscDoubleDetune(&state, k, 1.0, -7.5), numPow(2.0, e)) << "new random numbers, k " << k;
+  }
+}
+
+// The render's powers of two are numExp2's: numPow(2, y) gives the same bits for every y, special
+// values too, so the render's call sites of either give the same samples.
+TEST(OscFastPaths, PowersOfTwoAreExp2BitForBit) {
+  std::mt19937 rng(29);
+  std::uniform_real_distribution<double> wide(-1100.0, 1100.0), near(-4.0, 4.0);
+  std::vector<double> ys = {0.0,
+                            -0.0,
+                            1.0,
+                            -1.0,
+                            0.5,
+                            1023.9,
+                            1024.0,
+                            -1074.0,
+                            -1075.0,
+                            -1080.5,
+                            1e300,
+                            -1e300,
+                            std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::quiet_NaN(),
+                            std::numeric_limits<double>::denorm_min()};
+  for (int i = 0; i < 100000; ++i) ys.push_back(i % 2 ? wide(rng) : near(rng));
+  for (double y : ys) ASSERT_EQ(bitsOf(numExp2(y)), bitsOf(numPow(2.0, y))) << y;
 }
 
 }  // namespace

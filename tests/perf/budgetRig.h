@@ -46,6 +46,7 @@ struct BudgetSetup {
   bool waveshaper = false;
   bool effect = false;    // three-unit effect, all units "Synthetic", early taps on
   float rate = 44100.0f;  // engine rate, Hz (process-wide, set when the rig is made)
+  int settleBlocks = 64;  // blocks rendered after the notes' block, before the rig is handed over
 };
 
 class BudgetRig {
@@ -114,7 +115,7 @@ class BudgetRig {
       notes.push_back(100);
     }
     subBlock(notes.data(), setup.voices);
-    for (int b = 0; b < 64; ++b) subBlock();
+    for (int b = 0; b < setup.settleBlocks; ++b) subBlock();
   }
   ~BudgetRig() {
     if (!engine_) return;
@@ -156,8 +157,9 @@ class BudgetRig {
   }
 
  private:
-  // Ten seconds of a two-partial tone, looped whole, installed straight into the channel's slot.
-  void installSample(int c, int channels) {
+  // Ten seconds of a two-partial tone, looped whole, installed straight into the channel's slot. Kept
+  // out of line (scripts/render-count.py leaves its making out of the instructions it logs).
+  __attribute__((noinline)) void installSample(int c, int channels) {
     const int frames = 441000;
     std::vector<float>& data = samples_[c];
     data.assign(static_cast<std::size_t>(frames) * channels + sampleTailBytes / sizeof(float), 0.0f);
@@ -182,6 +184,72 @@ class BudgetRig {
   float* outPtr_[2];
 };
 
+// Every oscillator mode at its heaviest settings (the budget's survey, BM_BudgetMode/M): eight unison
+// voices where the mode has them, the band-limited (twice-rate) path where it has one, seven
+// "Fractalize" layers, stereo samples and eight grains. "Audio In" is left out: it copies an input.
+const int budgetModes = 7;
+inline BudgetOsc budgetHeaviest(int mode) {
+  BudgetOsc o;
+  switch (mode) {
+    case 0:
+      o.type = oscTypeSingle;
+      o.unison = 8;
+      o.bandLimited = true;
+      o.name = "Single BL x8";
+      break;
+    case 1:
+      o.type = oscTypeDouble;
+      o.unison = 8;
+      o.bandLimited = true;
+      o.name = "Double BL x8";
+      break;
+    case 2:
+      o.type = oscTypeFm;
+      o.unison = 8;
+      o.name = "FM x8";
+      break;
+    case 3:
+      o.type = oscTypeRingmod;
+      o.unison = 8;
+      o.name = "Ringmod x8";
+      break;
+    case 4:
+      o.type = oscTypeSample;
+      o.sampleChannels = 2;
+      o.name = "Sample stereo";
+      break;
+    case 5:
+      o.type = oscTypeGranular;
+      o.sampleChannels = 2;
+      o.grains = 8;
+      o.name = "Granular stereo 8";
+      break;
+    default:
+      o.type = oscTypeFractalize;
+      o.bandLimited = true;
+      o.name = "Fractalize BL 7";
+      break;
+  }
+  return o;
+}
+
+// The worst case puts "Fractalize" band-limited with all seven layers on every channel: in the
+// survey (BM_BudgetMode, natively and under Wine) it is the dearest mode per voice, ahead of "FM" with
+// eight unison voices and "Double" band-limited with eight (each about two thirds of it or less).
+// Each layer reads wave A at twice the rate once per output sample and walks its cycle segment by
+// segment (layer 6 has 64 segments per cycle, so a high note starts a new run every sample or two),
+// then the decimator. Stereo "Granular" with eight grains doubles the lanes of the filters and
+// modulators after it yet still costs less per voice.
+const int budgetWorstMode = 6;
+
+// 64 voices with all three channels at oscillator mode M at its heaviest (the rest as the typical voice).
+inline BudgetSetup budgetMode(int mode) {
+  BudgetSetup s;
+  s.voices = 64;
+  for (auto& o : s.osc) o = budgetHeaviest(mode);
+  return s;
+}
+
 // Three "Single" oscillators (one unison voice, plain tables), "LPF 4 pole" on each channel, the
 // default envelopes; nothing else on.
 inline BudgetSetup budgetTypical(int voices) {
@@ -196,11 +264,7 @@ inline BudgetSetup budgetTypical(int voices) {
 inline BudgetSetup budgetWorstCase() {
   BudgetSetup s;
   s.voices = 64;
-  for (auto& o : s.osc) {
-    o.type = oscTypeFractalize;
-    o.bandLimited = true;
-    o.name = "Fractalize BL 7";
-  }
+  for (auto& o : s.osc) o = budgetHeaviest(budgetWorstMode);
   s.filterType = filterLpf8Pole;
   s.modulators = true;
   s.waveshaper = true;

@@ -85,4 +85,13 @@ check ARatioWithinTheGoalIsMet "$out" '^  mode 0 \(Single BL x8\): 0\.110 of .*;
 check ARatioOverTheGoalIsMissed "$out" '^  mode 2 \(FM x8\): 0\.230 of .*; 1\.15 times the native figure \(0\.200; goal at most 1\.1\): MISSED$'
 check EveryTypicalVoiceCountGivesItsRatio "$out" '^  typical voice, 16 voices: 11\.0 ns per voice per sample; 1\.10 times the native figure \(10\.0 ns; goal at most 1\.1\): met$'
 
+# The 7.1 field case is judged by its share of the block (its mean block) against its reference's.
+printf '%s\n' 'BM_Engine64VoicesFieldSevenPlusLfe 1 us 1 us 1 budget_fraction=0.3 us_per_block=870 active_voices=64' \
+  >"$work/native-field.lines"
+goal_verdicts 15 "$work/native-field" <"$work/native-field.lines" >/dev/null
+out=$(printf '%s\n' "$load" 'BM_Engine64VoicesFieldSevenPlusLfe 1 us 1 us 1 budget_fraction=0.348 us_per_block=1010 active_voices=64' \
+  "$load" 'BM_Engine64VoicesFieldSevenPlusLfe 1 us 1 us 1 budget_fraction=0.36 us_per_block=1045 active_voices=64' |
+  goal_verdicts 25 "" "$work/native-field" native)
+check TheFieldCaseGivesItsRatioToTheNativeFigure "$out" '^  7\.1 field, 64 voices: 0\.348 of the block budget \(mean block\), best of 2 runs; 1\.16 times the native figure \(0\.300; goal at most 1\.1\): MISSED$'
+
 write_results "$results" perfVerdict PerfVerdict
