@@ -187,9 +187,9 @@ windows_tests() {   # windows_tests BUILD_FOLDER JOBS LANES: its tests under Win
 # build after the other, one lane each.
 budget_order "$run_i686" "$emulated"
 # Where the i686 tests cannot run here, the i686 programs built are those that run or are read here:
-# the emulated step's (built before the rest: scripts/i686-emulated.sh targets) and these, which the
-# import, x87 and stack checks read.
-i686_read_targets="Morvane MorvaneClose morvane_bench"
+# the emulated step's (built before the rest: scripts/i686-emulated.sh targets), these, which the
+# import, x87 and stack checks read, and the program whose render the budget step counts under QEMU.
+i686_read_targets="Morvane MorvaneClose morvane_bench renderCount"
 order=
 for s in "${BUDGET_ORDER[@]}"; do
   case $s in
@@ -197,7 +197,7 @@ for s in "${BUDGET_ORDER[@]}"; do
     emulated-programs) order+="the i686 programs of the emulated step, " ;;
     win32)
       if ((run_i686)); then order+="win32, "
-      else order+="win32 (the programs the checks read: Morvane.exe, MorvaneClose.exe, the benchmark), "; fi ;;
+      else order+="win32 (the programs the checks read: Morvane.exe, MorvaneClose.exe, the benchmark, renderCount.exe), "; fi ;;
     *) order+="$s, " ;;
   esac
 done
