@@ -8,12 +8,10 @@ it has made the desktop and its windows show on the display (xwininfo; within LI
 it is seen, before Wine has started it (the program that started it is told its start failed). MODE
 "holder" holds the first desktop holder (MorvaneClose.exe --desktop, as run.sh starts it) instead, before
 it runs any of its own code, until this watcher gets USR1 (SECONDS at most), so that the test can make
-the desktop its own way meanwhile; MODE "answered" so holds the first close step that waits for the
-answer to a question it told (MorvaneClose.exe --answered), so that the test can answer before that step
-looks; MODE "morvane" so holds the first process that runs Morvane.exe (its image mapped: not the
-launcher, the 32-bit start.exe that starts a 64-bit program) until SECONDS after it was seen: a process
-made that is slow to run (this watcher's own steps up to the hold, slower on a busy machine, are part of
-them).
+the desktop its own way meanwhile; MODE "morvane" so holds the first process that runs Morvane.exe
+(its image mapped: not the launcher, the 32-bit start.exe that starts a 64-bit program) until SECONDS
+after it was seen: a process made that is slow to run (this watcher's own steps up to the hold, slower
+on a busy machine, are part of them).
 (A Wine program stopped later in its start, as Wine sets it up, can hold up the folder's other programs
 as they start.)
 
@@ -42,7 +40,7 @@ kill = mode if mode in ("start", "made", "exec") else ""
 HELD = {"": (b"explorer.exe", None, False), "start": (b"explorer.exe", None, False),
         "made": (b"explorer.exe", None, False), "exec": (b"explorer.exe", None, False),
         "holder": (b"morvaneclose.exe", b"--desktop", True),
-        "answered": (b"morvaneclose.exe", b"--answered", True), "morvane": (b"morvane.exe", None, True)}
+        "morvane": (b"morvane.exe", None, True)}
 program, holder_flag, first_only = HELD[mode]
 killed = threading.Event()  # set at the first one (which alone is killed, or held as the holder)
 kill_lock = threading.Lock()
