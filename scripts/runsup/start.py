@@ -399,7 +399,7 @@ class Start:
         return STOP_STATUS[first]
 
     def finish(self):
-        """No virtual display, close step, Wine server or run marker is left behind."""
+        """No virtual display, channel, Wine server or run marker is left behind."""
         if self.close is not None:
             self.close.finish()
         elif self.morvane is not None and not self.morvane.done:

@@ -917,7 +917,7 @@ case_ClosingTheTerminalWhileMorvaneAsksKeepsTheEdits() {
 }
 
 # run.sh killed outright while Morvane asks (Ctrl+C, the store question, told with typed answers): the
-# close step that waits for its answer was begun before the KILL, and the next question it tells (the
+# question was told before the KILL, and the next question the close tells (the
 # bank's, after Yes in Morvane's window) names the supervisor to kill, not Ctrl+C nor typing. No in the
 # window then closes Morvane, its settings saved.
 case_AQuestionAfterRunShWasKilledNamesTheSupervisor() {
@@ -1023,7 +1023,7 @@ starting_line='Morvane is still starting: it closes as its close box does once i
 # as the first Ctrl+C's count runs out (the second changes what is done then, not when the count began),
 # says so with the seconds waited since the first, and run.sh then ends it (KILL after TERM) instead of
 # waiting for it for ever. The count is made 15 s times the factor as the close begins
-# (MORVANE_TEST_STEP_LIMIT_S, close.py), as the close step's own command line shows it; the line is waited
+# (MORVANE_TEST_STEP_LIMIT_S, close.py), as the supervisor writes it into the run folder; the line is waited
 # for until that count and 8 s (scaled) more have passed since the first Ctrl+C, less than a count begun
 # again at the second would take.
 case_AStoppedMorvaneIsKilledOnceItsCloseGivesUp() {

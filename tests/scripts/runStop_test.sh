@@ -24,7 +24,7 @@
 #   Morvane is started) stops the start and says so in one line; nothing of the start is left.
 # - launch: Ctrl+C or TERM while Morvane starts closes it once it has started.
 # - slow: a close that saved the settings and then hangs is stopped, and said so.
-# - close step: a close step that crashes on every run leaves Morvane running with its question, said so.
+# - close step: a channel that breaks for good as Morvane asks leaves Morvane running with its question, said so.
 # - crash: a Morvane that crashes (its window up, or as a close begins) ends the run at once, said in one
 #   line with Wine's words on the crash and what is lost.
 #

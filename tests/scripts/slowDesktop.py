@@ -35,7 +35,7 @@ import time
 prefix, seconds, limit = sys.argv[1], float(sys.argv[2]), float(sys.argv[3])
 mode = sys.argv[4] if len(sys.argv) > 4 else ""
 kill = mode if mode in ("start", "made", "exec") else ""
-# What each MODE holds: the program, the argument a close step of it must be given (then USR1 lets it
+# What each MODE holds: the program, the argument its process must be given (then USR1 lets it
 # go), and whether its first process alone is held.
 HELD = {"": (b"explorer.exe", None, False), "start": (b"explorer.exe", None, False),
         "made": (b"explorer.exe", None, False), "exec": (b"explorer.exe", None, False),
