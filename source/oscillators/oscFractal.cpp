@@ -308,7 +308,6 @@ void (*const fractLayerRoutines[2][2][2])(FractalLevel&, const LayerContext&) = 
 
 }  // namespace
 
-
 int fractAdvancePhase(FractalLevel* level, double i, double t, int limit) {
   const int count = level->segmentCount > 0 && level->segmentCount <= 64 ? level->segmentCount : 1;
   const double end = level->segments ? level->segments[segmentModulo(level->currentSegment, count)].end : 1024.0;
