@@ -117,7 +117,7 @@ run_i686=1
 # Where the machine cannot run 32-bit programs, the shipped build is checked under emulation
 # (scripts/i686-emulated.sh): its set-up and Wine folder are made from now on, beside the builds.
 emulated=0
-rm -f build/emulated-i686.*
+rm -f build/emulated-i686.* build/render-count.*
 if [ "$MORVANE_RUNS_32BIT" = 0 ]; then
   emulated=1
   { scripts/i686-emulated.sh prepare >build/emulated-i686.prepare.log 2>&1
@@ -126,7 +126,8 @@ else
   # Elsewhere the emulation is set up all the same (its downloads beside the builds, nothing on the
   # machine changed): the budget step counts the i686 render's instructions under it on every machine
   # (scripts/render-count.py, in the i686 build's own Wine folder there).
-  scripts/emulate-i686.sh --setup-only >build/render-count.prepare.log 2>&1 &
+  { scripts/emulate-i686.sh --setup-only >build/render-count.prepare.log 2>&1
+    echo $? >build/render-count.prepared.part && mv build/render-count.prepared.part build/render-count.prepared; } &
 fi
 # emulated_run: the emulated step, once its set-up is made (its lines in build/emulated-i686.log). (Its
 # set-up is waited for by the mark it leaves, its status, not by its process number, which may be
@@ -214,11 +215,28 @@ windows_stage() {   # windows_stage CONFIG JOBS CMAKE_ARGS...: builds build/CONF
   status=$?
   [ -n "$p_prep" ] && wait "$p_prep"
   ((status == 0)) || return 1
+  printf -v "built_$cfg" 1
   if ((tests_here)); then
     windows_tests "build/$cfg" "$wine_jobs" "$lanes" & runs+=($!)
     budget_run_start $! "$(budget_wine_cores "$wine_jobs")"
   fi
   return 0
+}
+# count_start: the budget step's instruction count (scripts/render-count.py, exact at any load) runs
+# beside the tests as soon as both Windows builds and the native one are built and the emulation is set
+# up, two programs at a time; the budget step then says its lines (build/render-count.log).
+count_pid=
+count_start() {
+  ((side && native_built && ${built_win32:-0} && ${built_win64:-0})) && [ -z "$count_pid" ] || return 0
+  [ -x scripts/perf.sh ] && [ -x build/native/tests/emulatorLogCount ] || return 0
+  local mark=build/render-count.prepared
+  ((emulated)) && mark=build/emulated-i686.prepared
+  echo "  the i686 render's instructions against the x86_64 render's, under QEMU: 2 at a time$(budget_beside)"
+  { until [ -e "$mark" ]; do sleep 1; done
+    nice -n 10 python3 scripts/render-count.py --jobs 2 --counter build/native/tests/emulatorLogCount \
+      build/win32 build/win64 >build/render-count.log 2>&1
+    echo $? >build/render-count.status; } & count_pid=$! runs+=($!)
+  budget_run_start "$count_pid" 2
 }
 fuzz_jobs=
 for s in "${BUDGET_ORDER[@]}"; do
@@ -266,6 +284,7 @@ for s in "${BUDGET_ORDER[@]}"; do
       [ -x scripts/perf.sh ] || continue
       timed build/bench env BUILD_JOBS="$jobs" nice -n 10 scripts/perf.sh --build-only || bench_built=0 ;;
   esac
+  count_start
 done
 # The import tables of the Windows programs, each i686 program against its x86_64 twin, once the builds
 # are done: every program both builds link (scripts/check-imports.py reads the files alone: it runs on
@@ -360,7 +379,7 @@ if [ -x scripts/perf.sh ]; then
   # Timings are reported against the real-time budget on a quiet machine (so last); the instruction
   # count of the typical voice is checked, and the i686 render's against the x86_64 render's.
   step "performance budget (benchmarks natively and under Wine, callgrind instruction count, i686 against x86_64 under QEMU)"
-  if ((bench_built)) && PERF_MIN_TIME=0.2 waited scripts/perf.sh --no-build; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+  if ((bench_built)) && PERF_MIN_TIME=0.2 PERF_COUNT_DONE=${count_pid:+build/render-count} waited scripts/perf.sh --no-build; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 fi
 
 if [ "$failed" -gt 0 ]; then

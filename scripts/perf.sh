@@ -29,7 +29,9 @@
 #                                    (whole iterations of 512 engine blocks), default 0.3;
 #                                    PERF_RUNS: turns of every build, the best figure counting, default 3;
 #                                    PERF_SETTLE: seconds to wait at most for a quiet machine, default 60;
-#                                    PERF_COUNT_JOBS: the instruction count's runs at a time, nproc's count)
+#                                    PERF_COUNT_JOBS: the instruction count's runs at a time, nproc's count;
+#                                    PERF_COUNT_DONE: a count made already, its lines in that name's .log
+#                                    and its status in its .status: said, not made again)
 set -uo pipefail
 cd "$(dirname "$0")/.."
 SRC_DIR=$PWD
@@ -276,8 +278,12 @@ done
 
 echo "== instruction count"
 scripts/callgrind-check.sh "$build" || status=1
-# The i686 render's instructions against the x86_64 render's, counted under QEMU (its own lines).
-if [ -f "$win32/tests/renderCount.exe" ] && [ -f "$win64/tests/renderCount.exe" ]; then
+# The i686 render's instructions against the x86_64 render's, counted under QEMU (its own lines; where
+# test.sh counted them beside its tests, PERF_COUNT_DONE names the count's log and status, without .log).
+if [ -n "${PERF_COUNT_DONE:-}" ]; then
+  cat "$PERF_COUNT_DONE.log" 2>/dev/null || echo "render-count: its log $PERF_COUNT_DONE.log is missing"
+  [ "$(cat "$PERF_COUNT_DONE.status" 2>/dev/null)" = 0 ] || status=1
+elif [ -f "$win32/tests/renderCount.exe" ] && [ -f "$win64/tests/renderCount.exe" ]; then
   python3 scripts/render-count.py --jobs "${PERF_COUNT_JOBS:-$(nproc)}" --counter "$build/tests/emulatorLogCount" \
     "$win32" "$win64" || status=1
 else
