@@ -224,19 +224,21 @@ windows_stage() {   # windows_stage CONFIG JOBS CMAKE_ARGS...: builds build/CONF
 }
 # count_start: the budget step's instruction count (scripts/render-count.py, exact at any load) runs
 # beside the tests as soon as both Windows builds and the native one are built and the emulation is set
-# up, two programs at a time; the budget step then says its lines (build/render-count.log).
+# up (where the emulated step runs, its i686 program is built with that step's), half as many programs
+# at a time as the machine has cores; the budget step then says its lines (build/render-count.log).
 count_pid=
 count_start() {
   ((side && native_built && ${built_win32:-0} && ${built_win64:-0})) && [ -z "$count_pid" ] || return 0
   [ -x scripts/perf.sh ] && [ -x build/native/tests/emulatorLogCount ] || return 0
   local mark=build/render-count.prepared
   ((emulated)) && mark=build/emulated-i686.prepared
-  echo "  the i686 render's instructions against the x86_64 render's, under QEMU: 2 at a time$(budget_beside)"
+  local jobs=$((JOBS / 2))
+  echo "  the i686 render's instructions against the x86_64 render's, under QEMU: $jobs at a time$(budget_beside)"
   { until [ -e "$mark" ]; do sleep 1; done
-    nice -n 10 python3 scripts/render-count.py --jobs 2 --counter build/native/tests/emulatorLogCount \
+    nice -n 10 python3 scripts/render-count.py --jobs "$jobs" --counter build/native/tests/emulatorLogCount \
       build/win32 build/win64 >build/render-count.log 2>&1
     echo $? >build/render-count.status; } & count_pid=$! runs+=($!)
-  budget_run_start "$count_pid" 2
+  budget_run_start "$count_pid" "$jobs"
 }
 fuzz_jobs=
 for s in "${BUDGET_ORDER[@]}"; do
@@ -261,8 +263,8 @@ for s in "${BUDGET_ORDER[@]}"; do
       budget_run_start $! "$jobs" ;;
     emulated-programs)
       # Morvane.exe and the test programs the emulated step runs (the rest of the i686 build comes later)
-      BUILD_TARGETS=$(scripts/i686-emulated.sh targets) timed build/win32.emulated cmake_build build/win32 "$jobs" \
-        "$TOOLCHAIN" -DMINGW_ARCH=i686 && emulated_built=1 || build_failed=1 ;;
+      BUILD_TARGETS="$(scripts/i686-emulated.sh targets) renderCount" timed build/win32.emulated cmake_build \
+        build/win32 "$jobs" "$TOOLCHAIN" -DMINGW_ARCH=i686 && emulated_built=1 built_win32=1 || build_failed=1 ;;
     emulated)
       ((side && emulated_built)) || continue
       echo "  Windows i686 under emulation: $BUDGET_EMULATED_CORES emulated programs at a time$(budget_beside)"

@@ -279,12 +279,12 @@ def main(argv):
         b["exe"] = os.path.abspath(b["exe"])
         b["mark"], b["ranges"] = mark_address(b), text_ranges(b)
     work = tempfile.mkdtemp(prefix="count-", dir=os.path.join(ROOT, "build"))
-    if prefix == os.path.join(win32, "wineprefix"):
-        # The i686 build's own folder, which its tests may be using beside the count: the count's Wine
-        # server (in the emulation's namespaces, with a /tmp of its own) works in a copy of it.
-        copy = os.path.join(work, "wineprefix")
-        subprocess.run(["cp", "-a", prefix, copy], check=True)
-        prefix = copy
+    # The folder's owners (the i686 build's tests, the emulated step) may be using it beside the count:
+    # the count's Wine server (in the emulation's namespaces, with a /tmp of its own) works in a copy.
+    shown = "a copy of %s/wineprefix" % os.path.basename(os.path.dirname(prefix))
+    copy = os.path.join(work, "wineprefix")
+    subprocess.run(["cp", "-a", prefix, copy], check=True)
+    prefix = copy
     factor = time_factor()
     runs = []
     for c in cases:
@@ -301,9 +301,7 @@ def main(argv):
     t0 = time.time()
     subprocess.run([emulate, sys.executable, os.path.abspath(__file__), "--inside", plan], cwd=ROOT)
     seconds = time.time() - t0
-    shown = "a copy of %s/wineprefix" % os.path.basename(os.path.normpath(win32)) if prefix.startswith(work) else \
-        os.path.basename(os.path.dirname(prefix)) + "/wineprefix"
-    shutil.rmtree(os.path.join(work, "wineprefix"), ignore_errors=True)
+    shutil.rmtree(copy, ignore_errors=True)
     print("== instructions per block, i686 against x86_64, under QEMU (%s, %d cases, %d at a time, %.0f s; time"
           " factor %d)" % (shown, len(cases), jobs, seconds, factor))
     counts, status = {}, 0
