@@ -23,6 +23,8 @@ import sys
 from decimal import Decimal, localcontext
 from fractions import Fraction
 
+from make_math_tables import write_if_changed
+
 POW, EXP2, LOG = 0, 1, 2
 KIND_NAMES = {POW: "renderMathPow", EXP2: "renderMathExp2", LOG: "renderMathLog"}
 START_DIGITS = 40
@@ -248,14 +250,7 @@ def main():
            f"const int renderMathRangeCount = {len(spans)};",
            "const RenderMathRange renderMathRanges[] = {"] + spans + ["};"]
     text = "\n".join(out) + "\n"
-    try:
-        with open(sys.argv[1]) as f:
-            if f.read() == text:
-                return 0
-    except OSError:
-        pass
-    with open(sys.argv[1], "w") as f:
-        f.write(text)
+    write_if_changed(sys.argv[1], text)
     return 0
 
 

@@ -114,6 +114,18 @@ def exp_table():
     return [pair(Decimal(2) ** (Decimal(j) / n)) for j in range(n)]
 
 
+
+def write_if_changed(path, text):
+    """Writes text to path unless the file holds it already (so that what depends on it is not rebuilt)."""
+    try:
+        with open(path) as f:
+            if f.read() == text:
+                return
+    except OSError:
+        pass
+    with open(path, "w") as f:
+        f.write(text)
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__.split("\n\n")[1], file=sys.stderr)
@@ -150,14 +162,7 @@ def main():
         out.append(f"    {{{h(hi)}, {h(lo)}}},")
     out.append("};")
     text = "\n".join(out) + "\n"
-    try:
-        with open(sys.argv[1]) as f:
-            if f.read() == text:
-                return 0
-    except OSError:
-        pass
-    with open(sys.argv[1], "w") as f:
-        f.write(text)
+    write_if_changed(sys.argv[1], text)
     return 0
 
 

@@ -17,6 +17,7 @@
 #include "app/morvaneFinder.h"
 #include "appRegistry.h"
 #include "channelClient.h"
+#include "clearedSettings.h"
 #include "programRun.h"
 #include "support/tempDir.h"
 #include "support/timeFactor.h"
@@ -74,15 +75,7 @@ std::string lostOf(const Json& report) {
   return list;
 }
 
-class Channel : public ::testing::Test {
- protected:
-  void SetUp() override { clearStore(); }
-  void TearDown() override { clearStore(); }
-  static void clearStore() {
-    RegDeleteKeyA(HKEY_CURRENT_USER, kUserKey);
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, kMachineKey);
-  }
-};
+class Channel : public ClearedSettings {};
 
 // A start told moment by moment to a supervisor that connected during it, window 1's first show and the
 // start's end; the signals and close events taken during it as a start's row says; at its end the close
@@ -240,19 +233,7 @@ TEST_F(Channel, AClickWaitingAsTheStartPassesAMomentPutsTheEventsOff) {
   ASSERT_TRUE(run.start("channel", {"MORVANE_TEST_START_STEP_MS=" + std::to_string(testScaledMs(250)),
                                     "MORVANE_TEST_CLOSE_TRACE=" + trace}));
   ASSERT_TRUE(run.link.waitFor("up", nullptr, 60000));
-  RECT r = {};
-  ASSERT_TRUE(GetWindowRect(run.main(), &r));
-  const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;  // (anywhere in window 1)
-  INPUT input[3] = {};
-  for (INPUT& i : input) {
-    i.type = INPUT_MOUSE;
-    i.mi.dx = MulDiv(x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-    i.mi.dy = MulDiv(y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-    i.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
-  }
-  input[1].mi.dwFlags |= MOUSEEVENTF_LEFTDOWN;
-  input[2].mi.dwFlags |= MOUSEEVENTF_LEFTUP;
-  ASSERT_EQ(SendInput(3, input, sizeof(INPUT)), 3u);
+  ASSERT_TRUE(clickAt(run.main()));  // (the middle of window 1)
   ASSERT_TRUE(run.link.send({"signal I"}));
   Json first;
   ASSERT_TRUE(run.link.waitFor("signal", &first, 60000));

@@ -12,6 +12,7 @@
 
 #include "appRegistry.h"
 #include "channelClient.h"
+#include "clearedSettings.h"
 #include "programRun.h"
 #include "support/tempDir.h"
 #include "support/timeFactor.h"
@@ -21,15 +22,7 @@ namespace {
 std::string morvanePath() { return selfFolder() + "..\\..\\source\\app\\Morvane.exe"; }
 
 // Every case starts with an empty settings store.
-class CloseDuringStart : public ::testing::Test {
- protected:
-  void SetUp() override { clearStore(); }
-  void TearDown() override { clearStore(); }
-  static void clearStore() {
-    RegDeleteKeyA(HKEY_CURRENT_USER, kUserKey);
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, kMachineKey);
-  }
-};
+class CloseDuringStart : public ClearedSettings {};
 
 // A signal taken while the program starts (window 1 made, taking input, before the start-up splash
 // takes it: where run.sh's Ctrl+C may land) is a start's "first" and begins nothing until the start is

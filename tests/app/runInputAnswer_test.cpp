@@ -10,6 +10,7 @@
 #include "app/morvaneFinder.h"
 #include "appRegistry.h"
 #include "channelClient.h"
+#include "clearedSettings.h"
 #include "programRun.h"
 #include "support/tempDir.h"
 
@@ -29,15 +30,7 @@ Said runInputAnswer(const char* letter) {
   return said;
 }
 
-class RunInputAnswer : public ::testing::Test {
- protected:
-  void SetUp() override { clearStore(); }
-  void TearDown() override { clearStore(); }
-  static void clearStore() {
-    RegDeleteKeyA(HKEY_CURRENT_USER, kUserKey);
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, kMachineKey);
-  }
-};
+class RunInputAnswer : public ClearedSettings {};
 
 TEST_F(RunInputAnswer, ItPressesWhatTheQuestionOffersAndSaysWhenNothingIsAsked) {
   if (useMmeOutput().empty()) GTEST_SKIP() << "no MME device here";
