@@ -345,7 +345,7 @@ class LeftMorvane(unittest.TestCase):
                  'esac\n')
         stand_in(bin_dir, "wineserver", '[ "$1" != -k ]\n')
         if listens:
-            threading.Thread(target=self.serve_channel, args=(run_dir, morvane), daemon=True).start()
+            self.listen(run_dir, morvane)
         run = start.Start(Options(run_pid=os.getpid()))
         run.run.prefix = prefix
         run.run.run_dir = run_dir
@@ -358,10 +358,9 @@ class LeftMorvane(unittest.TestCase):
             run.end_leftovers()
         return said.getvalue(), made
 
-    @staticmethod
-    def serve_channel(run_dir, morvane):
-        """Morvane's channel as the earlier run left it: its key, its port file, a welcome; a close is
-        taken as the close box takes one with nothing to ask (it leaves, reports its end, and ends)."""
+    def listen(self, run_dir, morvane):
+        """Morvane's channel as the earlier run left it: its key and its port file, written before the
+        start looks; a thread of the case's answers on it (serve_channel)."""
         from runsup import channel
         key = channel.make_key(run_dir)
         listener = socket.socket()
@@ -370,6 +369,12 @@ class LeftMorvane(unittest.TestCase):
         listener.settimeout(BOUND)
         with open(os.path.join(run_dir, channel.PORT_FILE), "w") as f:
             f.write("port %d pid %d\n" % (listener.getsockname()[1], morvane.pid))
+        threading.Thread(target=self.serve_channel, args=(listener, key, morvane), daemon=True).start()
+
+    @staticmethod
+    def serve_channel(listener, key, morvane):
+        """A welcome; a close is taken as the close box takes one with nothing to ask (it leaves, reports
+        its end, and ends)."""
         conn, _ = listener.accept()
         reader = conn.makefile("rb")
         if reader.readline().decode().split() != ["hello", key]:
