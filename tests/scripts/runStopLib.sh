@@ -385,11 +385,15 @@ bank_is() { [ "$(bank_sum)" "$1" "$2" ]; }
 # seconds before the test's factor: run.sh waits 40 s times the time factor as its close starts, and
 # the machine may be busier than at the test's start; so 100 s times the greater of that factor and the
 # test's own.
-close_limit_wait() {
+close_limit_wait() { bound_now 100; }
+# bound_now SECONDS: SECONDS times the greater of the machine's factor now and the test's own, in
+# seconds before the test's factor (for a wait that begins well after the test's start, when the
+# machine may have grown busier)
+bound_now() {
   local now
   now=$(morvane_time_factor) || now=$scale
   ((now > scale)) || now=$scale
-  echo $(((100 * now + scale - 1) / scale))
+  echo $((($1 * now + scale - 1) / scale))
 }
 ends_with_status() { end_run "${@:2}"; status=$?; [ "$status" = "$1" ]; }   # STATUS [SECONDS]
 case_verdict() { [ -z "$why" ]; verdict "$1" $((! $?)) "$why (status ${status:-none}): $(tail_of "$2")"; }

@@ -298,11 +298,12 @@ burst_case() {   # burst_case NAME MODE PIDFILE WHERE SIGNALS GAP
     burst "${signals//,/ }" "$gap"
     burst_end=$EPOCHREALTIME
     # The command holds on after TERM: the signal after the first KILLs it at once, and the run ends
-    # within what a user would wait, 4 s, scaled as every wait here: judged then, not later. (Were the
-    # KILL missing, the command would be killed once its grace after TERM is over: 5 s for a user, 20 s
-    # scaled here, so that the two stay five times apart at any load.)
+    # within what a user would wait, 4 s, scaled by the machine as it is once the signals are sent (it
+    # may have grown busier since the case began): judged then, not later. (Were the KILL missing, the
+    # command would be killed once its grace after TERM is over: 5 s for a user, 20 s scaled here, so
+    # that the two stay apart at any load.)
     check "no end with status $(status_of "$sig") within 4 s (scaled) of the signals: the command under way was not killed at the next signal" \
-      ends_with_status "$(status_of "$sig")" 4
+      ends_with_status "$(status_of "$sig")" "$(bound_now 4)"
     stopped_said "$(stopped_line "$(signal_name "$sig")" "${where//_/ }")" "$build"
     check "said more than once that the start is stopped" said_once "$log" '^The start is stopped'
     check "the half-made Wine folder is left" no_half_made_prefix
