@@ -355,6 +355,8 @@ class World:
                     self.channel_w = None
                 elif verb == "said":
                     self.until(act, lambda: rest in self.lines)
+                elif verb == "lines":  # the close has said N lines (what the signals sent so far say at once)
+                    self.until(act, lambda: len(self.lines) >= int(rest))
                 elif verb == "took":  # the stand-in has taken N events
                     self.until(act, lambda: len(self.stand_in.taken) >= int(rest))
                 elif verb == "type":
@@ -422,7 +424,7 @@ CASES = [
          [("signal", "I"), ("signal", "I")], **ASK),
     case("ATermCountsAsACtrlC", ["T", "said " + TYPED_Q, "T"], CLOSING + [TYPED_Q, "", UNASKED_EDITS, CLOSED],
          [("signal", "T"), ("signal", "T")], **ASK),
-    case("AThirdSignalStopsItAndSaysWhatIsLost", ["I", "said " + TYPED_Q, "hold", "I", "I", "go"],
+    case("AThirdSignalStopsItAndSaysWhatIsLost", ["I", "said " + TYPED_Q, "hold", "I", "I", "lines 5", "go"],
          CLOSING + [TYPED_Q, "", "", UNASKED_EDITS,
                     "Morvane is stopped at once; its settings were saved already. Not saved: %s." % EDITS],
          kills=[("morvane", "TERM")], status=1, lingers=True, **ASK),
@@ -432,7 +434,7 @@ CASES = [
     # (a Cancel, then two quick signals: Morvane takes them after the Cancel; the supervisor's own count must
     # not stop it meanwhile)
     case("CancelThenTwoQuickSignalsCloseWithoutSaving",
-         ["I", "said " + TYPED_Q, "hold", "type c", "I", "I", "go"],
+         ["I", "said " + TYPED_Q, "hold", "type c", "I", "I", "lines 5", "go"],
          CLOSING + [TYPED_Q, "", "", CANCEL] + CLOSING[1:] + [TYPED_Q, UNASKED_EDITS, CLOSED],
          [("signal", "I"), ("answer", "1", "c"), ("signal", "I"), ("signal", "I")], asks=[STORE, STORE], lost=["edits"]),
     case("ACancelClickedInTheWindowIsSaid", ["exit", "said " + WATCHED_Q, "click c", "said " + CANCEL, "I",
