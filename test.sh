@@ -224,15 +224,19 @@ windows_stage() {   # windows_stage CONFIG JOBS CMAKE_ARGS...: builds build/CONF
 }
 # count_start: the budget step's instruction count (scripts/render-count.py, exact at any load) runs
 # beside the tests as soon as both Windows builds and the native one are built and the emulation is set
-# up (where the emulated step runs, its i686 program is built with that step's), half as many programs
-# at a time as the machine has cores; the budget step then says its lines (build/render-count.log).
+# up (where the emulated step runs, its i686 program is built with that step's), a quarter or half as
+# many programs at a time as the machine has cores; the budget step then says its lines
+# (build/render-count.log).
 count_pid=
 count_start() {
   ((side && native_built && ${built_win32:-0} && ${built_win64:-0})) && [ -z "$count_pid" ] || return 0
   [ -x scripts/perf.sh ] && [ -x build/native/tests/emulatorLogCount ] || return 0
   local mark=build/render-count.prepared
   ((emulated)) && mark=build/emulated-i686.prepared
+  # (a quarter of the cores where both Windows builds' tests run beside it: their sound and process
+  # tests under Wine missed frames and starts with half taken; half where only the x86_64 tests do)
   local jobs=$((JOBS / 2))
+  ((run_i686)) && jobs=$(((JOBS + 3) / 4))
   echo "  the i686 render's instructions against the x86_64 render's, under QEMU: $jobs at a time$(budget_beside)"
   { until [ -e "$mark" ]; do sleep 1; done
     nice -n 10 python3 scripts/render-count.py --jobs "$jobs" --counter build/native/tests/emulatorLogCount \
